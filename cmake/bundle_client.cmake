@@ -1,0 +1,21 @@
+# cmake -DLIST=bundle.txt -DSRC_DIR=web/src -DOUT=site/sawmill-app.js -P bundle_client.cmake
+# Concatenates the client's source files, in the listed order, into the one
+# classic script the page loads. The parts share one global scope on purpose.
+file(STRINGS ${LIST} parts REGEX "^[^#]")
+set(body "")
+foreach(part IN LISTS parts)
+  string(STRIP "${part}" part)
+  if(NOT part)
+    continue()
+  endif()
+  if(NOT EXISTS ${SRC_DIR}/${part})
+    message(FATAL_ERROR "client part ${part} listed in ${LIST} is missing")
+  endif()
+  file(READ ${SRC_DIR}/${part} text)
+  string(APPEND body "${text}")
+  if(NOT text MATCHES "\n$")
+    string(APPEND body "\n")
+  endif()
+endforeach()
+file(WRITE ${OUT}.tmp "${body}")
+file(RENAME ${OUT}.tmp ${OUT})

@@ -1,0 +1,72 @@
+# The site the host serves: the files of web/ listed here, plus the client
+# script bundled from web/src/. Everything is staged into ${SITE_DIR} (which
+# the browser-mode tests serve as it is) and compiled into assets.cpp.
+
+# Exactly the files of the served tree; web/src and anything else in web/ stay out.
+set(SITE_STATIC_FILES
+  app.html
+  manifest.webmanifest
+  brand-icon-192.png
+  brand-icon-512.png
+  brand-logo.webp
+  sawmill-cover.svg
+  sawmill-icon.svg
+  sample-log-1.svg
+  sample-log-2.svg
+  sample-log-3.svg
+  sample-timber-1.svg
+  sample-timber-2.svg
+  sample-timber-3.svg
+)
+set(SITE_SCRIPT sawmill-app.js)
+
+set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
+set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(CLIENT_SOURCE_LIST ${WEB_DIR}/src/bundle.txt)
+
+# The script's parts, in the order bundle.txt gives (the one place that order is kept).
+file(STRINGS ${CLIENT_SOURCE_LIST} _client_parts REGEX "^[^#]")
+set(CLIENT_SOURCES "")
+foreach(part IN LISTS _client_parts)
+  string(STRIP "${part}" part)
+  if(part)
+    list(APPEND CLIENT_SOURCES ${WEB_DIR}/src/${part})
+  endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CLIENT_SOURCE_LIST})
+
+add_custom_command(
+  OUTPUT ${SITE_DIR}/${SITE_SCRIPT}
+  COMMAND ${CMAKE_COMMAND} -DLIST=${CLIENT_SOURCE_LIST} -DSRC_DIR=${WEB_DIR}/src
+          -DOUT=${SITE_DIR}/${SITE_SCRIPT} -P ${CMAKE_SOURCE_DIR}/cmake/bundle_client.cmake
+  DEPENDS ${CLIENT_SOURCE_LIST} ${CLIENT_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/bundle_client.cmake
+  COMMENT "Bundling the client script"
+  VERBATIM)
+
+set(SITE_OUTPUTS ${SITE_DIR}/${SITE_SCRIPT})
+foreach(f IN LISTS SITE_STATIC_FILES)
+  add_custom_command(
+    OUTPUT ${SITE_DIR}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/${f} ${SITE_DIR}/${f}
+    DEPENDS ${WEB_DIR}/${f}
+    VERBATIM)
+  list(APPEND SITE_OUTPUTS ${SITE_DIR}/${f})
+endforeach()
+
+set(SITE_ASSET_NAMES ${SITE_STATIC_FILES} ${SITE_SCRIPT})
+list(SORT SITE_ASSET_NAMES)
+set(ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/assets.cpp)
+add_custom_command(
+  OUTPUT ${ASSETS_CPP}
+  COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${SITE_DIR} "-DNAMES=${SITE_ASSET_NAMES}"
+          -DOUT=${ASSETS_CPP} -P ${CMAKE_SOURCE_DIR}/cmake/embed_assets.cmake
+  DEPENDS ${SITE_OUTPUTS} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.cmake
+  COMMENT "Embedding the site into assets.cpp"
+  VERBATIM)
+
+add_custom_target(site ALL DEPENDS ${SITE_OUTPUTS})
+
+# The embedded site as a library of its own, defined here because a generated
+# source must be built in the directory whose custom command makes it.
+add_library(site_assets STATIC ${ASSETS_CPP})
+target_include_directories(site_assets PUBLIC ${CMAKE_SOURCE_DIR}/host)

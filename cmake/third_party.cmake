@@ -1,0 +1,25 @@
+# Boost (Beast, Asio) and nlohmann-json are header-only and come from Debian's
+# packages in /usr/include. The cross build must not see the rest of
+# /usr/include (glibc's headers would shadow MinGW's), so it gets a folder
+# that holds links to just those two trees.
+set(SYSTEM_HEADER_TREES boost nlohmann)
+if(CMAKE_CROSSCOMPILING)
+  set(_dep_include ${CMAKE_BINARY_DIR}/dep-include)
+  file(MAKE_DIRECTORY ${_dep_include})
+  foreach(tree IN LISTS SYSTEM_HEADER_TREES)
+    if(NOT EXISTS /usr/include/${tree})
+      message(FATAL_ERROR "/usr/include/${tree} is missing: run scripts/setup.sh")
+    endif()
+    file(CREATE_LINK /usr/include/${tree} ${_dep_include}/${tree} SYMBOLIC)
+  endforeach()
+  add_library(third_party INTERFACE)
+  target_include_directories(third_party SYSTEM INTERFACE ${_dep_include})
+else()
+  foreach(tree IN LISTS SYSTEM_HEADER_TREES)
+    if(NOT EXISTS /usr/include/${tree})
+      message(FATAL_ERROR "/usr/include/${tree} is missing: run scripts/setup.sh")
+    endif()
+  endforeach()
+  add_library(third_party INTERFACE)
+endif()
+target_compile_definitions(third_party INTERFACE BOOST_ASIO_NO_DEPRECATED BOOST_BEAST_USE_STD_STRING_VIEW)

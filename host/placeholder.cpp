@@ -1,0 +1,1 @@
+namespace host { int placeholder = 0; }

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds both executables and runs every test: the host's unit and socket
+# tests (CTest), the client's logic tests (node:test + jsdom), the end-to-end
+# tests in Chromium against the real host, and the Windows executable under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh test
+
+jobs=$(nproc)
+cmake --preset native >/dev/null
+cmake --build --preset native --parallel "$jobs"
+cmake --preset windows >/dev/null
+cmake --build --preset windows --parallel "$jobs"
+
+export SAWMILL_BIN="$PWD/build/native/TOVIN-SAWMILL"
+export SAWMILL_EXE="$PWD/build/windows/TOVIN-SAWMILL.exe"
+export SAWMILL_SITE="$PWD/build/native/site"
+
+status=0
+run() { echo "== $*"; "$@" || status=1; }
+
+run ctest --preset native --parallel "$jobs"
+# One file at a time: the end-to-end and Wine tests share the host's fixed port.
+run node --test --test-concurrency=1 tests/
+exit $status
