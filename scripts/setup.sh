@@ -12,7 +12,7 @@ test_pkgs=(
   googletest libgtest-dev
   g++-mingw-w64-x86-64-posix wine64
   chromium fonts-noto-core
-  nginx-light wrk xdg-utils
+  nginx-light wrk xdg-utils iproute2
 )
 pkgs=("${run_pkgs[@]}")
 [ "$what" = run ] || pkgs+=("${test_pkgs[@]}")

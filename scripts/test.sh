@@ -19,7 +19,7 @@ export SAWMILL_SITE="$PWD/build/native/site"
 status=0
 run() { echo "== $*"; "$@" || status=1; }
 
-run ctest --preset native --parallel "$jobs"
+run scripts/isolated.sh ctest --preset native --parallel "$jobs"
 # One file at a time: the end-to-end and Wine tests share the host's fixed port.
-run node --test --test-concurrency=1 tests/
+run scripts/isolated.sh node --test --test-concurrency=1 tests/
 exit $status

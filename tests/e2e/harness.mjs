@@ -1,0 +1,109 @@
+// Shared set-up for the end-to-end tests: the real host binary with a private
+// data folder, Debian's Chromium driven by playwright-core, and a plain static
+// server for browser mode. Run the tests through scripts/isolated.sh so the
+// host's fixed port is private to this run.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const HOST_BIN = process.env.SAWMILL_BIN || path.join(repo, 'build/native/TOVIN-SAWMILL');
+export const SITE_DIR = process.env.SAWMILL_SITE || path.join(repo, 'build/native/site');
+export const APP_URL = 'http://127.0.0.1:28741/';
+
+export function tempDir(prefix = 'sawmill-') {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+async function waitForHttp(url, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const r = await fetch(url);
+      await r.arrayBuffer();
+      return;
+    } catch (e) {
+      if (Date.now() > end) throw new Error(`nothing answers at ${url}: ${e.message}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+}
+
+// Starts the host in run mode with LOCALAPPDATA in a fresh folder. PATH names
+// an empty folder so the host finds no browser to open a window with.
+// `files` are written into the data folder first ({'state.json': text}).
+export async function startHost({ files = {} } = {}) {
+  const root = tempDir('sawmill-host-');
+  const dataDir = path.join(root, 'Quillvane', 'VadIdev');
+  fs.mkdirSync(dataDir, { recursive: true });
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dataDir, name), text);
+  const emptyBin = path.join(root, 'bin');
+  fs.mkdirSync(emptyBin);
+  const child = spawn(HOST_BIN, ['--run'], {
+    cwd: root,
+    env: { HOME: root, LOCALAPPDATA: root, PATH: emptyBin },
+    stdio: 'ignore',
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  await waitForHttp(APP_URL);
+  return {
+    url: APP_URL,
+    root,
+    dataDir,
+    read(name) {
+      const p = path.join(dataDir, name);
+      return fs.existsSync(p) ? fs.readFileSync(p, 'utf8') : null;
+    },
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGKILL');
+      await exited;
+      fs.rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
+  '.webp': 'image/webp',
+  '.svg': 'image/svg+xml',
+};
+
+// A plain static server of the built site on a loopback port of its own: the
+// client then runs in browser mode, as from any web origin.
+export async function startStaticServer({ dir = SITE_DIR, host = '127.0.0.2' } = {}) {
+  const server = http.createServer((req, res) => {
+    let name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
+    if (name === '') name = 'app.html';
+    const file = path.join(dir, path.basename(name));
+    if (path.basename(name) !== name || !fs.existsSync(file)) {
+      res.writeHead(404).end('not found');
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    res.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, host, resolve));
+  return {
+    url: `http://${host}:${server.address().port}/`,
+    stop: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    ],
+  });
+}
