@@ -1,1 +1,85 @@
-// dashboard
+// The dashboard: figures over the whole state document, stock per kind of
+// wood, the low-stock list and the three most frequent entry dialogs.
+
+// The figures the dashboard shows, before formatting.
+function dashboardFigures() {
+  const d = today();
+  const todaySales = state.sales.filter((s) => s.date === d);
+  const S = sum(state.sales, (s) => s.total);
+  const L = sum(state.logs, (l) => l.total);
+  const C = sum(state.expenses, (e) => e.amount) + sum(state.wages, (w) => w.amount);
+  return {
+    sales: S,
+    todaySales: sum(todaySales, (s) => s.total),
+    todayCount: todaySales.length,
+    logs: L,
+    logCount: state.logs.length,
+    cost: C,
+    volume: sum(state.products, (p) => p.cft),
+    pieces: sum(state.products, (p) => p.pieces),
+    customerDue: sum(state.customers, (c) => c.due),
+    customersOwing: state.customers.filter((c) => num(c.due) > 0).length,
+    supplierDue: sum(state.suppliers, (s) => s.due),
+    suppliersOwed: state.suppliers.filter((s) => num(s.due) > 0).length,
+    batches: state.production.length,
+    output: sum(state.production, (p) => p.outputCft),
+    margin: S - L - C,
+  };
+}
+
+// Volume per wood type, in order of first appearance; categories compare exactly.
+function stockByWood() {
+  const rows = new Map();
+  for (const p of state.products) {
+    const key = p.category == null ? "" : String(p.category);
+    rows.set(key, (rows.get(key) || 0) + num(p.cft));
+  }
+  return Array.from(rows, ([category, volume]) => ({ category, volume }));
+}
+
+function openIfPresent(form) {
+  if (typeof form === "function") form();
+}
+
+function renderDashboard(c) {
+  const f = dashboardFigures();
+  const threshold = state.settings ? state.settings.lowStock : undefined;
+  const low = state.products.filter((p) => isLowStock(p, threshold));
+
+  setActions(
+    `<button class="primary" data-act="sale">+ বিক্রয়</button>` +
+      `<button class="secondary" data-act="log">+ লগ ক্রয়</button>` +
+      `<button class="secondary" data-act="prod">+ চেরাই</button>`
+  );
+
+  c.innerHTML =
+    `<div class="grid g4">` +
+    stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)") +
+    stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)") +
+    stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)") +
+    stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন", "var(--gold)") +
+    `</div><div class="grid g4" style="margin-top:10px">` +
+    stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)") +
+    stat("চেরাই ব্যাচ", f.batches.toLocaleString("bn-BD") + " টি", cft(f.output) + " উৎপাদন", "var(--pink)") +
+    stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)") +
+    stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)") +
+    `</div><div class="grid g2" style="margin-top:10px">` +
+    `<div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>` +
+    stockByWood()
+      .map((r) => `<div class="reportline"><span>${esc(r.category)}</span><b>${cft(r.volume)}</b></div>`)
+      .join("") +
+    `</div><div class="card"><h3>স্টক সতর্কতা</h3>` +
+    (low.length
+      ? low.map((p) => `<div class="notice" style="margin-bottom:6px">⚠️ ${esc(p.name)} — ${cft(p.cft)}</div>`).join("")
+      : `<div class="empty">কোন Low Stock নেই</div>`) +
+    `</div></div>`;
+
+  $$("#pageActions [data-act]").forEach((b) => {
+    b.addEventListener("click", () => {
+      const act = b.getAttribute("data-act");
+      if (act === "sale") openIfPresent(typeof saleForm === "function" ? saleForm : null);
+      else if (act === "log") openIfPresent(typeof logForm === "function" ? logForm : null);
+      else if (act === "prod") openIfPresent(typeof productionForm === "function" ? productionForm : null);
+    });
+  });
+}
