@@ -50,13 +50,14 @@ function uid(prefix) {
   return prefix + "-" + Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 7);
 }
 
-const DATE_FMT = new Intl.DateTimeFormat("bn-BD", { day: "2-digit", month: "short", year: "numeric" });
-
 // yyyy-mm-dd taken as local midnight (a bare ISO date would parse as UTC and
 // show the previous day west of Greenwich). Anything unreadable is shown as is.
+// The formatter is made per call so that it follows the zone the dates are
+// built in, even if the computer's zone changes while the page is open.
 function fmtDate(d) {
   if (d == null || d === "") return "";
   try {
+    const DATE_FMT = new Intl.DateTimeFormat("bn-BD", { day: "2-digit", month: "short", year: "numeric" });
     const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(d));
     if (!m) return DATE_FMT.format(new Date(d));
     const date = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));

@@ -186,11 +186,9 @@ function bindShellControls() {
   });
 }
 
-const CLOCK_FMT = new Intl.DateTimeFormat("bn-BD", { hour: "2-digit", minute: "2-digit", day: "2-digit", month: "short" });
-
 function tickClock() {
   const c = $("#clock");
-  if (c) c.textContent = CLOCK_FMT.format(new Date());
+  if (c) c.textContent = new Date().toLocaleString("bn-BD", { hour: "2-digit", minute: "2-digit", day: "2-digit", month: "short" });
 }
 
 let clockTimer = null;

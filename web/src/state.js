@@ -65,8 +65,8 @@ function seed() {
     { id: "s3", invoice: "INV-2026-203", date: "2026-09-23", customer: customers[1].name, productId: "w2", product: products[1].name, pieces: 18, cft: 22.5, rate: 1900, total: 42750, paid: 27750, due: 15000 },
   ];
   const workers = [
-    { id: "wk1", name: "রফিকুল ইসলাম", phone: "01713982465", role: "স মেশিন অপারেটর", wageType: "দৈনিক", rate: 900, due: 1800, status: "কর্মরত" },
-    { id: "wk2", name: "সুমন মিয়া", phone: "01814736250", role: "সহকারী শ্রমিক", wageType: "দৈনিক", rate: 700, due: 700, status: "কর্মরত" },
+    { id: "wk1", name: "রফিক মিয়া", phone: "01713982465", role: "স মেশিন অপারেটর", wageType: "দৈনিক", rate: 900, due: 1800, status: "কর্মরত" },
+    { id: "wk2", name: "সুমন আলী", phone: "01814736250", role: "সহকারী শ্রমিক", wageType: "দৈনিক", rate: 700, due: 700, status: "কর্মরত" },
     { id: "wk3", name: "জামাল উদ্দিন", phone: "01918205374", role: "লোডিং শ্রমিক", wageType: "কাজভিত্তিক", rate: 800, due: 0, status: "কর্মরত" },
   ];
   const wages = [
