@@ -1,0 +1,231 @@
+// The Windows executable, as a mill owner receives it, under Wine: started
+// without arguments it installs itself into the data folder and starts the
+// installed copy, which serves the client and keeps the state document. The
+// Wine user's profile folder holds Bengali letters, a space and a single
+// quote, so every path on the way must stay wide.
+//
+// Run through scripts/isolated.sh: the host's port 28741 is fixed.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const WINE = process.env.SAWMILL_WINE || '/usr/lib/wine/wine64';
+const WINESERVER = fs.existsSync(path.join(path.dirname(WINE), 'wineserver'))
+  ? path.join(path.dirname(WINE), 'wineserver')
+  : 'wineserver';
+const EXE = process.env.SAWMILL_EXE || path.join(repo, 'build/windows/TOVIN-SAWMILL.exe');
+const SITE = path.join(path.dirname(EXE), 'site');
+const PORT = 28741;
+const URL_ROOT = `http://127.0.0.1:${PORT}/`;
+
+// The Wine user name becomes the profile folder's name (C:\users\<name>),
+// and with it USERPROFILE and LOCALAPPDATA.
+const USER_NAME = "রহিম ও'নীল";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A plain HTTP exchange with no Origin or Sec-Fetch headers, like a tool or
+// the client's own same-origin request.
+function request(method, urlPath, body) {
+  return new Promise((resolve, reject) => {
+    const req = http.request(
+      { host: '127.0.0.1', port: PORT, method, path: urlPath, agent: false, headers: body ? { 'Content-Type': 'application/json', 'Content-Length': body.length } : {} },
+      (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+        res.on('error', reject);
+      },
+    );
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+async function waitFor(what, probe, ms) {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    try {
+      const v = await probe();
+      if (v) return v;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`timed out after ${ms} ms waiting for ${what}${last ? `: ${last.message}` : ''}`);
+    await sleep(250);
+  }
+}
+
+// Resolves with the exit code, or rejects when the process outlives `ms`.
+function exitWithin(child, ms, what) {
+  return new Promise((resolve, reject) => {
+    if (child.exitCode !== null) return resolve(child.exitCode);
+    const timer = setTimeout(() => reject(new Error(`${what} still running after ${ms} ms`)), ms);
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve(code ?? signal);
+    });
+  });
+}
+
+// Processes of this prefix whose Windows command line ends with `tail`.
+// Wine shows a process's Windows command line as its /proc cmdline.
+function processesOf(prefix, tail) {
+  const found = [];
+  for (const pid of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      const env = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+      if (!env.includes(`WINEPREFIX=${prefix}`)) continue;
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0').filter(Boolean).join(' ');
+      if (cmd.endsWith(tail)) found.push({ pid: Number(pid), cmd });
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+const wineMissing = !fs.existsSync(WINE) && `wine64 is not installed (${WINE}); scripts/setup.sh installs it`;
+
+describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 }, () => {
+  let prefix; // the throwaway WINEPREFIX, one for all cases of this file
+  let env;
+  let profile; // Unix path of C:\users\<name>
+  let dataDir; // Unix path of the data folder inside the prefix
+  let winDataDir;
+  let browserLog; // one line per URL handed to the fake xdg-open
+  let wineLog;
+  const started = [];
+
+  function wine(args, cwd) {
+    const out = fs.openSync(wineLog, 'a');
+    const child = spawn(WINE, args, { cwd, env, stdio: ['ignore', out, out] });
+    fs.closeSync(out);
+    started.push(child);
+    return child;
+  }
+
+  const browserOpens = () =>
+    fs.existsSync(browserLog) ? fs.readFileSync(browserLog, 'utf8').split('\n').filter(Boolean) : [];
+
+  before(async () => {
+    assert.ok(fs.existsSync(EXE), `the Windows build is missing: ${EXE} (cmake --preset windows && cmake --build --preset windows)`);
+    prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'sawmill-wine-'));
+    const fakeBin = path.join(prefix, 'fake-bin');
+    fs.mkdirSync(fakeBin);
+    browserLog = path.join(prefix, 'browser-opens.log');
+    wineLog = path.join(prefix, 'wine-output.log');
+    // With no Edge or Chrome in the prefix the host falls back to rundll32
+    // url.dll,FileProtocolHandler, which Wine hands to xdg-open on the Unix
+    // side. This stand-in records the URL instead of opening a real browser.
+    fs.writeFileSync(path.join(fakeBin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${browserLog}'\n`, { mode: 0o755 });
+    env = {
+      PATH: `${fakeBin}:/usr/bin:/bin`,
+      HOME: prefix,
+      USER: USER_NAME,
+      LOGNAME: USER_NAME,
+      LANG: 'C.UTF-8',
+      WINEPREFIX: prefix,
+      WINEDEBUG: '-all',
+      // No Mono or Gecko installer prompts while the prefix is made.
+      WINEDLLOVERRIDES: 'mscoree,mshtml=',
+    };
+    const boot = wine(['wineboot', '--init'], prefix);
+    await exitWithin(boot, 180_000, 'wineboot --init');
+    profile = path.join(prefix, 'drive_c', 'users', USER_NAME);
+    assert.ok(fs.existsSync(profile), `Wine made no profile folder named ${USER_NAME}: ${fs.readdirSync(path.join(prefix, 'drive_c', 'users'))}`);
+    dataDir = path.join(profile, 'AppData', 'Local', 'Quillvane', 'VadIdev');
+    winDataDir = `C:\\users\\${USER_NAME}\\AppData\\Local\\Quillvane\\VadIdev`;
+  });
+
+  after(async () => {
+    if (!prefix) return;
+    // Ends every process of this prefix only: its wineserver and its programs.
+    const kill = spawn(WINESERVER, ['-k'], { env, stdio: 'ignore' });
+    await exitWithin(kill, 30_000, 'wineserver -k').catch(() => {});
+    for (const c of started) if (c.exitCode === null && c.signalCode === null) c.kill('SIGKILL');
+    await sleep(500);
+    if (process.env.SAWMILL_KEEP_WINEPREFIX) console.log(`kept ${prefix}`);
+    else fs.rmSync(prefix, { recursive: true, force: true });
+  });
+
+  it('installs itself from a download folder, starts the copy and serves the client', { timeout: 180_000 }, async () => {
+    const downloads = path.join(profile, 'Downloads');
+    fs.mkdirSync(downloads, { recursive: true });
+    fs.copyFileSync(EXE, path.join(downloads, 'TOVIN-SAWMILL.exe'));
+    assert.ok(!fs.existsSync(dataDir), 'the data folder exists before the first start');
+
+    const installer = wine([`C:\\users\\${USER_NAME}\\Downloads\\TOVIN-SAWMILL.exe`], downloads);
+    assert.equal(await exitWithin(installer, 120_000, 'install mode'), 0, 'install mode ends with status 0');
+
+    const installed = path.join(dataDir, 'TOVIN-SAWMILL.exe');
+    assert.ok(fs.existsSync(installed), `no installed copy at ${installed}`);
+    assert.ok(fs.readFileSync(installed).equals(fs.readFileSync(EXE)), 'the installed copy differs from the executable');
+
+    const home = await waitFor('the installed copy to serve /', () => request('GET', '/'), 60_000);
+    assert.equal(home.status, 200);
+    assert.equal(home.headers['content-type'], 'text/html; charset=utf-8');
+    assert.ok(home.body.equals(fs.readFileSync(path.join(SITE, 'app.html'))), '"/" is not app.html');
+
+    // The server that answers is the installed copy in run mode.
+    await waitFor('the installed copy in run mode', () => processesOf(prefix, `${winDataDir}\\TOVIN-SAWMILL.exe --run`).length === 1, 10_000);
+
+    // The client window: no browser in the prefix, so the default-browser
+    // fallback gets the client URL.
+    await waitFor('the client URL handed to the default browser', () => browserOpens().includes(URL_ROOT), 30_000);
+  });
+
+  it('round-trips a state document with Bengali text into the data folder', { timeout: 60_000 }, async () => {
+    const doc = Buffer.from(
+      JSON.stringify({
+        version: 2,
+        settings: { businessName: "তোভিন স'মিল", address: 'কাঠপট্টি, খুলনা', currency: '৳' },
+        logs: [{ id: 'log_1', supplier: 'করিম ট্রেডার্স', cft: 42.5, note: 'গাছের গুঁড়ি "সেগুন"\n' }],
+      }),
+      'utf8',
+    );
+    assert.deepEqual(JSON.parse((await request('GET', '/api/state')).body), null, 'a fresh install has no state document');
+
+    const post = await request('POST', '/api/state', doc);
+    assert.equal(post.status, 200, post.body.toString());
+    assert.equal(post.body.toString(), '{"ok":true}');
+
+    const get = await request('GET', '/api/state');
+    assert.equal(get.status, 200);
+    assert.equal(get.headers['content-type'], 'application/json');
+    assert.ok(get.body.equals(doc), `GET gave back other bytes: ${get.body.toString()}`);
+    assert.ok(fs.readFileSync(path.join(dataDir, 'state.json')).equals(doc), 'state.json does not hold the posted bytes');
+  });
+
+  it('a second start ends at once and the first instance keeps serving', { timeout: 120_000 }, async () => {
+    const before = await request('GET', '/api/state');
+    const opens = browserOpens().length;
+
+    // The shortcut's way: the installed copy with "--run" finds the port
+    // taken, opens a window on the running server and ends.
+    const second = wine([`${winDataDir}\\TOVIN-SAWMILL.exe`, '--run'], dataDir);
+    assert.equal(await exitWithin(second, 30_000, 'the second run-mode start'), 0);
+    await waitFor('the second start to open a window on the first server', () => browserOpens().length > opens, 30_000);
+    assert.deepEqual(browserOpens().slice(opens), [URL_ROOT]);
+
+    // Opening the installer again while the copy runs also ends.
+    const again = wine([`C:\\users\\${USER_NAME}\\Downloads\\TOVIN-SAWMILL.exe`], path.join(profile, 'Downloads'));
+    assert.equal(await exitWithin(again, 120_000, 'the second install-mode start'), 0);
+
+    // Whatever the second install started has found the port taken and ended.
+    await waitFor('one instance in run mode', () => processesOf(prefix, `${winDataDir}\\TOVIN-SAWMILL.exe --run`).length === 1, 30_000);
+    const home = await request('GET', '/');
+    assert.equal(home.status, 200);
+    assert.ok(home.body.equals(fs.readFileSync(path.join(SITE, 'app.html'))));
+    const after = await request('GET', '/api/state');
+    assert.ok(after.body.equals(before.body), 'the state document changed');
+  });
+});
