@@ -25,59 +25,11 @@
 #include <string_view>
 #include <vector>
 
+#include "state_document.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t kMiB = 1u << 20;
-constexpr std::size_t kLimit = 64 * kMiB;
-
-std::string base64(const std::vector<unsigned char>& in) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < in.size(); i += 3) {
-    unsigned v = in[i] << 16 | in[i + 1] << 8 | in[i + 2];
-    out += t[v >> 18 & 63], out += t[v >> 12 & 63], out += t[v >> 6 & 63], out += t[v & 63];
-  }
-  if (i < in.size()) {
-    unsigned v = in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0);
-    out += t[v >> 18 & 63], out += t[v >> 12 & 63];
-    out += i + 1 < in.size() ? t[v >> 6 & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-// A state document of exactly `size` bytes: settings, a few small records,
-// and timber items each carrying a JPEG-sized picture as a data URL.
-std::string stateDocument(std::size_t size, std::mt19937_64& rng) {
-  std::string doc =
-      "{\"version\":2,\"settings\":{\"businessName\":\"\xe0\xa6\xa4\xe0\xa7\x8b\xe0\xa6\xad\xe0\xa6\xbf\xe0\xa6\xa8 "
-      "saw mill\",\"lowStock\":50,\"currency\":\"\xe0\xa7\xb3\"},\"customers\":[";
-  for (int i = 0; i < 50; ++i)
-    doc += (i ? "," : "") + std::string("{\"id\":\"cus_") + std::to_string(i) +
-           "\",\"name\":\"\xe0\xa6\x95\xe0\xa6\xb0\xe0\xa6\xbf\xe0\xa6\xae\",\"due\":" + std::to_string(i * 137) + "}";
-  doc += "],\"timber\":[";
-  const std::string close = "]}";
-  for (int i = 0;; ++i) {
-    std::string head = std::string(i ? "," : "") + "{\"id\":\"tim_" + std::to_string(i) +
-                       "\",\"cft\":" + std::to_string(i % 90) + ".5,\"image\":\"data:image/jpeg;base64,";
-    const std::string tail = "\"}";
-    const std::size_t room = size - doc.size() - close.size();
-    if (room < head.size() + tail.size() + 4) {
-      doc.append(room, ' ');  // white space is valid JSON between elements
-      break;
-    }
-    std::size_t picture = std::min<std::size_t>(400 * 1024, room - head.size() - tail.size());
-    picture -= picture % 4;
-    std::vector<unsigned char> raw(picture / 4 * 3);
-    for (auto& b : raw) b = static_cast<unsigned char>(rng());
-    doc += head + base64(raw) + tail;
-  }
-  doc += close;
-  return doc;
-}
 
 struct Reply {
   bool ok = false;
@@ -162,14 +114,14 @@ int main(int argc, char** argv) {
     ports.push_back(std::atoi(a.c_str() + eq + 1));
   }
 
-  std::mt19937_64 rng(28741);
+  std::mt19937_64 rng(bench::kSeed);
   std::printf("%-8s %-8s %10s %10s %12s %12s %10s\n", "size", "server", "median ms", "MB/s", "receive ms", "store ms",
               ("vs " + names[0]).c_str());
   bool allOk = true;
   for (std::size_t mib : sizes) {
     // "64 MiB" is the largest body the host takes: the limit itself.
-    const std::size_t size = std::min(mib * kMiB, kLimit);
-    const std::string doc = stateDocument(size, rng);
+    const std::size_t size = bench::documentSize(mib);
+    const std::string doc = bench::stateDocument(size, rng);
     std::vector<std::vector<double>> ms(ports.size()), recv(ports.size()), store(ports.size());
     for (int r = -1; r < rounds; ++r) {  // round -1 warms up and is not counted
       for (std::size_t k = 0; k < ports.size(); ++k) {
