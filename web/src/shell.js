@@ -141,7 +141,7 @@ function updateStatusUI() {
     "<br><br><b>সার্ভারে ব্যবসার ডেটা: NONE</b>";
 }
 
-function setText(sel, text) {
+function setShellText(sel, text) {
   const el = $(sel);
   if (el) el.textContent = text;
 }
@@ -149,17 +149,17 @@ function setText(sel, text) {
 function applySettings() {
   const s = state.settings || {};
   const logo = resolvedLogo();
-  setText("#brandName", s.businessName == null ? "" : String(s.businessName));
-  setText("#brandTagline", s.tagline || "SAW MILL MANAGEMENT");
-  setText("#profilePhone", s.phone || "—");
-  setText("#profilePlace", s.address || "—");
-  setText("#profileOwner", s.owner ? "মালিক: " + s.owner : "ব্যবসার মালিক");
+  setShellText("#brandName", s.businessName == null ? "" : String(s.businessName));
+  setShellText("#brandTagline", s.tagline || "SAW MILL MANAGEMENT");
+  setShellText("#profilePhone", s.phone || "—");
+  setShellText("#profilePlace", s.address || "—");
+  setShellText("#profileOwner", s.owner ? "মালিক: " + s.owner : "ব্যবসার মালিক");
   for (const id of ["brandLogo", "profileLogo", "mobileAuthLogo"]) {
     const img = document.getElementById(id);
     if (img) img.src = logo;
   }
-  setText("#authBusinessName", s.businessName == null ? "" : String(s.businessName));
-  setText("#authBusinessTagline", s.tagline || "স মিল ব্যবস্থাপনা");
+  setShellText("#authBusinessName", s.businessName == null ? "" : String(s.businessName));
+  setShellText("#authBusinessTagline", s.tagline || "স মিল ব্যবস্থাপনা");
   document.title = (s.businessName || DEFAULT_NAME) + " — Quillvane";
 }
 
