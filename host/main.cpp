@@ -1,2 +1,15 @@
-#include "assets.h"
-int main() { return host::siteAssets().empty() ? 1 : 0; }
+// The host's entry: no argument installs, any argument serves. Nothing here
+// or anywhere in the host writes to a log, a console or a dialog; failures
+// end the mode silently and the process exits with status 0.
+#include "installer.h"
+#include "platform/platform.h"
+#include "server.h"
+
+int main(int argc, char**) {
+  if (host::platform::argumentCount(argc) == 1) {
+    host::installAndRun();
+  } else {
+    (void)host::runApp();
+  }
+  return 0;
+}

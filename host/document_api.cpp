@@ -1,0 +1,80 @@
+#include "document_api.h"
+
+#include "data_dir.h"
+#include "document_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <optional>
+
+namespace host {
+
+namespace {
+
+struct Document {
+  std::string_view path;
+  std::string_view file;
+};
+
+constexpr std::array<Document, 2> kDocuments{{
+    {"/api/state", "state.json"},
+    {"/api/account", "account.json"},
+}};
+
+constexpr std::array<std::string_view, 2> kFileNames{kDocuments[0].file, kDocuments[1].file};
+
+std::optional<std::string_view> documentFile(std::string_view path) {
+  for (const auto& d : kDocuments)
+    if (d.path == path) return d.file;
+  return std::nullopt;
+}
+
+bool isOneJsonText(std::string_view bytes) {
+  return nlohmann::json::accept(bytes.data(), bytes.data() + bytes.size());
+}
+
+void writeBodyFile(Reply& reply, const Request& request, std::string_view file) {
+  if (request.method() != http::verb::post) {
+    setErrorReply(reply, http::status::method_not_allowed, "method");
+    return;
+  }
+  const BodyBytes& body = request.body();
+  if (!body.readError.empty()) {
+    setErrorReply(reply, http::status::bad_request, body.readError);
+    return;
+  }
+  if (!isOneJsonText(body.view())) {
+    setErrorReply(reply, http::status::bad_request, "invalid json");
+    return;
+  }
+  if (auto error = replaceDocument(dataDir(), file, body.view())) {
+    setErrorReply(reply, http::status::internal_server_error, *error);
+    return;
+  }
+  reply.set(http::field::content_type, "application/json");
+  reply.body().share(R"({"ok":true})");
+}
+
+}  // namespace
+
+std::span<const std::string_view> documentFileNames() { return kFileNames; }
+
+Reply apiHandler(const Request& request, std::string_view path) {
+  Reply reply{http::status::ok, request.version()};
+  reply.set(http::field::cache_control, "no-store");
+  const auto file = documentFile(path);
+  if (!file) {
+    setErrorReply(reply, http::status::not_found, "404 page not found");
+    return reply;
+  }
+  if (request.method() == http::verb::get) {
+    reply.set(http::field::content_type, "application/json");
+    reply.body().own(readDocument(dataDir(), *file, "null"));
+    return reply;
+  }
+  writeBodyFile(reply, request, *file);
+  return reply;
+}
+
+}  // namespace host

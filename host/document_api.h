@@ -1,0 +1,16 @@
+#pragma once
+#include "http_types.h"
+
+#include <span>
+#include <string_view>
+
+namespace host {
+
+// The document files, one for each document path.
+std::span<const std::string_view> documentFileNames();
+
+// Answers every request whose path lies below "/api/". `path` is the
+// request's decoded, clean path without its query.
+Reply apiHandler(const Request& request, std::string_view path);
+
+}  // namespace host

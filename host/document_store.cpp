@@ -1,0 +1,84 @@
+#include "document_store.h"
+
+#include "platform/platform.h"
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+
+std::string uniqueSuffix() {
+  static std::atomic<std::uint64_t> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::uint64_t value = random() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string failure(std::string_view operation, const fs::path& target, const std::error_code& ec) {
+  return std::string(operation) + " " + platform::utf8(target) + ": " + platform::errorText(ec);
+}
+
+std::string_view describeStep(std::string_view step) {
+  if (step == "create") return "create temporary file for";
+  return step;
+}
+
+}  // namespace
+
+std::string readDocument(const fs::path& folder, std::string_view name, std::string_view fallback) {
+  std::string bytes;
+  if (platform::readWholeFile(folder / fs::path(name), bytes) || bytes.empty())
+    return std::string(fallback);
+  return bytes;
+}
+
+std::optional<std::string> replaceDocument(const fs::path& folder, std::string_view name,
+                                           std::string_view bytes) {
+  const fs::path target = folder / fs::path(name);
+  fs::path temporary;
+  std::error_code ec;
+  std::string_view step;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    temporary = folder / fs::path(std::string(name) + std::string(kTemporaryInfix) + uniqueSuffix());
+    ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive,
+                                    platform::FileKind::Document, step);
+    if (!(ec == std::errc::file_exists && step == "create")) break;
+  }
+  std::error_code ignored;
+  if (ec) {
+    if (step != "create") fs::remove(temporary, ignored);
+    return failure(describeStep(step), target, ec);
+  }
+  if (auto replaceError = platform::replaceFile(temporary, target)) {
+    fs::remove(temporary, ignored);
+    return failure("replace", target, replaceError);
+  }
+  return std::nullopt;
+}
+
+void removeStrayTemporaries(const fs::path& folder, std::span<const std::string_view> names) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string file = platform::utf8(it->path().filename());
+    for (std::string_view name : names) {
+      const std::string prefix = std::string(name) + std::string(kTemporaryInfix);
+      std::error_code ignored;
+      if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
+          it->is_regular_file(ignored)) {
+        fs::remove(it->path(), ignored);
+      }
+    }
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,31 @@
+#pragma once
+// The documents' files: read whole, replaced whole and atomically.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The bytes of folder/name, or `fallback` when the file cannot be read or
+// is empty.
+std::string readDocument(const std::filesystem::path& folder, std::string_view name,
+                         std::string_view fallback);
+
+// Replaces folder/name with the bytes so that readers, a crash or a power
+// cut only ever see the old or the new document whole: the bytes go to a
+// fresh temporary file beside it, are flushed to disk, and the file is
+// renamed over the document. Overlapping calls each use a file of their own.
+// Returns nothing on success, else a text naming the operation, the
+// document's full path and the system's reason. A failed call leaves the old
+// document and no temporary file.
+std::optional<std::string> replaceDocument(const std::filesystem::path& folder,
+                                           std::string_view name, std::string_view bytes);
+
+// Removes temporary files that a crash left behind for the named documents.
+void removeStrayTemporaries(const std::filesystem::path& folder,
+                            std::span<const std::string_view> names);
+
+}  // namespace host

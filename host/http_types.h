@@ -1,0 +1,155 @@
+#pragma once
+// The request and reply types the handlers work on. Handlers are plain
+// functions from a Request to a Reply; only server.cpp touches sockets.
+
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/optional.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace host {
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+
+// The most of a posted body that is ever read: 64 MiB.
+inline constexpr std::size_t kBodyLimit = 64u * 1024 * 1024;
+
+// A request body, read up to kBodyLimit. Large buffers are reused between
+// requests, since touching fresh pages of a 64 MiB allocation costs more than
+// the loopback copy itself.
+class BodyBytes {
+ public:
+  BodyBytes() = default;
+  BodyBytes(BodyBytes&& other) noexcept;
+  BodyBytes& operator=(BodyBytes&& other) noexcept;
+  BodyBytes(const BodyBytes&) = delete;
+  BodyBytes& operator=(const BodyBytes&) = delete;
+  ~BodyBytes();
+
+  // Makes room for at least n bytes, taking a pooled buffer when one fits.
+  void reserve(std::size_t n);
+  void append(const char* data, std::size_t n) { bytes_.append(data, n); }
+  std::string_view view() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+  void assign(std::string_view s) { bytes_.assign(s); }
+
+  // The body went on past kBodyLimit; only the first kBodyLimit bytes were read.
+  bool reachedLimit = false;
+  // The platform's text for a body that could not be read (broken
+  // connection, malformed framing); empty when the read succeeded.
+  std::string readError;
+
+ private:
+  void release();
+  std::string bytes_;
+};
+
+struct RequestBody {
+  using value_type = BodyBytes;
+
+  static std::uint64_t size(const value_type& v) { return v.size(); }
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+    void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
+      ec = {};
+      if (length) body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kBodyLimit)));
+    }
+
+    template <class ConstBufferSequence>
+    std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+      ec = {};
+      std::size_t taken = 0;
+      for (auto it = boost::asio::buffer_sequence_begin(buffers);
+           it != boost::asio::buffer_sequence_end(buffers); ++it) {
+        boost::asio::const_buffer b = *it;
+        const std::size_t room = kBodyLimit - body_.size();
+        const std::size_t n = std::min(room, b.size());
+        body_.append(static_cast<const char*>(b.data()), n);
+        taken += n;
+        if (n < b.size()) {
+          // Bytes past the limit stay unread. The parser's own body limit is
+          // switched off, so this code means exactly "the cap was reached".
+          body_.reachedLimit = true;
+          ec = http::error::body_limit;
+          return taken;
+        }
+      }
+      return taken;
+    }
+
+    void finish(beast::error_code& ec) { ec = {}; }
+
+   private:
+    value_type& body_;
+  };
+};
+
+using Request = http::request<RequestBody>;
+
+// A reply body: either bytes of its own, or a view of bytes that outlive the
+// reply (the embedded site), sent without a copy.
+struct ReplyBody {
+  class value_type {
+   public:
+    void own(std::string s) {
+      owned_ = std::move(s);
+      fixed_ = {};
+      isFixed_ = false;
+    }
+    void share(std::string_view s) {
+      owned_.clear();
+      fixed_ = s;
+      isFixed_ = true;
+    }
+    void clear() { own({}); }
+    std::string_view view() const { return isFixed_ ? fixed_ : std::string_view(owned_); }
+
+   private:
+    std::string owned_;
+    std::string_view fixed_;
+    bool isFixed_ = false;
+  };
+
+  static std::uint64_t size(const value_type& v) { return v.view().size(); }
+
+  class writer {
+   public:
+    using const_buffers_type = boost::asio::const_buffer;
+
+    template <bool isRequest, class Fields>
+    writer(const http::header<isRequest, Fields>&, const value_type& body) : bytes_(body.view()) {}
+
+    void init(beast::error_code& ec) { ec = {}; }
+
+    boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
+      ec = {};
+      if (done_ || bytes_.empty()) return boost::none;
+      done_ = true;
+      return std::make_pair(const_buffers_type(bytes_.data(), bytes_.size()), false);
+    }
+
+   private:
+    std::string_view bytes_;
+    bool done_ = false;
+  };
+};
+
+using Reply = http::response<ReplyBody>;
+
+// Turns the reply into an error reply: the status, a plain-text type that
+// browsers may not second-guess, and the message with a line feed. Headers
+// set before (such as Cache-Control) stay.
+void setErrorReply(Reply& reply, http::status status, std::string_view message);
+
+}  // namespace host

@@ -1,0 +1,46 @@
+#include "installer.h"
+
+#include "data_dir.h"
+#include "platform/platform.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+std::error_code copyFile(const fs::path& source, const fs::path& target) {
+  std::string bytes;
+  if (auto ec = platform::readWholeFile(source, bytes)) return ec;
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return ec;
+  std::string_view step;
+  return platform::writeFileDurably(target, bytes, platform::CreateMode::Truncate,
+                                    platform::FileKind::Executable, step);
+}
+
+bool isInstalledCopy(const fs::path& running, const fs::path& installed) {
+  // Made absolute first: with a relative data folder the two names of one
+  // file would otherwise differ, and the copy would truncate the very file
+  // it reads from.
+  std::error_code ec;
+  const fs::path a = fs::absolute(running, ec).lexically_normal();
+  const fs::path b = fs::absolute(installed, ec).lexically_normal();
+  return platform::pathsEqualIgnoringCase(a, b);
+}
+
+void installAndRun() {
+  fs::path running;
+  if (platform::executablePath(running)) return;
+  const fs::path folder = dataDir();
+  std::error_code ec;
+  const fs::path target = fs::absolute(folder / platform::installedExecutableName(), ec);
+  if (ec) return;
+  if (!isInstalledCopy(running, target)) {
+    if (copyFile(running, target)) return;
+  }
+  platform::createShortcut(target);
+  (void)platform::startProcess(target, {platform::NativeString{'-', '-', 'r', 'u', 'n'}},
+                               /*wait=*/false);
+}
+
+}  // namespace host

@@ -1,1 +1,0 @@
-namespace host { int placeholder = 0; }

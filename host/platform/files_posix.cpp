@@ -1,0 +1,152 @@
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+
+namespace host::platform {
+
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+bool exists(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::error_code readWholeFile(const fs::path& p, std::string& out) {
+  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return lastError();
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return lastError();
+  if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  out.clear();
+  // The size is a hint: a file that grows or shrinks meanwhile is read to its end.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t have = 0;
+  for (;;) {
+    if (have == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  out.resize(have);
+  return {};
+}
+
+std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, CreateMode create,
+                                 FileKind kind, std::string_view& failedStep) {
+  const mode_t mode = kind == FileKind::Executable ? 0755 : 0644;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  flags |= create == CreateMode::Exclusive ? O_EXCL : O_TRUNC;
+  failedStep = "create";
+  Fd fd(::open(p.c_str(), flags, mode));
+  if (fd.get() < 0) return lastError();
+  // A file that existed before keeps its old mode through O_TRUNC; an
+  // installed program must stay runnable.
+  if (kind == FileKind::Executable && ::fchmod(fd.get(), mode) != 0) return lastError();
+  failedStep = "write";
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd.get(), at, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  failedStep = "flush";
+  if (::fsync(fd.get()) != 0) return lastError();
+  failedStep = "close";
+  if (::close(fd.release()) != 0) return lastError();
+  return {};
+}
+
+std::error_code replaceFile(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  // The rename is only durable once the folder that records it is synced.
+  fs::path folder = to.parent_path();
+  if (folder.empty()) folder = ".";
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return lastError();
+  if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != ENOTSUP) return lastError();
+  return {};
+}
+
+namespace {
+
+// Decodes one UTF-8 sequence; a byte that starts no valid sequence stands
+// for itself (offset into a private range so it never equals a letter).
+char32_t nextCodePoint(const std::string& s, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char b = byte(i);
+  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return 0x110000 + b;
+  }
+  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k < len; ++k) {
+    unsigned char cont = byte(i + k);
+    if ((cont >> 6) != 0x2) {
+      ++i;
+      return 0x110000 + b;
+    }
+    c = (c << 6) | (cont & 0x3F);
+  }
+  i += len;
+  return c;
+}
+
+}  // namespace
+
+bool pathsEqualIgnoringCase(const fs::path& a, const fs::path& b) {
+  static const locale_t utf8Locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  const std::string& x = a.native();
+  const std::string& y = b.native();
+  auto fold = [](char32_t c) -> char32_t {
+    if (c >= 0x110000) return c;
+    if (utf8Locale != static_cast<locale_t>(0))
+      return static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8Locale));
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  };
+  size_t i = 0, j = 0;
+  while (i < x.size() && j < y.size()) {
+    if (fold(nextCodePoint(x, i)) != fold(nextCodePoint(y, j))) return false;
+  }
+  return i == x.size() && j == y.size();
+}
+
+}  // namespace host::platform

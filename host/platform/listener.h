@@ -1,0 +1,16 @@
+#pragma once
+#include <boost/asio/ip/tcp.hpp>
+
+#include <system_error>
+
+namespace host::platform {
+
+// Opens, binds and starts a listening socket the way the platform needs for
+// one instance per port: on POSIX a port in TIME_WAIT may be reused but a
+// live listener is never shared; on Windows the port is taken exclusively,
+// so a second instance cannot bind it too. Sockets are not inherited by
+// started programs.
+std::error_code openListener(boost::asio::ip::tcp::acceptor& acceptor,
+                             const boost::asio::ip::tcp::endpoint& endpoint);
+
+}  // namespace host::platform

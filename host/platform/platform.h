@@ -1,0 +1,134 @@
+#pragma once
+// Everything the host needs from the operating system, behind one interface.
+// Only the files in this folder know Windows from POSIX; each facility has a
+// _win.cpp and a _posix.cpp version chosen by CMake. The pure helpers at the
+// end are compiled everywhere so their rules are tested on any machine.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace host::platform {
+
+namespace fs = std::filesystem;
+
+// The system's own string type for paths and environment values: UTF-16 on
+// Windows, bytes on POSIX.
+using NativeString = fs::path::string_type;
+
+// ---- process facts ---------------------------------------------------------
+
+// How many elements the argument vector has, split by the platform's own
+// rules (on Windows CommandLineToArgvW of the full command line). Never less
+// than one: an empty command line counts as the program path alone.
+int argumentCount(int argc);
+
+// Full path of the running executable.
+std::error_code executablePath(fs::path& out);
+
+// An environment variable's value; nullopt when it is unset or empty.
+std::optional<NativeString> getEnv(const char* name);
+using EnvLookup = std::function<std::optional<NativeString>(const char* name)>;
+
+// The per-user configuration folder used when LOCALAPPDATA is not set:
+// "AppData" on Windows; XDG_CONFIG_HOME (when absolute), else $HOME/.config
+// on POSIX. Empty when none is known.
+fs::path userConfigBase(const EnvLookup& env);
+
+// The user's profile folder, below which the shortcut goes: USERPROFILE on
+// Windows, HOME on POSIX. Empty when unknown.
+fs::path profileFolder(const EnvLookup& env);
+
+// The installed executable's file name.
+fs::path installedExecutableName();
+
+// ---- files -----------------------------------------------------------------
+
+bool exists(const fs::path& p);
+
+// Reads a whole file. On Windows the file is opened with full sharing, so a
+// concurrent rename over it still succeeds.
+std::error_code readWholeFile(const fs::path& p, std::string& out);
+
+enum class CreateMode {
+  Exclusive,  // fail if the file exists (fresh temporary files)
+  Truncate,   // create or empty an existing file
+};
+enum class FileKind {
+  Document,    // 0644
+  Executable,  // keeps a run bit where the system has one
+};
+
+// Writes the bytes to the file and flushes them to stable storage before
+// closing it. On failure `failedStep` names the step ("create", "write",
+// "flush", "close"); a partly written file is left for the caller to remove.
+std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, CreateMode create,
+                                 FileKind kind, std::string_view& failedStep);
+
+// Renames `from` over `to` so that readers see either the old or the new
+// file, and makes the rename itself durable.
+std::error_code replaceFile(const fs::path& from, const fs::path& to);
+
+// Compares two paths without regard to letter case (simple case folding).
+bool pathsEqualIgnoringCase(const fs::path& a, const fs::path& b);
+
+// The system's description of an error, as one line of UTF-8.
+std::string errorText(const std::error_code& ec);
+
+// A path as UTF-8 text, for messages.
+std::string utf8(const fs::path& p);
+
+// ---- processes -------------------------------------------------------------
+
+// Starts a program with the arguments (program found on the search path when
+// it is a bare name). It inherits the environment and working folder, gets no
+// standard input or output, and lives on independently. With `wait`, returns
+// once the program has ended (its exit status is not reported).
+std::error_code startProcess(const fs::path& program, const std::vector<NativeString>& args,
+                             bool wait);
+
+// ---- desktop integration ---------------------------------------------------
+
+// Browser executables to look for, in order of preference.
+std::vector<fs::path> browserCandidates(const EnvLookup& env);
+
+struct Launch {
+  fs::path program;
+  std::vector<NativeString> args;
+};
+// What opens a URL in the user's default browser.
+Launch defaultBrowserLaunch(std::string_view url);
+
+// Puts a shortcut to `target` (started with "--run" in its own folder) on the
+// user's desktop. Reports nothing.
+void createShortcut(const fs::path& target);
+
+// ---- pure helpers, compiled on every platform ------------------------------
+
+// The candidates of a Windows machine: Edge and Chrome in their usual install
+// folders, then a per-user Chrome. Variables that are unset are left out, and
+// paths that are empty or begin with a backslash are dropped.
+std::vector<fs::path> installFolderCandidates(const EnvLookup& env);
+
+// The candidates of a POSIX machine: Chromium, Chrome and Edge by their usual
+// command names, looked up in each folder of PATH.
+std::vector<fs::path> searchPathCandidates(const EnvLookup& env);
+
+// One argument quoted so that CommandLineToArgvW reads it back unchanged.
+std::wstring quoteWindowsArgument(std::wstring_view arg);
+// A whole command line: the program and its arguments, each quoted.
+std::wstring windowsCommandLine(const std::vector<std::wstring>& argv);
+
+// The PowerShell command that makes the desktop shortcut. Every single quote
+// in the three values is doubled so each stays one single-quoted string.
+NativeString shortcutScript(const NativeString& shortcutPath, const NativeString& target,
+                            const NativeString& workingFolder);
+
+// The freedesktop launcher file that stands for the shortcut on POSIX desktops.
+std::string desktopEntry(const fs::path& target, const fs::path& workingFolder);
+
+}  // namespace host::platform

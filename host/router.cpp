@@ -1,0 +1,164 @@
+#include "router.h"
+
+#include "document_api.h"
+#include "static_handler.h"
+
+#include <vector>
+
+namespace host {
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Escapes a path for a Location header.
+std::string escapePath(std::string_view path) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) !=
+                           std::string_view::npos;
+    if (plain) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hex[c >> 4]);
+      out.push_back(hex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool isLocalAuthority(std::string_view value, std::string_view scheme, std::uint16_t port) {
+  const std::string p = ":" + std::to_string(port);
+  if (value.substr(0, scheme.size()) != scheme) return false;
+  value.remove_prefix(scheme.size());
+  return value == "127.0.0.1" + p || value == "localhost" + p;
+}
+
+// Only the application itself may use the server. A wrong Host means a page
+// reached us through a name that merely resolves to loopback (DNS
+// rebinding); an Origin or fetch site of another page on a changing request
+// means a cross-site form or script trying to overwrite the books.
+bool isForbidden(const Request& request, std::uint16_t port) {
+  if (request.count(http::field::host) != 1 ||
+      !isLocalAuthority(request[http::field::host], "", port))
+    return true;
+  const auto method = request.method();
+  if (method == http::verb::get || method == http::verb::head) return false;
+  if (const auto origin = request.find(http::field::origin); origin != request.end()) {
+    if (!isLocalAuthority(origin->value(), "http://", port)) return true;
+  }
+  if (const auto site = request.find("Sec-Fetch-Site"); site != request.end()) {
+    if (site->value() != "same-origin" && site->value() != "none") return true;
+  }
+  return false;
+}
+
+Reply redirect(const Request& request, std::string_view target) {
+  Reply reply{http::status::moved_permanently, request.version()};
+  reply.set(http::field::location, target);
+  if (request.method() == http::verb::get || request.method() == http::verb::head) {
+    reply.set(http::field::content_type, "text/html; charset=utf-8");
+    std::string html;
+    for (char c : target) {
+      switch (c) {
+        case '&': html += "&amp;"; break;
+        case '<': html += "&lt;"; break;
+        case '>': html += "&gt;"; break;
+        case '"': html += "&#34;"; break;
+        case '\'': html += "&#39;"; break;
+        default: html.push_back(c);
+      }
+    }
+    reply.body().own("<a href=\"" + html + "\">Moved Permanently</a>.\n\n");
+  }
+  return reply;
+}
+
+Reply route(const Request& request, const ServeSettings& settings) {
+  if (isForbidden(request, settings.port)) {
+    Reply reply{http::status::forbidden, request.version()};
+    reply.set(http::field::cache_control, "no-store");
+    setErrorReply(reply, http::status::forbidden, "forbidden");
+    return reply;
+  }
+  const std::string_view target = request.target();
+  const auto mark = target.find('?');
+  const std::string_view rawPath = target.substr(0, mark);
+  const std::string_view query = mark == std::string_view::npos ? "" : target.substr(mark);
+  const auto path = rawPath.empty() || rawPath.front() != '/' ? std::nullopt : decodePath(rawPath);
+  if (!path) {
+    Reply reply{http::status::bad_request, request.version()};
+    setErrorReply(reply, http::status::bad_request, "400 Bad Request");
+    reply.keep_alive(false);
+    return reply;
+  }
+  const std::string clean = cleanPath(*path);
+  if (clean == "/api") return redirect(request, "/api/" + std::string(query));
+  if (clean != *path) return redirect(request, escapePath(clean) + std::string(query));
+  if (clean.compare(0, 5, "/api/") == 0) return apiHandler(request, clean);
+  return staticHandler(request, clean);
+}
+
+}  // namespace
+
+std::optional<std::string> decodePath(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') {
+      out.push_back(raw[i]);
+      continue;
+    }
+    if (i + 2 >= raw.size()) return std::nullopt;
+    const int hi = hexValue(raw[i + 1]);
+    const int lo = hexValue(raw[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+std::string cleanPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t end = path.find('/', i);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(i, end - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  std::string out;
+  for (const auto& part : parts) {
+    out.push_back('/');
+    out.append(part);
+  }
+  if (out.empty()) return "/";
+  if (!path.empty() && path.back() == '/') out.push_back('/');
+  return out;
+}
+
+Reply handleRequest(const Request& request, const ServeSettings& settings) {
+  Reply reply = route(request, settings);
+  reply.keep_alive(request.keep_alive() && reply.keep_alive());
+  // A reply to HEAD says how long the body would be and carries none.
+  const auto length = reply.body().view().size();
+  reply.content_length(length);
+  if (request.method() == http::verb::head) reply.body().clear();
+  return reply;
+}
+
+}  // namespace host

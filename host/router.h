@@ -1,0 +1,28 @@
+#pragma once
+#include "http_types.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+struct ServeSettings {
+  // The port the listener really has; the only Host and Origin accepted name
+  // the loopback address or "localhost" with this port.
+  std::uint16_t port = 0;
+};
+
+// The whole answer to one request, without any socket: the safety checks,
+// the router's redirects, then the document API or the site.
+Reply handleRequest(const Request& request, const ServeSettings& settings);
+
+// A URL path in clean form: one slash between elements, no "." or ".."
+// elements, a leading slash, and a trailing slash kept where it was.
+std::string cleanPath(std::string_view path);
+
+// Decodes %XX escapes; nullopt for a malformed escape.
+std::optional<std::string> decodePath(std::string_view raw);
+
+}  // namespace host

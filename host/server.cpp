@@ -1,0 +1,242 @@
+#include "server.h"
+
+#include "browser.h"
+#include "data_dir.h"
+#include "document_api.h"
+#include "document_store.h"
+#include "platform/listener.h"
+#include "platform/platform.h"
+
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <array>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace host {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr auto kHeaderTimeout = std::chrono::seconds(10);
+// How long a connection that must close keeps draining what the client
+// still sends, so that closing does not reset the connection before the
+// client has read the reply.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+// Generous, like common servers: cookies of other local programs share the
+// loopback host and must not make our page fail to load.
+constexpr std::uint32_t kHeaderLimit = 1u << 20;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(tcp::socket socket, const ServeSettings& settings)
+      : stream_(std::move(socket)), settings_(settings) {}
+
+  void start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readRequest(); });
+  }
+
+ private:
+  void readRequest() {
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    // The body reader caps bodies at the document limit itself. (An empty
+    // limit would be the way to say "none", but this Boost compares it as
+    // smaller than any length.)
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    if (first_ || buffer_.size() > 0) {
+      readHeader();
+      return;
+    }
+    // An idle keep-alive connection may wait as long as it likes; the header
+    // deadline starts with the next request's first bytes.
+    stream_.expires_never();
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->close();
+                              self->buffer_.commit(n);
+                              self->readHeader();
+                            });
+  }
+
+  void readHeader() {
+    stream_.expires_after(kHeaderTimeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->onHeader(ec);
+                            });
+  }
+
+  void onHeader(beast::error_code ec) {
+    if (ec) {
+      if (ec == http::error::header_limit) return refuse(http::status::request_header_fields_too_large);
+      if (ec == beast::error::timeout || ec == http::error::end_of_stream ||
+          ec == net::error::eof || ec == net::error::connection_reset || ec == net::error::operation_aborted)
+        return close();
+      return refuse(http::status::bad_request);
+    }
+    stream_.expires_never();
+    if (parser_->is_done()) return respond();
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       self->onBody(ec);
+                     });
+  }
+
+  void onBody(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+      // The rest of the body stays unread, so this connection cannot carry
+      // another request.
+      mustClose_ = true;
+    } else if (ec) {
+      parser_->get().body().readError = ec.message();
+      mustClose_ = true;
+    }
+    respond();
+  }
+
+  void respond() {
+    Request request = parser_->release();
+    parser_.reset();
+    reply_ = handleRequest(request, settings_);
+    if (mustClose_) reply_.keep_alive(false);
+    write();
+  }
+
+  // A request the server cannot parse gets a short answer and the end of
+  // the connection.
+  void refuse(http::status status) {
+    reply_ = Reply{status, 11};
+    setErrorReply(reply_, status, std::to_string(static_cast<unsigned>(status)) + " " +
+                                      std::string(http::obsolete_reason(status)));
+    reply_.keep_alive(false);
+    reply_.prepare_payload();
+    mustClose_ = true;
+    write();
+  }
+
+  void write() {
+    stream_.expires_never();
+    http::async_write(stream_, reply_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      self->onWrite(ec);
+    });
+  }
+
+  void onWrite(beast::error_code ec) {
+    if (ec) return close();
+    if (mustClose_ || !reply_.keep_alive()) return linger();
+    reply_ = {};
+    first_ = false;
+    readRequest();
+  }
+
+  // Ends the reply with a FIN, then reads and drops whatever the client
+  // still sends for a short while: closing with unread data would reset the
+  // connection, and the client could lose the reply it has not read yet.
+  void linger() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(net::buffer(drainBuffer_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->drain();
+                            });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  const ServeSettings& settings_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<RequestBody>> parser_;
+  Reply reply_;
+  bool first_ = true;
+  bool mustClose_ = false;
+  std::array<char, 16384> drainBuffer_;
+};
+
+}  // namespace
+
+Server::Server() : acceptor_(io_) {}
+
+Server::~Server() { stop(); }
+
+std::error_code Server::listen(const std::string& address, std::uint16_t port) {
+  boost::system::error_code ec;
+  const auto ip = net::ip::make_address(address, ec);
+  if (ec) return ec;
+  if (auto e = platform::openListener(acceptor_, tcp::endpoint(ip, port))) return e;
+  settings_.port = acceptor_.local_endpoint(ec).port();
+  return ec;
+}
+
+void Server::accept() {
+  acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+    if (!ec) std::make_shared<Connection>(std::move(socket), settings_)->start();
+    // A failed accept (too many open files, say) is no reason to stop serving.
+    if (acceptor_.is_open()) accept();
+  });
+}
+
+void Server::start(int threads) {
+  accept();
+  for (int i = 0; i < threads; ++i) {
+    threads_.emplace_back([this] {
+      // Serving never ends on a stray exception (an allocation that fails on
+      // a huge request, say); the connection concerned is lost, no more.
+      for (;;) {
+        try {
+          io_.run();
+          return;
+        } catch (...) {
+        }
+      }
+    });
+  }
+}
+
+void Server::stop() {
+  io_.stop();
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+}
+
+int serverThreadCount() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 2u, 4u));
+}
+
+std::error_code runApp() {
+  const std::string url = "http://127.0.0.1:28741/";
+  Server server;
+  if (auto ec = server.listen("127.0.0.1", 28741)) {
+    // Usually an earlier instance serves the port: show its window instead.
+    (void)openApp(url);
+    return ec;
+  }
+  // Only the one serving instance gets here, so no other write is under way.
+  removeStrayTemporaries(dataDir(), documentFileNames());
+  server.start(serverThreadCount());
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  (void)openApp(url);
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+}
+
+}  // namespace host

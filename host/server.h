@@ -1,0 +1,52 @@
+#pragma once
+// The HTTP server: a loopback listener and its connections on a few threads
+// sharing one io_context. Connections only read, write and keep deadlines;
+// every answer comes from handleRequest.
+
+#include "router.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+class Server {
+ public:
+  Server();
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Opens the listener; port 0 takes any free port.
+  std::error_code listen(const std::string& address, std::uint16_t port);
+  std::uint16_t port() const { return settings_.port; }
+
+  // Serves the open listener on `threads` background threads.
+  void start(int threads);
+  // Stops serving and joins the threads.
+  void stop();
+
+ private:
+  void accept();
+
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  ServeSettings settings_;
+  std::vector<std::thread> threads_;
+};
+
+// How many threads serve connections.
+int serverThreadCount();
+
+// Run mode: serve the client on 127.0.0.1:28741 and open its window. Returns
+// only when the listener cannot be opened (after opening a window on
+// whatever already serves the port); otherwise it never returns.
+std::error_code runApp();
+
+}  // namespace host
