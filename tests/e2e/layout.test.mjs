@@ -4,7 +4,7 @@
 // pixels. The page is served as a plain static site (browser mode).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startStaticServer } from './harness.mjs';
+import { launchBrowser, startHost, startStaticServer } from './harness.mjs';
 
 let server;
 let browser;
@@ -419,6 +419,36 @@ describe('print', () => {
       assert.ok(pages.length >= 2, `printed on ${pages.length} page(s)`);
     } finally {
       await app.close();
+    }
+  });
+});
+
+describe('served by the host', () => {
+  test('the embedded page and its pictures arrive whole, behind the sign-in screen', async () => {
+    const host = await startHost();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    try {
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(host.url);
+      await page.waitForSelector('#sidebar .navbtn');
+      const m = await page.evaluate(async () => {
+        const gate = document.getElementById('authGate');
+        const pictures = [...document.images];
+        await Promise.all(pictures.map((img) => img.decode().catch(() => {})));
+        return {
+          covers: gate.contains(document.elementFromPoint(innerWidth / 2, innerHeight / 2)),
+          broken: pictures.filter((img) => !img.complete || img.naturalWidth === 0).map((img) => img.getAttribute('src')),
+          icon: document.querySelector('.appname img').naturalWidth,
+          logo: document.getElementById('brandLogo').naturalWidth,
+        };
+      });
+      assert.deepEqual(m, { covers: true, broken: [], icon: 192, logo: 720 });
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+      await host.stop();
     }
   });
 });
