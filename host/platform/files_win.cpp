@@ -1,0 +1,102 @@
+#include "platform/platform.h"
+
+#include <windows.h>
+
+namespace host::platform {
+
+namespace {
+
+std::error_code lastError() {
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+    return std::make_error_code(std::errc::file_exists);
+  return {static_cast<int>(code), std::system_category()};
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+  HANDLE release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+constexpr DWORD kChunk = 1u << 30;
+
+}  // namespace
+
+bool exists(const fs::path& p) {
+  return ::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::error_code readWholeFile(const fs::path& p, std::string& out) {
+  // Full sharing: a reader must never make a concurrent save's rename fail.
+  Handle file(::CreateFileW(p.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
+                            nullptr));
+  if (!file.valid()) return lastError();
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(file.get(), &size)) return lastError();
+  out.clear();
+  out.resize(static_cast<size_t>(size.QuadPart) + 1);
+  size_t have = 0;
+  for (;;) {
+    if (have == out.size()) out.resize(out.size() * 2);
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(out.size() - have, kChunk));
+    if (!::ReadFile(file.get(), out.data() + have, want, &n, nullptr)) return lastError();
+    if (n == 0) break;
+    have += n;
+  }
+  out.resize(have);
+  return {};
+}
+
+std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, CreateMode create,
+                                 FileKind, std::string_view& failedStep) {
+  failedStep = "create";
+  Handle file(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            create == CreateMode::Exclusive ? CREATE_NEW : CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return lastError();
+  failedStep = "write";
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(left, kChunk));
+    if (!::WriteFile(file.get(), at, want, &n, nullptr)) return lastError();
+    at += n;
+    left -= n;
+  }
+  failedStep = "flush";
+  if (!::FlushFileBuffers(file.get())) return lastError();
+  failedStep = "close";
+  if (!::CloseHandle(file.release())) return lastError();
+  return {};
+}
+
+std::error_code replaceFile(const fs::path& from, const fs::path& to) {
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return lastError();
+  return {};
+}
+
+bool pathsEqualIgnoringCase(const fs::path& a, const fs::path& b) {
+  return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace host::platform
