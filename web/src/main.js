@@ -1,1 +1,16 @@
-// main
+// Start-up of the page: the demo document until the stored one is read, the
+// handlers that live outside the pages, the clock, then `init`. The script is
+// the last element of the page, so every element bound here exists.
+
+state = seed();
+
+bindDialogButtons();
+$("#backupBtn").addEventListener("click", backup);
+$("#restoreInput").addEventListener("change", restoreFromFile);
+bindAuthTabs();
+bindRegistration();
+bindLogin();
+bindLogout();
+bindShellControls();
+startClock();
+init();

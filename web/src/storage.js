@@ -1,1 +1,300 @@
-// storage
+// Where the state document lives, start-up, backup and restore.
+//
+// Desktop mode talks to the host's document API on the page's own origin;
+// browser mode keeps the document in IndexedDB with a compact JSON mirror in
+// localStorage. Every change ends in `persist`, which writes the whole
+// document.
+
+const DB_KEY = "tovin_sawmill_local_v1";
+const IDB_NAME = "TovinSawMillDB";
+const IDB_STORE = "app";
+const IDB_RECORD = "state";
+
+// False until start-up has read the stored document. While it is false no
+// write may go out: the demo document in memory would replace the mill's real
+// books (a host that was not reachable, a state.json that is not JSON).
+let storageReadOk = false;
+const STORAGE_LOCKED_MESSAGE =
+  "সংরক্ষিত ডেটা পড়া যায়নি, তাই এখন কিছু সংরক্ষণ করা হবে না। অ্যাপটি আবার চালু করুন।";
+
+async function api(path, opts) {
+  const reply = await fetch(path, opts);
+  if (!reply.ok) {
+    const text = await reply.text();
+    throw new Error(text || reply.statusText);
+  }
+  const type = reply.headers.get("Content-Type") || "";
+  return type.includes("json") ? reply.json() : reply.text();
+}
+
+function storageRead() {
+  return IS_DESKTOP ? api("/api/state") : webLoad();
+}
+
+function openDB() {
+  return new Promise((resolve, reject) => {
+    let factory = null;
+    try {
+      factory = window.indexedDB;
+    } catch (e) {
+      // Opaque origins throw on mere access; that is "no IndexedDB" as well.
+    }
+    if (!factory) {
+      reject(new Error("IndexedDB unavailable"));
+      return;
+    }
+    const req = factory.open(IDB_NAME, 1);
+    req.onupgradeneeded = () => {
+      const db = req.result;
+      if (!db.objectStoreNames.contains(IDB_STORE)) db.createObjectStore(IDB_STORE);
+    };
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error || new Error("IndexedDB open failed"));
+  });
+}
+
+// Runs one request on the store in a transaction of its own and settles when
+// the transaction has completed (a write is durable only then).
+async function idbRequest(mode, makeRequest) {
+  const db = await openDB();
+  try {
+    return await new Promise((resolve, reject) => {
+      const tx = db.transaction(IDB_STORE, mode);
+      const req = makeRequest(tx.objectStore(IDB_STORE));
+      tx.oncomplete = () => resolve(req.result);
+      tx.onerror = () => reject(tx.error || req.error || new Error("IndexedDB transaction failed"));
+      tx.onabort = () => reject(tx.error || new Error("IndexedDB transaction aborted"));
+    });
+  } finally {
+    db.close();
+  }
+}
+
+async function webLoad() {
+  try {
+    const stored = await idbRequest("readonly", (store) => store.get(IDB_RECORD));
+    if (stored) return stored;
+  } catch (e) {
+    // Fall back to the mirror.
+  }
+  try {
+    const text = localStorage.getItem(DB_KEY);
+    return text ? JSON.parse(text) : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// A write has succeeded when at least one store took the whole document.
+// IndexedDB is the main copy. The mirror must never hold an older document
+// than IndexedDB's, so a mirror that cannot be written (the origin's quota,
+// reached once pictures make the document large) is removed instead.
+async function webSave(data) {
+  let idbError = null;
+  try {
+    await idbRequest("readwrite", (store) => store.put(data, IDB_RECORD));
+  } catch (e) {
+    idbError = e;
+  }
+  let mirrorError = null;
+  try {
+    localStorage.setItem(DB_KEY, JSON.stringify(data));
+  } catch (e) {
+    mirrorError = e;
+  }
+  if (!idbError) {
+    if (mirrorError) {
+      try {
+        localStorage.removeItem(DB_KEY);
+      } catch (e) {
+        // Nothing more can be done; IndexedDB holds the document.
+      }
+    }
+    return;
+  }
+  if (!mirrorError) {
+    // Only the mirror holds the new document: an older IndexedDB record would
+    // be read in its place at the next start, so drop it if the database lets us.
+    try {
+      await idbRequest("readwrite", (store) => store.delete(IDB_RECORD));
+    } catch (e) {
+      // The database cannot be reached at all, so it is not read first either.
+    }
+    return;
+  }
+  const reason = (mirrorError && mirrorError.message) || (idbError && idbError.message) || "";
+  throw new Error("ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));
+}
+
+// Writes run one after another. A write asked for while another is under way
+// waits for it and then sends the document as it is at that moment, so the
+// last change is always the one stored last; overlapping requests would let
+// an older document that happened to finish later win.
+let writeQueue = Promise.resolve();
+
+async function writeStateNow() {
+  if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
+  normalize();
+  if (IS_DESKTOP) {
+    storageMode = "PC Local Database";
+    await api("/api/state", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(state),
+    });
+  } else {
+    storageMode = "Browser Local Database";
+    await webSave(state);
+  }
+  // The document is stored; a fault while redrawing the panels must not make
+  // the caller think otherwise (and undo a change that is already on disk).
+  try {
+    updateStatusUI();
+  } catch (e) {
+    console.error(e);
+  }
+}
+
+function persist() {
+  normalize();
+  const turn = writeQueue.then(writeStateNow);
+  writeQueue = turn.catch(() => {});
+  return turn;
+}
+
+// Records every object and array of the document with a shallow copy of its
+// own contents. Undoing puts each of them back as it was, so the document
+// returns to its state before the change with the very same objects: a form
+// that still holds one of its records keeps working on the live document.
+function snapshotState() {
+  const root = state;
+  const saved = new Map();
+  const visit = (v) => {
+    if (!v || typeof v !== "object" || saved.has(v)) return;
+    if (Array.isArray(v)) {
+      saved.set(v, v.slice());
+      v.forEach(visit);
+    } else {
+      saved.set(v, Object.assign({}, v));
+      Object.keys(v).forEach((k) => visit(v[k]));
+    }
+  };
+  visit(root);
+  return function undo() {
+    for (const [obj, copy] of saved) {
+      if (Array.isArray(obj)) {
+        obj.length = 0;
+        for (let i = 0; i < copy.length; i++) obj.push(copy[i]);
+      } else {
+        for (const k of Object.keys(obj)) delete obj[k];
+        Object.assign(obj, copy);
+      }
+    }
+    state = root;
+  };
+}
+
+// One change of the document: apply it, then write the document. Changes run
+// one at a time, in the order asked. When the change or its write fails, the
+// in-memory document goes back to what it was before, so trying again applies
+// the change once, never twice, and the error reaches the caller.
+let changeQueue = Promise.resolve();
+
+function commitChange(apply) {
+  const turn = changeQueue.then(async () => {
+    const undo = snapshotState();
+    try {
+      await apply();
+      await persist();
+    } catch (err) {
+      undo();
+      throw err;
+    }
+  });
+  changeQueue = turn.catch(() => {});
+  return turn;
+}
+
+async function init() {
+  try {
+    const stored = await storageRead();
+    storageReadOk = true;
+    if (stored && stored.settings) state = stored;
+    normalize();
+    if (IS_DESKTOP) {
+      storageMode = "PC Local Database";
+      $("#installTitle").textContent = "WINDOWS APP · INSTALLED";
+      $("#installText").textContent = "PC Local Database · স মিলের ডেটা এই কম্পিউটারেই";
+      $("#desktopInstallLink").addEventListener("click", (e) => e.preventDefault());
+    } else {
+      storageMode = "Browser Local Database";
+    }
+    applySettings();
+    renderNav();
+    openPage("dashboard");
+    await accountStartup();
+    if (!IS_DESKTOP && "serviceWorker" in navigator) {
+      navigator.serviceWorker.register("sw.js").catch(() => {});
+    }
+  } catch (err) {
+    console.error(err);
+    toast("অ্যাপ চালু করতে সমস্যা: " + (err && err.message ? err.message : String(err)), true);
+  }
+}
+
+function backup() {
+  const blob = new Blob([JSON.stringify(state, null, 2)], { type: "application/json" });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = "sawmill-backup-" + today() + ".json";
+  link.click();
+  URL.revokeObjectURL(url);
+  toast("ব্যাকআপ ডাউনলোড হয়েছে");
+}
+
+function readFileText(file) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error || new Error("read failed"));
+    reader.readAsText(file);
+  });
+}
+
+let restoring = false;
+
+async function restoreFromFile(event) {
+  const input = event.target;
+  const file = input.files && input.files[0];
+  if (!file || restoring) return;
+  restoring = true;
+  input.disabled = true;
+  try {
+    let data;
+    try {
+      data = JSON.parse(await readFileText(file));
+      if (!data || !Array.isArray(data.products)) throw new Error("not a backup");
+    } catch (e) {
+      toast("ব্যাকআপ ফাইল সঠিক নয়", true);
+      return;
+    }
+    try {
+      await commitChange(() => {
+        state = data;
+        normalize();
+      });
+    } catch (err) {
+      // The old document is back in memory and still on show.
+      toast("রিস্টোর হয়নি: " + (err && err.message ? err.message : ""), true);
+      return;
+    }
+    applySettings();
+    renderPage();
+    toast("রিস্টোর সম্পন্ন");
+  } finally {
+    input.value = "";
+    input.disabled = false;
+    restoring = false;
+  }
+}
