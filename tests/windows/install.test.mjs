@@ -127,9 +127,11 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     // url.dll,FileProtocolHandler, which Wine hands to xdg-open on the Unix
     // side. This stand-in records the URL instead of opening a real browser.
     fs.writeFileSync(path.join(fakeBin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${browserLog}'\n`, { mode: 0o755 });
+    const home = path.join(prefix, 'home'); // Wine links the profile's Desktop and such into it
+    fs.mkdirSync(home);
     env = {
       PATH: `${fakeBin}:/usr/bin:/bin`,
-      HOME: prefix,
+      HOME: home,
       USER: USER_NAME,
       LOGNAME: USER_NAME,
       LANG: 'C.UTF-8',
@@ -216,9 +218,12 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     await waitFor('the second start to open a window on the first server', () => browserOpens().length > opens, 30_000);
     assert.deepEqual(browserOpens().slice(opens), [URL_ROOT]);
 
-    // Opening the installer again while the copy runs also ends.
+    // Opening the installer again while the copy runs: Windows refuses to
+    // overwrite a running program, so install mode ends and starts nothing.
     const again = wine([`C:\\users\\${USER_NAME}\\Downloads\\TOVIN-SAWMILL.exe`], path.join(profile, 'Downloads'));
     assert.equal(await exitWithin(again, 120_000, 'the second install-mode start'), 0);
+    await sleep(3000); // long enough for a started copy to have opened a window
+    assert.equal(browserOpens().length, opens + 1, 'the second install opened a window');
 
     // Whatever the second install started has found the port taken and ended.
     await waitFor('one instance in run mode', () => processesOf(prefix, `${winDataDir}\\TOVIN-SAWMILL.exe --run`).length === 1, 30_000);
