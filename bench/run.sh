@@ -30,8 +30,11 @@ if [ "${SAWMILL_BENCH_INNER:-}" != 1 ]; then
   mkdir -p build/bench
   g++ -O2 -std=c++20 bench/floor_server.cpp -o build/bench/floor_server
   g++ -O2 -std=c++20 bench/post_client.cpp -o build/bench/post_client
-  g++ -O2 -std=c++20 -DNDEBUG -I host -I build/native/generated bench/host_phases.cpp \
-    build/native/host/libsawmill_host.a -o build/bench/host_phases -pthread
+  # Same flags as the host's Release build, so the JSON check compiled here
+  # runs as fast as the host's own.
+  g++ -O3 -DNDEBUG -std=c++20 -DBOOST_ASIO_NO_DEPRECATED -DBOOST_BEAST_USE_STD_STRING_VIEW -I host \
+    bench/host_phases.cpp build/native/host/libsawmill_host.a build/native/libsite_assets.a \
+    -o build/bench/host_phases -pthread
   export SAWMILL_BENCH_INNER=1
   exec scripts/isolated.sh bench/run.sh "$@"
 fi
@@ -162,8 +165,21 @@ echo
 
 # --- 2. POST /api/state --------------------------------------------------------
 echo "POST /api/state: $((ROUNDS + 2)) interleaved rounds, median time from connect to the reply's last byte"
-build/bench/post_client $((ROUNDS + 2)) 1,10,64 floor=$FLOOR_PORT host=$HOST_PORT
+post_out=$(build/bench/post_client $((ROUNDS + 2)) 1,10,64 floor=$FLOOR_PORT host=$HOST_PORT)
+echo "$post_out"
 echo "goal: host <= 2.50x floor"
 echo
-echo "Host phases, in-process on the same kind of documents (median ms):"
-build/bench/host_phases $((ROUNDS + 2)) 1,10,64 "$work/phases"
+echo "Host phases, in-process on the same documents (median of $((ROUNDS + 2)) rounds):"
+phases_out=$(build/bench/host_phases $((ROUNDS + 2)) 1,10,64 "$work/phases")
+echo "$phases_out"
+echo
+echo "Where the time goes (ms; host receive = end-to-end minus the in-process API handler):"
+awk 'NR == FNR { if ($2 == "host") total[$1] = $3; if ($2 == "floor") { ft[$1] = $3; fr[$1] = $5; fs[$1] = $6 }; next }
+     { v[$1, $2] = $3 }
+     END {
+       printf "%-8s | %8s %8s %8s %8s | %8s %8s %8s\n", "size", "host", "receive", "check", "store", "floor", "receive", "store"
+       n = split("1MiB 10MiB 64MiB", sizes, " ")
+       for (i = 1; i <= n; i++) { s = sizes[i]
+         printf "%-8s | %8.1f %8.1f %8.1f %8.1f | %8.1f %8.1f %8.1f\n", s, total[s], total[s] - v[s, "api-handler"],
+           v[s, "json-check"], v[s, "store"], ft[s], fr[s], fs[s] }
+     }' <(echo "$post_out") <(echo "$phases_out")

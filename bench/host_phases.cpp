@@ -1,0 +1,86 @@
+// The host's own work on a posted state document, phase by phase, in-process
+// and on the same documents post_client sends: the host's JSON check, the
+// durable replacement of state.json, and the whole API handler (data folder,
+// check and store). What the end-to-end time holds beyond the
+// handler is the receiving of the body.
+//
+// usage: host_phases ROUNDS SIZES_MIB FOLDER
+#include "document_api.h"
+#include "document_store.h"
+#include "json_check.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../bench/state_document.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+template <class F>
+double timeMs(F&& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s ROUNDS SIZES_MIB FOLDER\n", argv[0]);
+    return 2;
+  }
+  const int rounds = std::atoi(argv[1]);
+  std::vector<std::size_t> sizes;
+  for (char* s = std::strtok(argv[2], ","); s; s = std::strtok(nullptr, ",")) sizes.push_back(std::atoi(s));
+  const std::filesystem::path base = argv[3];
+  const std::filesystem::path folder = base / "Quillvane" / "VadIdev";
+  std::filesystem::create_directories(folder);
+  ::setenv("LOCALAPPDATA", base.c_str(), 1);
+
+  std::mt19937_64 rng(bench::kSeed);
+  std::printf("%-8s %-14s %10s %10s\n", "size", "phase", "median ms", "MB/s");
+  bool ok = true;
+  for (std::size_t mib : sizes) {
+    const std::size_t size = bench::documentSize(mib);
+    const std::string doc = bench::stateDocument(size, rng);
+    host::Request request{host::http::verb::post, "/api/state", 11};
+    request.set(host::http::field::host, "127.0.0.1:28741");
+    request.body().assign(doc);
+
+    std::vector<double> check, store, handler;
+    for (int r = -1; r < rounds; ++r) {  // round -1 warms up and is not counted
+      bool accepted = false;
+      const double c = timeMs([&] { accepted = host::isOneJsonText(doc); });
+      std::optional<std::string> error;
+      const double s = timeMs([&] { error = host::replaceDocument(folder, "state.json", doc); });
+      host::Reply reply;
+      const double h = timeMs([&] { reply = host::apiHandler(request, "/api/state"); });
+      ok = ok && accepted && !error && reply.result() == host::http::status::ok;
+      if (r < 0) continue;
+      check.push_back(c), store.push_back(s), handler.push_back(h);
+    }
+    const auto row = [&](const char* phase, const std::vector<double>& v) {
+      const double m = median(v);
+      std::printf("%-8s %-14s %10.1f %10.0f\n", (std::to_string(mib) + "MiB").c_str(), phase, m, size / 1e6 / (m / 1000));
+    };
+    row("json-check", check);
+    row("store", store);
+    row("api-handler", handler);
+  }
+  if (!ok) std::fprintf(stderr, "host_phases: a document was refused or not stored\n");
+  return ok ? 0 : 1;
+}
