@@ -2,8 +2,7 @@
 
 #include "data_dir.h"
 #include "document_store.h"
-
-#include <nlohmann/json.hpp>
+#include "json_check.h"
 
 #include <array>
 #include <optional>
@@ -28,10 +27,6 @@ std::optional<std::string_view> documentFile(std::string_view path) {
   for (const auto& d : kDocuments)
     if (d.path == path) return d.file;
   return std::nullopt;
-}
-
-bool isOneJsonText(std::string_view bytes) {
-  return nlohmann::json::accept(bytes.data(), bytes.data() + bytes.size());
 }
 
 void writeBodyFile(Reply& reply, const Request& request, std::string_view file) {

@@ -1,6 +1,8 @@
 #include "http_types.h"
 
+#include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -12,10 +14,15 @@ constexpr std::size_t kPoolMinimum = 1u << 20;
 // At most this many large buffers wait for reuse.
 constexpr std::size_t kPoolSlots = 2;
 
+struct Spare {
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+};
+
 std::mutex poolMutex;
-std::vector<std::string>& pool() {
-  static std::vector<std::string> buffers;
-  return buffers;
+std::vector<Spare>& pool() {
+  static std::vector<Spare> spares;
+  return spares;
 }
 
 }  // namespace
@@ -23,15 +30,16 @@ std::vector<std::string>& pool() {
 BodyBytes::BodyBytes(BodyBytes&& other) noexcept
     : reachedLimit(other.reachedLimit),
       readError(std::move(other.readError)),
-      bytes_(std::move(other.bytes_)) {
-  other.bytes_.clear();
-}
+      data_(std::move(other.data_)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 BodyBytes& BodyBytes::operator=(BodyBytes&& other) noexcept {
   if (this != &other) {
     release();
-    bytes_ = std::move(other.bytes_);
-    other.bytes_.clear();
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
     reachedLimit = other.reachedLimit;
     readError = std::move(other.readError);
   }
@@ -41,38 +49,53 @@ BodyBytes& BodyBytes::operator=(BodyBytes&& other) noexcept {
 BodyBytes::~BodyBytes() { release(); }
 
 void BodyBytes::reserve(std::size_t n) {
-  if (bytes_.capacity() >= n) return;
+  if (capacity_ >= n) return;
+  Spare next;
   if (n >= kPoolMinimum) {
     std::lock_guard lock(poolMutex);
-    auto& buffers = pool();
-    for (auto it = buffers.begin(); it != buffers.end(); ++it) {
-      if (it->capacity() >= n) {
-        std::string taken = std::move(*it);
-        buffers.erase(it);
-        taken.assign(bytes_);
-        bytes_ = std::move(taken);
-        return;
+    auto& spares = pool();
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+      if (it->capacity >= n) {
+        next = std::move(*it);
+        spares.erase(it);
+        break;
       }
     }
   }
-  bytes_.reserve(n);
+  if (!next.data) {
+    // Growing step by step (a chunked body) doubles, so appends stay linear.
+    next.capacity = std::max(n, capacity_ * 2);
+    next.data.reset(new char[next.capacity]);
+  }
+  const std::size_t kept = size_;
+  if (kept > 0) std::memcpy(next.data.get(), data_.get(), kept);
+  release();
+  data_ = std::move(next.data);
+  capacity_ = next.capacity;
+  size_ = kept;
+}
+
+void BodyBytes::append(const char* data, std::size_t n) {
+  if (n == 0) return;
+  reserve(size_ + n);
+  std::memcpy(data_.get() + size_, data, n);
+  size_ += n;
 }
 
 void BodyBytes::release() {
-  if (bytes_.capacity() < kPoolMinimum) return;
-  std::string spare = std::move(bytes_);
-  bytes_ = std::string();
-  spare.clear();
+  Spare spare{std::move(data_), std::exchange(capacity_, 0)};
+  size_ = 0;
+  if (spare.capacity < kPoolMinimum) return;
   std::lock_guard lock(poolMutex);
-  auto& buffers = pool();
-  if (buffers.size() < kPoolSlots) {
-    buffers.push_back(std::move(spare));
+  auto& spares = pool();
+  if (spares.size() < kPoolSlots) {
+    spares.push_back(std::move(spare));
     return;
   }
   // Keep the largest buffers: they are the expensive ones to remake.
-  for (auto& b : buffers) {
-    if (b.capacity() < spare.capacity()) {
-      std::swap(b, spare);
+  for (auto& s : spares) {
+    if (s.capacity < spare.capacity) {
+      std::swap(s, spare);
       return;
     }
   }

@@ -8,7 +8,9 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/optional.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,12 +35,22 @@ class BodyBytes {
   BodyBytes& operator=(const BodyBytes&) = delete;
   ~BodyBytes();
 
-  // Makes room for at least n bytes, taking a pooled buffer when one fits.
+  // Makes room for at least n bytes in all, taking a pooled buffer when one
+  // fits. Never shrinks; keeps the bytes held so far.
   void reserve(std::size_t n);
-  void append(const char* data, std::size_t n) { bytes_.append(data, n); }
-  std::string_view view() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
-  void assign(std::string_view s) { bytes_.assign(s); }
+  void append(const char* data, std::size_t n);
+  // The reserved room after the bytes held, for a read to fill; commit(n)
+  // then counts n of those bytes as part of the body.
+  char* room() { return data_.get() + size_; }
+  std::size_t roomSize() const { return capacity_ - size_; }
+  void commit(std::size_t n) { size_ += std::min(n, roomSize()); }
+  void truncate(std::size_t n) { size_ = std::min(size_, n); }
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  void assign(std::string_view s) {
+    size_ = 0;
+    append(s.data(), s.size());
+  }
 
   // The body went on past kBodyLimit; only the first kBodyLimit bytes were read.
   bool reachedLimit = false;
@@ -48,7 +60,11 @@ class BodyBytes {
 
  private:
   void release();
-  std::string bytes_;
+  // Uninitialised storage: a fresh 64 MiB body is not zeroed before the
+  // socket fills it.
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 struct RequestBody {

@@ -85,10 +85,50 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     stream_.expires_never();
     if (parser_->is_done()) return respond();
+    if (const auto length = parser_->content_length(); length && !parser_->chunked())
+      return readSizedBody(*length);
+    // Chunked bodies go through the parser, in reads of up to 64 KiB.
+    buffer_.reserve(65536);
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                        self->onBody(ec);
                      });
+  }
+
+  // A body of known length is read straight from the socket into a buffer
+  // of its size, in reads as large as the socket delivers: the parser's own
+  // path reads a few kilobytes at a time and copies them once more.
+  void readSizedBody(std::uint64_t length) {
+    BodyBytes& body = parser_->get().body();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, kBodyLimit));
+    body.reserve(want);
+    const std::size_t buffered = std::min(buffer_.size(), want);
+    body.append(static_cast<const char*>(buffer_.data().data()), buffered);
+    buffer_.consume(buffered);
+    // Bytes past the limit stay unread, so this connection can carry no
+    // further request.
+    if (length > kBodyLimit) {
+      body.reachedLimit = true;
+      mustClose_ = true;
+    }
+    readBodyRest(want - buffered);
+  }
+
+  void readBodyRest(std::size_t left) {
+    if (left == 0) return respond();
+    BodyBytes& body = parser_->get().body();
+    stream_.socket().async_read_some(
+        net::buffer(body.room(), left),
+        [self = shared_from_this(), left](beast::error_code ec, std::size_t n) {
+          BodyBytes& body = self->parser_->get().body();
+          body.commit(n);
+          if (ec) {
+            body.readError = ec.message();
+            self->mustClose_ = true;
+            return self->respond();
+          }
+          self->readBodyRest(left - n);
+        });
   }
 
   void onBody(beast::error_code ec) {
