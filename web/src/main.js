@@ -13,4 +13,5 @@ bindLogin();
 bindLogout();
 bindShellControls();
 startClock();
-init();
+// Kept so that anything needing a finished start-up can wait for it.
+const startup = init();

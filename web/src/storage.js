@@ -130,7 +130,7 @@ async function webSave(data) {
 // waits for it and then sends the document as it is at that moment, so the
 // last change is always the one stored last; overlapping requests would let
 // an older document that happened to finish later win.
-let writeQueue = Promise.resolve();
+let writeQueue = null; // the last write in line, or null when none is
 
 async function writeStateNow() {
   if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
@@ -157,8 +157,13 @@ async function writeStateNow() {
 
 function persist() {
   normalize();
-  const turn = writeQueue.then(writeStateNow);
-  writeQueue = turn.catch(() => {});
+  const before = writeQueue;
+  const turn = before ? before.then(writeStateNow) : writeStateNow();
+  const tail = turn.catch(() => {});
+  writeQueue = tail;
+  tail.then(() => {
+    if (writeQueue === tail) writeQueue = null;
+  });
   return turn;
 }
 

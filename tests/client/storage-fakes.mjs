@@ -1,0 +1,166 @@
+// Stand-ins for the browser facilities jsdom lacks, for the storage, dialog
+// and account tests: the host's document API behind fetch, a small
+// IndexedDB with switchable failures, and node's Web Crypto.
+import { webcrypto } from 'node:crypto';
+import { loadApp } from './dom.mjs';
+
+export const DESKTOP_URL = 'http://127.0.0.1:28741/';
+export const BROWSER_URL = 'http://example.test/';
+
+export const settle = (ms = 20) => new Promise((r) => setTimeout(r, ms));
+
+function reply(status, body, type) {
+  return {
+    ok: status >= 200 && status < 300,
+    status,
+    statusText: status === 200 ? 'OK' : 'Bad Request',
+    headers: { get: (name) => (String(name).toLowerCase() === 'content-type' ? type : null) },
+    text: async () => body,
+    json: async () => JSON.parse(body),
+  };
+}
+
+const FILES = { '/api/state': 'state.json', '/api/account': 'account.json' };
+
+// The document API as the host answers it: GET gives the stored bytes or
+// "null", POST stores a well-formed JSON body. `hold` keeps POST replies back
+// until `release()`; `refuse` answers every POST with that error text;
+// `down` makes every request fail like an unreachable host.
+export function fakeHost(files = {}) {
+  const host = {
+    files: { ...files },
+    requests: [],
+    hold: false,
+    held: [],
+    refuse: null,
+    down: false,
+    inFlight: 0,
+    maxInFlight: 0,
+    release() {
+      const next = host.held.shift();
+      if (next) next();
+    },
+    async fetch(path, opts = {}) {
+      const method = opts.method || 'GET';
+      host.requests.push({ method, path, body: opts.body, headers: opts.headers });
+      if (host.down) throw new TypeError('Failed to fetch');
+      const name = FILES[path];
+      if (!name) return reply(404, '404 page not found\n', 'text/plain; charset=utf-8');
+      if (method === 'GET') return reply(200, host.files[name] ?? 'null', 'application/json');
+      host.inFlight++;
+      host.maxInFlight = Math.max(host.maxInFlight, host.inFlight);
+      try {
+        if (host.hold) await new Promise((r) => host.held.push(r));
+        if (host.refuse) return reply(500, host.refuse + '\n', 'text/plain; charset=utf-8');
+        try {
+          JSON.parse(opts.body);
+        } catch {
+          return reply(400, 'invalid json\n', 'text/plain; charset=utf-8');
+        }
+        host.files[name] = opts.body;
+        return reply(200, '{"ok":true}', 'application/json');
+      } finally {
+        host.inFlight--;
+      }
+    },
+  };
+  return host;
+}
+
+// Enough of IndexedDB for one database with one store, asynchronous like the
+// real one. `failOpen` makes opening fail; `failPut` aborts write
+// transactions with a quota error, as a full disk would.
+export function fakeIndexedDB({ failOpen = false, failPut = false } = {}) {
+  const idb = {
+    data: new Map(),
+    stores: new Set(),
+    failOpen,
+    failPut,
+    opens: 0,
+    open(name, version) {
+      idb.opens++;
+      const req = {};
+      setTimeout(() => {
+        if (idb.failOpen) {
+          req.error = new Error('open failed');
+          req.onerror?.();
+          return;
+        }
+        const db = {
+          objectStoreNames: { contains: (n) => idb.stores.has(name + '/' + n) },
+          createObjectStore: (n) => idb.stores.add(name + '/' + n),
+          close() {},
+          transaction(storeName, mode) {
+            if (!idb.stores.has(name + '/' + storeName)) throw new Error('NotFoundError');
+            const tx = {};
+            const finish = (ok) =>
+              setTimeout(() => {
+                if (ok) tx.oncomplete?.();
+                else {
+                  tx.error = new Error('QuotaExceededError');
+                  tx.onerror?.();
+                  tx.onabort?.();
+                }
+              });
+            tx.objectStore = () => ({
+              get(key) {
+                const r = { result: structuredClone(idb.data.get(key)) };
+                finish(true);
+                return r;
+              },
+              put(value, key) {
+                if (mode !== 'readwrite') throw new Error('ReadOnlyError');
+                if (idb.failPut) finish(false);
+                else {
+                  idb.data.set(key, structuredClone(value));
+                  finish(true);
+                }
+                return {};
+              },
+              delete(key) {
+                idb.data.delete(key);
+                finish(true);
+                return {};
+              },
+            });
+            return tx;
+          },
+        };
+        req.result = db;
+        if (!idb.stores.size) req.onupgradeneeded?.();
+        req.onsuccess?.();
+      });
+      return req;
+    },
+  };
+  return idb;
+}
+
+// Loads the app with the given fakes and waits for start-up. Returns the app
+// with `run(code)`, `json(code)` (a plain copy of a value of the page),
+// `toast()` and `close()`.
+export async function bootApp({ url = BROWSER_URL, host, idb, crypto = true, setup = () => {} } = {}) {
+  const errors = [];
+  const app = loadApp({
+    url,
+    setup(win) {
+      if (host) win.fetch = (p, o) => host.fetch(p, o);
+      if (idb) win.indexedDB = idb;
+      if (crypto) Object.defineProperty(win, 'crypto', { value: webcrypto, configurable: true });
+      win.console.error = (...a) => errors.push(a);
+      win.addEventListener('error', (e) => errors.push(e.error || e.message));
+      setup(win);
+    },
+  });
+  await app.win.eval('startup');
+  await settle();
+  app.errors = errors;
+  app.run = (code) => app.win.eval(code);
+  app.json = (code) => JSON.parse(app.win.eval(`JSON.stringify(${code})`));
+  app.toast = () => {
+    const t = app.doc.querySelector('#toast');
+    return { text: t.textContent, error: t.classList.contains('err'), shown: !t.classList.contains('hidden') };
+  };
+  app.close = () => app.win.close();
+  return app;
+}

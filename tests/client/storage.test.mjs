@@ -1,0 +1,307 @@
+// Storage and start-up of the client in jsdom: the host's document API and
+// IndexedDB are fakes (storage-fakes.mjs); localStorage is jsdom's own, with
+// its real per-origin quota.
+import { test, describe } from 'node:test';
+import assert from 'node:assert/strict';
+import { bootApp, fakeHost, fakeIndexedDB, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
+
+const LOCKED = /সংরক্ষিত ডেটা পড়া যায়নি/;
+const DB_KEY = 'tovin_sawmill_local_v1';
+
+function storedDoc(marker, extra = {}) {
+  return { version: 2, settings: { businessName: marker }, products: [], sales: [], ...extra };
+}
+
+async function withApp(opts, fn) {
+  const app = await bootApp(opts);
+  try {
+    await fn(app);
+  } finally {
+    app.close();
+  }
+}
+
+describe('desktop start-up', () => {
+  test('without a stored document the demo shows and nothing is written', async () => {
+    const host = fakeHost();
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      assert.deepEqual(host.requests.map((r) => `${r.method} ${r.path}`), ['GET /api/state', 'GET /api/account']);
+      assert.equal(app.run('storageMode'), 'PC Local Database');
+      assert.equal(app.run('state.products[0].id'), 'w1');
+      assert.equal(app.doc.querySelector('#installTitle').textContent, 'WINDOWS APP · INSTALLED');
+      assert.equal(app.doc.querySelector('#installText').textContent, 'PC Local Database · স মিলের ডেটা এই কম্পিউটারেই');
+      const click = new app.win.MouseEvent('click', { bubbles: true, cancelable: true });
+      app.doc.querySelector('#desktopInstallLink').dispatchEvent(click);
+      assert.equal(click.defaultPrevented, true);
+      assert.equal(app.toast().error, false);
+    });
+  });
+
+  test('a stored document with settings is used; one without is ignored', async () => {
+    for (const [doc, expected] of [
+      [storedDoc('করাতকল এক'), 'করাতকল এক'],
+      [{ version: 2, products: [] }, 'স মিল ম্যানেজমেন্ট'],
+      [{ version: 2, settings: null, products: [] }, 'স মিল ম্যানেজমেন্ট'],
+    ]) {
+      const host = fakeHost({ 'state.json': JSON.stringify(doc) });
+      await withApp({ url: DESKTOP_URL, host }, async (app) => {
+        assert.equal(app.run('state.settings.businessName'), expected);
+        assert.equal(app.doc.querySelector('#brandName').textContent, expected);
+        assert.equal(host.requests.filter((r) => r.method === 'POST').length, 0);
+      });
+    }
+  });
+
+  // When the stored document could not be read, the demo document in memory
+  // must never be written over the real one.
+  for (const [why, prepare] of [
+    ['host not reachable', (host) => (host.down = true)],
+    ['state.json is not JSON', (host) => (host.files['state.json'] = '{"version": 2, "settings": {')],
+  ]) {
+    test(`start-up that cannot read the document (${why}) refuses every save`, async () => {
+      const host = fakeHost();
+      prepare(host);
+      await withApp({ url: DESKTOP_URL, host }, async (app) => {
+        assert.match(app.toast().text, /^অ্যাপ চালু করতে সমস্যা: /);
+        assert.equal(app.toast().error, true);
+        host.down = false;
+        const before = app.json('state');
+        await assert.rejects(app.run('commitChange(() => { state.products[0].cft = 1; })'), LOCKED);
+        assert.deepEqual(app.json('state'), before);
+        await assert.rejects(app.run('persist()'), LOCKED);
+        assert.equal(host.requests.filter((r) => r.method === 'POST').length, 0);
+      });
+    });
+  }
+});
+
+describe('desktop writes', () => {
+  test('persist posts the whole document as compact JSON', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('মিল')) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      app.run('state.products.unshift({ id: "W-1", name: "শাল ৩×৩", cft: 12.5 })');
+      await app.run('persist()');
+      const post = host.requests.find((r) => r.method === 'POST');
+      assert.equal(post.path, '/api/state');
+      assert.equal(post.headers['Content-Type'], 'application/json');
+      assert.equal(post.body, app.run('JSON.stringify(state)'));
+      assert.ok(!post.body.includes('\n'));
+      assert.equal(JSON.parse(host.files['state.json']).products[0].name, 'শাল ৩×৩');
+    });
+  });
+
+  test('a write asked for during another waits, then sends the document as it is then', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('মিল')) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      host.hold = true;
+      app.run('window.done = []');
+      for (const n of [1, 2, 3]) {
+        app.run(`state.settings.owner = "মালিক ${n}"; persist().then(() => done.push(${n}))`);
+      }
+      await settle();
+      assert.equal(host.inFlight, 1, 'only one write goes out at a time');
+      app.run('state.settings.owner = "মালিক ৪"');
+      for (let i = 0; i < 3; i++) {
+        host.release();
+        await settle();
+      }
+      assert.equal(host.maxInFlight, 1);
+      assert.deepEqual(app.json('done'), [1, 2, 3]);
+      const owners = host.requests.filter((r) => r.method === 'POST').map((r) => JSON.parse(r.body).settings.owner);
+      assert.deepEqual(owners, ['মালিক 1', 'মালিক ৪', 'মালিক ৪']);
+      assert.equal(JSON.parse(host.files['state.json']).settings.owner, 'মালিক ৪');
+    });
+  });
+
+  test('a failed write puts the document back as it was, objects included, and reports the reason', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('মিল', { products: [{ id: 'w9', name: 'কাঠ', cft: 40 }] })) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      app.run('window.item = state.products[0]; window.before = JSON.stringify(state)');
+      host.refuse = 'disk full';
+      await assert.rejects(
+        app.run('commitChange(() => { item.cft -= 10; state.sales.unshift({ id: "S-1", cft: 10 }); state.products.push({ id: "x" }); delete state.settings.owner; })'),
+        /disk full/,
+      );
+      assert.equal(app.run('JSON.stringify(state) === before'), true);
+      assert.equal(app.run('state.products[0] === item'), true, 'the record object a form holds stays the live one');
+      host.refuse = null;
+      await app.run('commitChange(() => { item.cft -= 10; })');
+      assert.equal(JSON.parse(host.files['state.json']).products[0].cft, 30, 'applied once');
+    });
+  });
+
+  test('a change that throws before writing leaves nothing behind', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('মিল')) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      app.run('window.before = JSON.stringify(state)');
+      await assert.rejects(app.run('commitChange(() => { state.settings.owner = "x"; throw new Error("পরিমাণ দিন"); })'), /পরিমাণ দিন/);
+      assert.equal(app.run('JSON.stringify(state) === before'), true);
+      assert.equal(host.requests.filter((r) => r.method === 'POST').length, 0);
+    });
+  });
+
+  test('changes run one at a time, each on the result of the one before', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('মিল', { products: [{ id: 'w9', cft: 100 }] })) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      host.hold = true;
+      // The second change fails at its write; the first and third must stand.
+      app.run(`window.results = [];
+        for (const n of [10, 20, 30]) commitChange(() => { state.products[0].cft -= n; })
+          .then(() => results.push(n), (e) => results.push('x' + n));`);
+      await settle();
+      host.release();
+      await settle();
+      host.refuse = 'busy';
+      host.release();
+      await settle();
+      host.refuse = null;
+      host.release();
+      await settle();
+      assert.deepEqual(app.json('results'), [10, 'x20', 30]);
+      assert.equal(app.run('state.products[0].cft'), 60);
+      assert.equal(JSON.parse(host.files['state.json']).products[0].cft, 60);
+    });
+  });
+});
+
+describe('browser storage', () => {
+  const seedIdb = (idb, doc) => {
+    idb.stores.add('TovinSawMillDB/app');
+    idb.data.set('state', doc);
+  };
+
+  test('start-up reads IndexedDB first, then the mirror', async () => {
+    const cases = [
+      ['IndexedDB record wins over a different mirror', { idb: 'IDB', mirror: 'MIRROR' }, 'IDB'],
+      ['empty IndexedDB store: the mirror', { idb: null, mirror: 'MIRROR' }, 'MIRROR'],
+      ['IndexedDB will not open: the mirror', { idb: 'IDB', failOpen: true, mirror: 'MIRROR' }, 'MIRROR'],
+      ['no IndexedDB at all: the mirror', { noIdb: true, mirror: 'MIRROR' }, 'MIRROR'],
+      ['a mirror that does not parse counts as none', { idb: null, mirrorText: '{"settings":' }, 'স মিল ম্যানেজমেন্ট'],
+    ];
+    for (const [name, c, expected] of cases) {
+      const idb = c.noIdb ? undefined : fakeIndexedDB({ failOpen: c.failOpen });
+      if (idb && c.idb) seedIdb(idb, storedDoc(c.idb));
+      await withApp(
+        {
+          url: BROWSER_URL,
+          idb,
+          setup(win) {
+            const text = c.mirrorText ?? (c.mirror ? JSON.stringify(storedDoc(c.mirror)) : null);
+            if (text) win.localStorage.setItem(DB_KEY, text);
+          },
+        },
+        async (app) => {
+          assert.equal(app.run('state.settings.businessName'), expected, name);
+          assert.equal(app.run('storageMode'), 'Browser Local Database');
+          assert.equal(app.toast().error, false, name);
+        },
+      );
+    }
+  });
+
+  test('webSave: where the document ends up, and when the write fails', async () => {
+    // A picture-heavy document larger than jsdom's localStorage quota.
+    const big = 'state.products.unshift({ id: "W-1", image: "data:image/jpeg;base64," + "A".repeat(6e6) })';
+    const cases = [
+      { name: 'both stores take it', change: '', idb: true, mirror: true },
+      { name: 'mirror over quota is removed; IndexedDB holds it', change: big, idb: true, mirror: false },
+      { name: 'IndexedDB fails; the mirror holds it and the old record goes', change: '', failPut: true, idb: false, mirror: true },
+      { name: 'no store takes it: the write fails', change: big, failPut: true, rejects: true },
+    ];
+    for (const c of cases) {
+      const idb = fakeIndexedDB({ failPut: c.failPut });
+      seedIdb(idb, storedDoc('OLD'));
+      await withApp(
+        { url: BROWSER_URL, idb, setup: (win) => win.localStorage.setItem(DB_KEY, JSON.stringify(storedDoc('OLD'))) },
+        async (app) => {
+          app.run(`state.settings.businessName = "NEW"; ${c.change}`);
+          const write = app.run('persist()');
+          if (c.rejects) {
+            await assert.rejects(write, /^Error: ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি/, c.name);
+            // Nothing newer was stored anywhere, so the old copies stay as they were.
+            assert.equal(idb.data.get('state').settings.businessName, 'OLD', c.name);
+            assert.equal(JSON.parse(app.win.localStorage.getItem(DB_KEY)).settings.businessName, 'OLD', c.name);
+            return;
+          }
+          await write;
+          const mirror = app.win.localStorage.getItem(DB_KEY);
+          assert.equal(c.idb ? idb.data.get('state').settings.businessName : idb.data.get('state'), c.idb ? 'NEW' : undefined, c.name);
+          assert.equal(mirror === null ? null : JSON.parse(mirror).settings.businessName, c.mirror ? 'NEW' : null, c.name);
+          if (mirror) assert.equal(mirror, app.run('JSON.stringify(state)'), 'the mirror is compact JSON');
+        },
+      );
+    }
+  });
+
+  test('the next start loads what the last write stored', async () => {
+    const idb = fakeIndexedDB();
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      app.run('state.settings.businessName = "দ্বিতীয়"; state.products = [{ id: "W-1", name: "x", image: "data:image/jpeg;base64," + "A".repeat(6e6) }]');
+      await app.run('persist()');
+    });
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      assert.equal(app.run('state.settings.businessName'), 'দ্বিতীয়');
+      assert.equal(app.run('state.products.length'), 1);
+    });
+  });
+});
+
+describe('restore', () => {
+  // jsdom cannot choose files, so the input's files are set by hand.
+  function choose(app, text) {
+    app.run(`(() => {
+      const input = document.querySelector('#restoreInput');
+      const file = new File([${JSON.stringify(text)}], 'backup.json', { type: 'application/json' });
+      Object.defineProperty(input, 'files', { value: [file], configurable: true });
+      input.dispatchEvent(new Event('change'));
+    })()`);
+  }
+
+  test('a good backup replaces the document, is normalized and written', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('পুরনো')) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      // No settings and no version: defaults and demo records are filled in.
+      choose(app, JSON.stringify({ products: [{ id: 'w7', name: 'কাঁঠাল কাঠ' }], extra: 1 }));
+      await settle(50);
+      assert.deepEqual(app.toast(), { text: 'রিস্টোর সম্পন্ন', error: false, shown: true });
+      const saved = JSON.parse(host.files['state.json']);
+      assert.equal(saved.version, 2);
+      assert.equal(saved.extra, 1);
+      assert.equal(saved.settings.businessName, 'স মিল ম্যানেজমেন্ট');
+      assert.deepEqual(saved.products.map((p) => p.id), ['w7', 'w1', 'w2']);
+      assert.equal(app.doc.querySelector('#brandName').textContent, 'স মিল ম্যানেজমেন্ট');
+    });
+  });
+
+  test('files that are no backup are refused and change nothing', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('পুরনো')) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      for (const text of ['not json', 'null', '[1,2]', '42', '{"products": {}}', '{"settings": {}}']) {
+        choose(app, text);
+        await settle(30);
+        assert.deepEqual(app.toast(), { text: 'ব্যাকআপ ফাইল সঠিক নয়', error: true, shown: true }, text);
+        assert.equal(app.run('state.settings.businessName'), 'পুরনো', text);
+      }
+      assert.equal(host.requests.filter((r) => r.method === 'POST').length, 0);
+    });
+  });
+
+  test('a failed write keeps the old document and says why; a second choice during a restore is ignored', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(storedDoc('পুরনো')) });
+    await withApp({ url: DESKTOP_URL, host }, async (app) => {
+      host.hold = true;
+      host.refuse = 'Access is denied';
+      choose(app, JSON.stringify(storedDoc('নতুন')));
+      await settle(30);
+      choose(app, JSON.stringify(storedDoc('নতুন')));
+      await settle(30);
+      host.release();
+      await settle(30);
+      assert.equal(host.requests.filter((r) => r.method === 'POST').length, 1);
+      assert.equal(app.toast().error, true);
+      assert.match(app.toast().text, /Access is denied/);
+      assert.equal(app.run('state.settings.businessName'), 'পুরনো');
+      assert.equal(app.doc.querySelector('#restoreInput').disabled, false);
+    });
+  });
+});
