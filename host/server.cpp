@@ -52,19 +52,26 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // limit would be the way to say "none", but this Boost compares it as
     // smaller than any length.)
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    if (first_ || buffer_.size() > 0) {
-      readHeader();
-      return;
-    }
+    if (first_) return readHeader();
+    if (buffer_.size() > 0) return parseBuffered();
     // An idle keep-alive connection may wait as long as it likes; the header
     // deadline starts with the next request's first bytes.
-    stream_.expires_never();
-    stream_.async_read_some(buffer_.prepare(4096),
+    stream_.async_read_some(buffer_.prepare(8192),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec) return self->close();
                               self->buffer_.commit(n);
-                              self->readHeader();
+                              self->parseBuffered();
                             });
+  }
+
+  // Most requests arrive whole in one read: their header is parsed at once,
+  // without arming the deadline timer at all.
+  void parseBuffered() {
+    beast::error_code ec;
+    const std::size_t used = parser_->put(buffer_.data(), ec);
+    buffer_.consume(used);
+    if (ec == http::error::need_more) return readHeader();
+    onHeader(ec);
   }
 
   void readHeader() {

@@ -25,7 +25,13 @@ inline host::platform::EnvLookup fakeEnv(std::map<std::string, std::string> vars
 
 inline std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  std::error_code ec;
+  const auto size = fs::file_size(p, ec);
+  if (!in || ec) return {};
+  std::string bytes(size, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 inline void writeFile(const fs::path& p, const std::string& bytes) {
