@@ -1,0 +1,71 @@
+// Small helpers shared by the client end-to-end tests: open the app and wait
+// for its start-up, read the toast, sign up and in through the real forms.
+import { createHash } from 'node:crypto';
+
+export const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
+
+export async function openApp(context, url) {
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e));
+  await page.goto(url);
+  await waitStarted(page);
+  return page;
+}
+
+export async function waitStarted(page) {
+  await page.waitForFunction(() => typeof startup !== 'undefined');
+  await page.evaluate(() => startup);
+}
+
+export async function toast(page) {
+  return page.evaluate(() => {
+    const t = document.querySelector('#toast');
+    return { text: t.textContent, error: t.classList.contains('err'), shown: !t.classList.contains('hidden') };
+  });
+}
+
+// Waits for a toast with the given text (or matching the pattern).
+export async function waitToast(page, expected) {
+  await page.waitForFunction(
+    ([src, flags]) => {
+      const t = document.querySelector('#toast');
+      return !t.classList.contains('hidden') && new RegExp(src, flags).test(t.textContent);
+    },
+    expected instanceof RegExp ? [expected.source, expected.flags] : [`^${expected.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`, ''],
+  );
+  return toast(page);
+}
+
+export const gateHidden = (page) => page.evaluate(() => document.querySelector('#authGate').classList.contains('hidden'));
+
+export async function register(page, { name = 'রহিম উদ্দিন', mobile = '01712345678', password = 'pass1234', confirm = password } = {}) {
+  await page.click('[data-auth="register"]');
+  await page.fill('#registerName', name);
+  await page.fill('#registerMobile', mobile);
+  await page.fill('#registerPassword', password);
+  await page.fill('#registerConfirm', confirm);
+  await page.evaluate(() => (document.querySelector('#registerMessage').textContent = ''));
+  await page.click('#registerForm button[type="submit"]');
+}
+
+export async function login(page, { mobile = '01712345678', password = 'pass1234' } = {}) {
+  await page.click('[data-auth="login"]');
+  await page.fill('#loginMobile', mobile);
+  await page.fill('#loginPassword', password);
+  await page.evaluate(() => (document.querySelector('#loginMessage').textContent = ''));
+  await page.click('#loginBtn');
+}
+
+export async function messageOf(page, id) {
+  await page.waitForFunction((sel) => document.querySelector(sel).textContent !== '', '#' + id, { timeout: 3000 }).catch(() => {});
+  return page.textContent('#' + id);
+}
+
+// Signs up and in, for tests that need the app uncovered.
+export async function signIn(page) {
+  await register(page);
+  await messageOf(page, 'registerMessage');
+  await login(page);
+  await page.waitForFunction(() => document.querySelector('#authGate').classList.contains('hidden'));
+}
