@@ -11,8 +11,9 @@ namespace {
 
 // Buffers smaller than this are cheap to allocate afresh and not kept.
 constexpr std::size_t kPoolMinimum = 1u << 20;
-// At most this many large buffers wait for reuse.
-constexpr std::size_t kPoolSlots = 2;
+// At most this many large buffers wait for reuse: enough for the one client
+// saving again and again, without holding much memory for long.
+constexpr std::size_t kPoolSlots = 1;
 
 struct Spare {
   std::unique_ptr<char[]> data;

@@ -8,7 +8,9 @@
 #include "platform/platform.h"
 
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -92,6 +94,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     stream_.expires_never();
     if (parser_->is_done()) return respond();
+    if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+      // The client waits for a go-ahead before it sends the body.
+      static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      return net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
+                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                if (ec) return self->close();
+                                self->readBody();
+                              });
+    }
+    readBody();
+  }
+
+  void readBody() {
     if (const auto length = parser_->content_length(); length && !parser_->chunked())
       return readSizedBody(*length);
     // Chunked bodies go through the parser, in reads of up to 64 KiB.

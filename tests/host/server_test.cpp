@@ -6,6 +6,7 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/read.hpp>
@@ -293,6 +294,23 @@ TEST_F(ServerTest, ChunkedBodiesAndKeepAlive) {
   EXPECT_EQ(readAnswer(socket).body, "{\"a\":1}");
   net::write(socket, net::buffer(request("GET", "/sawmill-icon.svg")));
   EXPECT_EQ(readAnswer(socket).body, readFile(siteDir / "sawmill-icon.svg"));
+}
+
+TEST_F(ServerTest, ClientsThatWaitForContinueGetIt) {
+  net::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server_.port()));
+  const std::string body = "{\"waited\":true}";
+  net::write(socket, net::buffer("POST /api/state HTTP/1.1\r\nHost: " + host() +
+                                 "\r\nExpect: 100-continue\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n"));
+  const std::string expected = "HTTP/1.1 100 Continue\r\n\r\n";
+  std::string interim(expected.size(), '\0');
+  net::read(socket, net::buffer(interim));
+  EXPECT_EQ(interim, expected);
+  net::write(socket, net::buffer(body));
+  EXPECT_EQ(readAnswer(socket).status, 200);
+  EXPECT_EQ(readFile(dataDir_ / "state.json"), body);
 }
 
 TEST_F(ServerTest, MalformedChunkedBodyIsA400WithTheReason) {
