@@ -1,0 +1,175 @@
+// The state document in desktop mode, in Chromium against the real host:
+// start-up, state.json after a change, ordered writes, the refusal after a
+// failed start-up, backup download and restore.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { startHost, launchBrowser } from './harness.mjs';
+import { openApp, signIn, waitToast, toast } from './client-helpers.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function withApp(fn, { files, signedIn = true } = {}) {
+  const host = await startHost({ files });
+  const context = await browser.newContext({ acceptDownloads: true });
+  try {
+    const page = await openApp(context, host.url);
+    if (signedIn) await signIn(page);
+    await fn(page, host);
+  } finally {
+    await context.close();
+    await host.stop();
+  }
+}
+
+const STORED = JSON.stringify({
+  version: 2,
+  settings: { businessName: 'নদীর ধারের স মিল', tagline: 'কাঠ' },
+  products: [{ id: 'w1', name: 'সেগুন কাঠ', cft: 100, pieces: 10, image: '' }],
+  sales: [],
+  custom: { kept: true },
+});
+
+// The page's own local date, as the backup's name carries it.
+const pageToday = (page) =>
+  page.evaluate(() => {
+    const d = new Date();
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  });
+
+test('start-up shows the stored document, writes nothing, and a change lands in state.json as compact JSON', async () => {
+  await withApp(
+    async (page, host) => {
+      assert.equal(await page.textContent('#brandName'), 'নদীর ধারের স মিল');
+      assert.match(await page.textContent('#footerState'), /^PC LOCAL DATABASE/);
+      assert.equal(host.read('state.json'), STORED, 'start-up wrote nothing');
+      await page.evaluate(() => commitChange(() => state.products.unshift({ id: 'W-1', name: 'শাল ৩×৩', cft: 22.5 })));
+      const text = host.read('state.json');
+      const saved = JSON.parse(text);
+      assert.equal(text, JSON.stringify(saved));
+      assert.deepEqual(saved.products.map((p) => p.name), ['শাল ৩×৩', 'সেগুন কাঠ']);
+      assert.deepEqual(saved.custom, { kept: true });
+      assert.ok(text.includes('শাল ৩×৩'), 'Bengali text is stored as itself');
+    },
+    { files: { 'state.json': STORED } },
+  );
+});
+
+test('without state.json the demo shows and nothing is written until a change', async () => {
+  await withApp(async (page, host) => {
+    assert.equal(await page.evaluate(() => state.products.map((p) => p.id).join()), 'w1,w2,w3');
+    assert.equal(host.read('state.json'), null);
+  });
+});
+
+test('many quick writes: the last change is the one stored', async () => {
+  await withApp(async (page, host) => {
+    await page.evaluate(async () => {
+      const writes = [];
+      for (let i = 1; i <= 25; i++) {
+        state.settings.owner = 'মালিক ' + i;
+        writes.push(persist());
+      }
+      await Promise.all(writes);
+    });
+    assert.equal(JSON.parse(host.read('state.json')).settings.owner, 'মালিক 25');
+  });
+});
+
+test('when start-up cannot read state.json, no save may replace it', async () => {
+  const broken = '{"version":2,"settings":{"businessName":"আসল হিসাব"';
+  await withApp(
+    async (page, host) => {
+      const t = await waitToast(page, /^অ্যাপ চালু করতে সমস্যা: /);
+      assert.equal(t.error, true);
+      await signIn(page);
+      await page.evaluate(() => modal('পরীক্ষা', field('নাম', 'name', 'x'), () => {
+        state.settings.owner = 'x';
+      }));
+      await page.click('#modalForm button[type="submit"]');
+      const refused = await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
+      assert.equal(refused.error, true);
+      assert.equal(await page.isVisible('#modal'), true);
+      await page.click('#modalCancel');
+      await page.setInputFiles('#restoreInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(STORED) });
+      await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
+      assert.equal(host.read('state.json'), broken);
+    },
+    { files: { 'state.json': broken }, signedIn: false },
+  );
+});
+
+test('backup downloads the whole document, indented by two spaces, named by today', async () => {
+  await withApp(
+    async (page) => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#backupBtn')]);
+      assert.equal(download.suggestedFilename(), `sawmill-backup-${await pageToday(page)}.json`);
+      const text = fs.readFileSync(await download.path(), 'utf8');
+      assert.equal(text, await page.evaluate(() => JSON.stringify(state, null, 2)));
+      assert.match(text, /^\{\n {2}"version": 2,\n {2}"settings": \{\n {4}"/);
+      const doc = JSON.parse(text);
+      assert.deepEqual(doc.custom, { kept: true });
+      assert.equal(doc.account, undefined);
+      assert.deepEqual((await toast(page)).text, 'ব্যাকআপ ডাউনলোড হয়েছে');
+    },
+    { files: { 'state.json': STORED } },
+  );
+});
+
+test('restore: a good file, each bad kind, the same file twice, and a refused write', async () => {
+  await withApp(
+    async (page, host) => {
+      let posts = 0;
+      page.on('request', (r) => {
+        if (r.method() === 'POST' && r.url().endsWith('/api/state')) posts++;
+      });
+      const good = JSON.stringify({ products: [{ id: 'w5', name: 'আকাশমনি কাঠ', cft: 5 }], settings: { businessName: 'ফেরত আনা মিল' } }, null, 2);
+      const choose = (text, name = 'sawmill-backup.json') =>
+        page.setInputFiles('#restoreInput', { name, mimeType: 'application/json', buffer: Buffer.from(text) });
+
+      await choose(good);
+      await waitToast(page, 'রিস্টোর সম্পন্ন');
+      assert.equal(await page.textContent('#brandName'), 'ফেরত আনা মিল');
+      const saved = JSON.parse(host.read('state.json'));
+      assert.equal(saved.version, 2, 'an old backup is migrated before it is written');
+      assert.equal(saved.products[0].name, 'আকাশমনি কাঠ');
+      assert.equal(await page.inputValue('#restoreInput'), '', 'the input is cleared');
+      assert.equal(posts, 1);
+
+      await page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
+      await choose(good);
+      await waitToast(page, 'রিস্টোর সম্পন্ন');
+      assert.equal(posts, 2, 'the same file chosen again restores again');
+
+      for (const bad of ['not json at all', 'null', '[]', '7', '{"products":"x"}', '{"settings":{}}']) {
+        await page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
+        await choose(bad);
+        const t = await waitToast(page, 'ব্যাকআপ ফাইল সঠিক নয়');
+        assert.equal(t.error, true, bad);
+        assert.equal(await page.inputValue('#restoreInput'), '', bad);
+      }
+      assert.equal(posts, 2);
+      assert.equal(await page.textContent('#brandName'), 'ফেরত আনা মিল');
+
+      // The host refuses the write: the old document stays in memory and on show.
+      await page.route('**/api/state', (route) =>
+        route.request().method() === 'POST'
+          ? route.fulfill({ status: 500, contentType: 'text/plain; charset=utf-8', body: 'open state.json: Access is denied.\n' })
+          : route.continue(),
+      );
+      await choose(STORED);
+      const t = await waitToast(page, /Access is denied/);
+      assert.equal(t.error, true);
+      assert.equal(await page.evaluate(() => state.settings.businessName), 'ফেরত আনা মিল');
+      assert.equal(await page.textContent('#brandName'), 'ফেরত আনা মিল');
+      assert.equal(JSON.parse(host.read('state.json')).settings.businessName, 'ফেরত আনা মিল');
+    },
+    { files: { 'state.json': STORED } },
+  );
+});
