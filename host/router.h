@@ -1,6 +1,7 @@
 #pragma once
 #include "http_types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ struct ServeSettings {
   // The port the listener really has; the only Host and Origin accepted name
   // the loopback address or "localhost" with this port.
   std::uint16_t port = 0;
+  // How long a connection has to deliver a request's header block, counted
+  // from its first byte (from the connection's start for the first request).
+  std::chrono::milliseconds headerTimeout{10000};
 };
 
 // The whole answer to one request, without any socket: the safety checks,

@@ -28,7 +28,6 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-constexpr auto kHeaderTimeout = std::chrono::seconds(10);
 // How long a connection that must close keeps draining what the client
 // still sends, so that closing does not reset the connection before the
 // client has read the reply.
@@ -77,7 +76,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void readHeader() {
-    stream_.expires_after(kHeaderTimeout);
+    stream_.expires_after(settings_.headerTimeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
                               self->onHeader(ec);
@@ -236,7 +235,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 }  // namespace
 
-Server::Server() : acceptor_(io_) {}
+Server::Server(std::chrono::milliseconds headerTimeout) : acceptor_(io_) {
+  settings_.headerTimeout = headerTimeout;
+}
 
 Server::~Server() { stop(); }
 

@@ -18,7 +18,7 @@ namespace host {
 
 class Server {
  public:
-  Server();
+  explicit Server(std::chrono::milliseconds headerTimeout = std::chrono::seconds(10));
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

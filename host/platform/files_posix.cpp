@@ -41,11 +41,14 @@ bool exists(const fs::path& p) {
 }
 
 std::error_code readWholeFile(const fs::path& p, std::string& out) {
-  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a pipe put in a document's place cannot hang the
+  // read; anything but a regular file is refused.
+  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return lastError();
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return lastError();
   if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
   out.clear();
   // The size is a hint: a file that grows or shrinks meanwhile is read to its end.
   out.resize(static_cast<size_t>(st.st_size) + 1);

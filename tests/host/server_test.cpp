@@ -16,6 +16,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,43 @@ TEST_F(ServerTest, ChunkedBodiesAndKeepAlive) {
   EXPECT_EQ(readAnswer(socket).body, "{\"a\":1}");
   net::write(socket, net::buffer(request("GET", "/sawmill-icon.svg")));
   EXPECT_EQ(readAnswer(socket).body, readFile(siteDir / "sawmill-icon.svg"));
+}
+
+// A header must arrive within the deadline; an idle keep-alive connection
+// between requests has none.
+TEST(ServerDeadline, HeaderDeadlineButNoIdleLimit) {
+  TempDir root;
+  ::setenv("LOCALAPPDATA", root.path().c_str(), 1);
+  host::Server server(std::chrono::milliseconds(300));
+  ASSERT_FALSE(server.listen("127.0.0.1", 0));
+  server.start(1);
+  const std::string hostHeader = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  net::io_context io;
+  const tcp::endpoint at(net::ip::make_address("127.0.0.1"), server.port());
+
+  tcp::socket slow(io);
+  slow.connect(at);
+  net::write(slow, net::buffer("GET / HTTP/1.1\r\n" + hostHeader));
+  char byte;
+  boost::system::error_code ec;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(slow.read_some(net::buffer(&byte, 1), ec), 0u);
+  EXPECT_TRUE(ec == net::error::eof || ec == net::error::connection_reset) << ec.message();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+
+  tcp::socket idle(io);
+  idle.connect(at);
+  const std::string get = "GET /api/state HTTP/1.1\r\n" + hostHeader + "\r\n";
+  net::write(idle, net::buffer(get));
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> reply;
+  http::read(idle, buffer, reply);
+  EXPECT_EQ(reply.body(), "null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  net::write(idle, net::buffer(get));
+  http::read(idle, buffer, reply, ec);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(reply.result_int(), 200u);
 }
 
 TEST_F(ServerTest, ClientsThatWaitForContinueGetIt) {
