@@ -6,10 +6,14 @@
 #include "server.h"
 
 int main(int argc, char**) {
-  if (host::platform::argumentCount(argc) == 1) {
-    host::installAndRun();
-  } else {
-    (void)host::runApp();
+  // Whatever happens inside a mode, the process ends quietly with status 0.
+  try {
+    if (host::platform::argumentCount(argc) == 1) {
+      host::installAndRun();
+    } else {
+      (void)host::runApp();
+    }
+  } catch (...) {
   }
   return 0;
 }

@@ -208,8 +208,14 @@ std::string desktopEntry(const fs::path& target, const fs::path& workingFolder) 
 }
 
 std::string utf8(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
+  // A Windows name with a lone surrogate has no UTF-8 form; a message about
+  // it must not throw.
+  try {
+    const std::u8string s = p.u8string();
+    return std::string(s.begin(), s.end());
+  } catch (...) {
+    return "?";
+  }
 }
 
 }  // namespace host::platform
