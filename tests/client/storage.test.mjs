@@ -305,3 +305,28 @@ describe('restore', () => {
     });
   });
 });
+
+test('the backup is named by the local date, also just after midnight east of UTC', async () => {
+  const before = process.env.TZ;
+  process.env.TZ = 'Asia/Dhaka';
+  try {
+    await withApp({ url: BROWSER_URL }, async (app) => {
+      // 00:30 on 24 September in Dhaka is still 23 September in UTC.
+      app.run(`(() => {
+        const Real = Date, at = Real.parse('2026-09-23T18:30:00Z');
+        Date = class extends Real { constructor(...a) { if (a.length) super(...a); else super(at); } static now() { return at; } };
+        window.saved = [];
+        URL.createObjectURL = (blob) => { saved.push(blob); return 'blob:test'; };
+        URL.revokeObjectURL = () => {};
+        HTMLAnchorElement.prototype.click = function () { saved.push(this.download, this.href); };
+      })()`);
+      app.run('backup()');
+      assert.deepEqual(app.json('saved.slice(1)'), ['sawmill-backup-2026-09-24.json', 'blob:test']);
+      assert.equal(app.run('saved[0].type'), 'application/json');
+      assert.deepEqual(app.toast(), { text: 'ব্যাকআপ ডাউনলোড হয়েছে', error: false, shown: true });
+    });
+  } finally {
+    if (before === undefined) delete process.env.TZ;
+    else process.env.TZ = before;
+  }
+});
