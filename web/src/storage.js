@@ -291,7 +291,7 @@ async function restoreFromFile(event) {
       });
     } catch (err) {
       // The old document is back in memory and still on show.
-      toast("রিস্টোর হয়নি: " + (err && err.message ? err.message : ""), true);
+      toast("রিস্টোর হয়নি: " + (err && err.message ? String(err.message).trim() : ""), true);
       return;
     }
     applySettings();
