@@ -39,7 +39,8 @@ if [ "${SAWMILL_BENCH_INNER:-}" != 1 ]; then
   exec scripts/isolated.sh bench/run.sh "$@"
 fi
 
-HOST=$PWD/build/native/TOVIN-SAWMILL
+# SAWMILL_BENCH_HOST measures another build of the host (a candidate change).
+HOST=${SAWMILL_BENCH_HOST:-$PWD/build/native/TOVIN-SAWMILL}
 SITE=$PWD/build/native/site
 HOST_PORT=28741
 NGINX_OFF_PORT=28742
