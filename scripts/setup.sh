@@ -11,7 +11,7 @@ run_pkgs=(cmake g++ make libboost-dev nlohmann-json3-dev)
 test_pkgs=(
   googletest libgtest-dev
   g++-mingw-w64-x86-64-posix wine64
-  chromium fonts-noto-core
+  chromium fonts-noto-core fonts-noto-color-emoji
   nginx-light wrk xdg-utils iproute2
 )
 pkgs=("${run_pkgs[@]}")
