@@ -3,20 +3,11 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { bootApp, fakeHost, settle, DESKTOP_URL } from './storage-fakes.mjs';
+import { withApp, bootApp, fakeHost, settle, DESKTOP_URL } from './storage-fakes.mjs';
 
 const ACCOUNT_KEY = 'dkhsr_kgmstoc_xtimhxo_e9';
 const SESSION_KEY = 'gixob_ebvergi_igkpyct_y6';
 const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
-
-async function withApp(opts, fn) {
-  const app = await bootApp(opts);
-  try {
-    await fn(app);
-  } finally {
-    app.close();
-  }
-}
 
 describe('digest', () => {
   test('SHA-256 as lower-case hex where Web Crypto is offered', async () => {

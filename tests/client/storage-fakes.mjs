@@ -164,3 +164,13 @@ export async function bootApp({ url = BROWSER_URL, host, idb, crypto = true, set
   app.close = () => app.win.close();
   return app;
 }
+
+// Boots the app, runs fn with it, and closes the window whatever happens.
+export async function withApp(opts, fn) {
+  const app = await bootApp(opts);
+  try {
+    await fn(app);
+  } finally {
+    app.close();
+  }
+}

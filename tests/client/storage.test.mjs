@@ -3,22 +3,13 @@
 // its real per-origin quota.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { bootApp, fakeHost, fakeIndexedDB, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
+import { withApp, bootApp, fakeHost, fakeIndexedDB, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
 
 const LOCKED = /সংরক্ষিত ডেটা পড়া যায়নি/;
 const DB_KEY = 'tovin_sawmill_local_v1';
 
 function storedDoc(marker, extra = {}) {
   return { version: 2, settings: { businessName: marker }, products: [], sales: [], ...extra };
-}
-
-async function withApp(opts, fn) {
-  const app = await bootApp(opts);
-  try {
-    await fn(app);
-  } finally {
-    app.close();
-  }
 }
 
 describe('desktop start-up', () => {
