@@ -153,6 +153,9 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     // Ends every process of this prefix only: its wineserver and its programs.
     const kill = spawn(WINESERVER, ['-k'], { env, stdio: 'ignore' });
     await exitWithin(kill, 30_000, 'wineserver -k').catch(() => {});
+    // ...and waits until that wineserver itself has gone.
+    const gone = spawn(WINESERVER, ['-w'], { env, stdio: 'ignore' });
+    await exitWithin(gone, 30_000, 'wineserver -w').catch(() => gone.kill('SIGKILL'));
     for (const c of started) if (c.exitCode === null && c.signalCode === null) c.kill('SIGKILL');
     await sleep(500);
     if (process.env.SAWMILL_KEEP_WINEPREFIX) console.log(`kept ${prefix}`);
