@@ -7,6 +7,7 @@
 #include "platform/listener.h"
 #include "platform/platform.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -184,9 +185,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
     write();
   }
 
+  // Every reply has a Content-Length and a body in one piece, so the header
+  // block is written out here and sent with the body in one gathered write,
+  // without the general serializer.
   void write() {
     stream_.expires_never();
-    http::async_write(stream_, reply_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    head_.clear();
+    head_ += reply_.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head_ += std::to_string(reply_.result_int());
+    head_ += ' ';
+    head_ += reply_.reason();
+    head_ += "\r\n";
+    for (const auto& f : reply_) {
+      head_ += f.name_string();
+      head_ += ": ";
+      head_ += f.value();
+      head_ += "\r\n";
+    }
+    head_ += "\r\n";
+    const std::string_view body = reply_.body().view();
+    const std::array<net::const_buffer, 2> buffers{net::buffer(head_), net::buffer(body.data(), body.size())};
+    net::async_write(stream_, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->onWrite(ec);
     });
   }
@@ -231,6 +250,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool first_ = true;
   bool mustClose_ = false;
   std::array<char, 16384> drainBuffer_;
+  std::string head_;
 };
 
 }  // namespace
@@ -251,7 +271,9 @@ std::error_code Server::listen(const std::string& address, std::uint16_t port) {
 }
 
 void Server::accept() {
-  acceptor_.async_accept(net::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+  const std::size_t pick = next_++ % (more_.size() + 1);
+  net::io_context& io = pick == 0 ? io_ : *more_[pick - 1];
+  acceptor_.async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
     if (!ec) std::make_shared<Connection>(std::move(socket), settings_)->start();
     // A failed accept (too many open files, say) is no reason to stop serving.
     if (acceptor_.is_open()) accept();
@@ -259,14 +281,19 @@ void Server::accept() {
 }
 
 void Server::start(int threads) {
+  for (int i = 1; i < threads; ++i) more_.push_back(std::make_unique<net::io_context>(1));
   accept();
   for (int i = 0; i < threads; ++i) {
-    threads_.emplace_back([this] {
+    net::io_context& io = i == 0 ? io_ : *more_[i - 1];
+    threads_.emplace_back([ctx = &io] {
+      net::io_context& io = *ctx;
+      // A context with no connection yet must not return from run().
+      auto keep = net::make_work_guard(io);
       // Serving never ends on a stray exception (an allocation that fails on
       // a huge request, say); the connection concerned is lost, no more.
       for (;;) {
         try {
-          io_.run();
+          io.run();
           return;
         } catch (...) {
         }
@@ -277,8 +304,10 @@ void Server::start(int threads) {
 
 void Server::stop() {
   io_.stop();
+  for (auto& io : more_) io->stop();
   for (auto& t : threads_) t.join();
   threads_.clear();
+  more_.clear();
 }
 
 int serverThreadCount() {

@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -35,7 +36,12 @@ class Server {
  private:
   void accept();
 
-  boost::asio::io_context io_;
+  // One io_context per serving thread, each run by its thread alone: no
+  // locks, strands or wake-ups between threads on the request path. The
+  // listener lives on the first; connections go round-robin to all.
+  boost::asio::io_context io_{1};
+  std::vector<std::unique_ptr<boost::asio::io_context>> more_;
+  std::size_t next_ = 0;
   boost::asio::ip::tcp::acceptor acceptor_;
   ServeSettings settings_;
   std::vector<std::thread> threads_;
