@@ -265,9 +265,19 @@ std::error_code Server::listen(const std::string& address, std::uint16_t port) {
   boost::system::error_code ec;
   const auto ip = net::ip::make_address(address, ec);
   if (ec) return ec;
-  if (auto e = platform::openListener(acceptor_, tcp::endpoint(ip, port))) return e;
-  settings_.port = acceptor_.local_endpoint(ec).port();
-  return ec;
+  const tcp::endpoint endpoint(ip, port);
+  acceptor_.open(endpoint.protocol(), ec);
+  if (ec) return ec;
+  std::error_code failed = platform::prepareListener(acceptor_);
+  if (!failed) acceptor_.bind(endpoint, ec);
+  if (!failed && !ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+  if (!failed && !ec) settings_.port = acceptor_.local_endpoint(ec).port();
+  if (!failed) failed = ec;
+  if (failed) {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+  }
+  return failed;
 }
 
 void Server::accept() {
