@@ -12,7 +12,7 @@ const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex')
 describe('digest', () => {
   test('SHA-256 as lower-case hex where Web Crypto is offered', async () => {
     await withApp({ crypto: true }, async (app) => {
-      for (const text of ['', 'abc', 'SALT-m1x2y3-ab12cপাসওয়ার্ড', '😀 x']) {
+      for (const text of ['', 'abc', 'SALT-m1x2y3-ab12cপাসওয়ার্ড', '😀 x']) {
         assert.equal(await app.run(`digest(${JSON.stringify(text)})`), sha256(text), text);
       }
     });
@@ -29,7 +29,7 @@ describe('digest', () => {
       for (const [text, expected] of cases) assert.equal(await app.run(`digest(${JSON.stringify(text)})`), expected, text);
       // A character beyond the BMP counts once, by its high surrogate only.
       assert.equal(await app.run('digest("😀x")'), await app.run('digest("\\uD83Dx")'));
-      assert.match(await app.run('digest("পাসওয়ার্ড")'), /^[1-9][0-9]{0,9}$/);
+      assert.match(await app.run('digest("পাসওয়ার্ড")'), /^[1-9][0-9]{0,9}$/);
     });
   });
 });
@@ -81,9 +81,9 @@ describe('registration', () => {
     const cases = [
       [{ registerMobile: '01212345678' }, 'সঠিক মোবাইল নম্বর দিন'],
       [{ registerMobile: '0121234567', registerPassword: 'ab', registerConfirm: 'x' }, 'সঠিক মোবাইল নম্বর দিন'],
-      [{ registerPassword: 'abc', registerConfirm: 'xyz' }, 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন'],
+      [{ registerPassword: 'abc', registerConfirm: 'xyz' }, 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন'],
       [{ registerPassword: '😀😀', registerConfirm: '😀😀' }, null], // four UTF-16 units
-      [{ registerPassword: 'abcd', registerConfirm: 'abcd ' }, 'দুই পাসওয়ার্ড মিলছে না'],
+      [{ registerPassword: 'abcd', registerConfirm: 'abcd ' }, 'দুই পাসওয়ার্ড মিলছে না'],
     ];
     await withApp({}, async (app) => {
       for (const [change, expected] of cases) {
@@ -133,7 +133,7 @@ describe('registration', () => {
       host.refuse = 'open account.json: permission denied';
       fill(app, GOOD);
       await submit(app, 'registerForm');
-      assert.equal(message(app, 'registerMessage'), 'অ্যাকাউন্ট সংরক্ষণ করা যায়নি: open account.json: permission denied');
+      assert.equal(message(app, 'registerMessage'), 'অ্যাকাউন্ট সংরক্ষণ করা যায়নি: open account.json: permission denied');
       assert.equal(host.files['account.json'], undefined);
       host.refuse = null;
       await submit(app, 'registerForm');
@@ -160,7 +160,7 @@ describe('login and logout', () => {
       ]) {
         fill(app, { loginMobile: mobile, loginPassword: password });
         await submit(app, 'loginForm');
-        assert.equal(message(app, 'loginMessage'), 'Mobile বা Password সঠিক নয়', `${mobile}/${password}`);
+        assert.equal(message(app, 'loginMessage'), 'Mobile বা Password সঠিক নয়', `${mobile}/${password}`);
         assert.equal(gateHidden(app), false);
       }
       fill(app, { loginMobile: '  +8801712345678 ', loginPassword: ' Pa55 ' });
@@ -188,7 +188,7 @@ describe('login and logout', () => {
       await submit(app, 'registerForm');
       fill(app, { loginMobile: '+8801712345678', loginPassword: ' Pa55 ' });
       await submit(app, 'loginForm');
-      assert.equal(message(app, 'loginMessage'), 'Mobile বা Password সঠিক নয়');
+      assert.equal(message(app, 'loginMessage'), 'Mobile বা Password সঠিক নয়');
       fill(app, { loginPassword: 'নতুন১২৩' });
       await submit(app, 'loginForm');
       assert.equal(gateHidden(app), true);
@@ -203,7 +203,7 @@ describe('login and logout', () => {
       async (app) => {
         fill(app, { loginMobile: '01712345678', loginPassword: 'pass' });
         await submit(app, 'loginForm');
-        assert.equal(message(app, 'loginMessage'), 'Mobile বা Password সঠিক নয়');
+        assert.equal(message(app, 'loginMessage'), 'Mobile বা Password সঠিক নয়');
       },
     );
   });

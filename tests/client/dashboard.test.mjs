@@ -28,25 +28,25 @@ test('the dashboard of the demo document', async () => {
     app.run('openPage("dashboard")');
     const d = readDashboard(app.doc);
     assert.deepEqual(d.cards, [
-      { label: 'আজকের বিক্রয়', value: '০ ৳', sub: '0টি চালান', bar: 'var(--gold)' },
+      { label: 'আজকের বিক্রয়', value: '০ ৳', sub: '0টি চালান', bar: 'var(--gold)' },
       { label: 'প্রস্তুত কাঠ স্টক', value: '৪৭১.৭ ঘনফুট', sub: '৩০০ পিস', bar: 'var(--pink)' },
-      { label: 'গাছ/লগ ক্রয়', value: '৯,৭৫,০০০ ৳', sub: '3টি লট', bar: 'var(--purple)' },
+      { label: 'গাছ/লগ ক্রয়', value: '৯,৭৫,০০০ ৳', sub: '3টি লট', bar: 'var(--purple)' },
       { label: 'গ্রাহকের বাকি', value: '৪৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
-      { label: 'মোট বিক্রয়', value: '১,৪৮,৪৫০ ৳', sub: 'সব চালান', bar: 'var(--purple)' },
+      { label: 'মোট বিক্রয়', value: '১,৪৮,৪৫০ ৳', sub: 'সব চালান', bar: 'var(--purple)' },
       { label: 'চেরাই ব্যাচ', value: '৩ টি', sub: '২৩২ ঘনফুট উৎপাদন', bar: 'var(--pink)' },
-      { label: 'আনুমানিক মার্জিন', value: '-৮,৬৬,৮৫০ ৳', sub: 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', bar: 'var(--green)' },
-      { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
+      { label: 'আনুমানিক মার্জিন', value: '-৮,৬৬,৮৫০ ৳', sub: 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', bar: 'var(--green)' },
+      { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
     ]);
     assert.equal(app.doc.querySelectorAll('#content .grid.g4').length, 2);
-    assert.equal(d.woodHeading, 'কাঠের ধরন অনুযায়ী স্টক');
+    assert.equal(d.woodHeading, 'কাঠের ধরন অনুযায়ী স্টক');
     assert.deepEqual(d.wood, [['সেগুন', '২২৬.৭ ঘনফুট'], ['মেহগনি', '১৫০ ঘনফুট'], ['গামারি', '৯৫ ঘনফুট']]);
     assert.equal(d.alertHeading, 'স্টক সতর্কতা');
     assert.deepEqual(d.low, []);
     assert.equal(d.empty, 'কোন Low Stock নেই');
     const actions = [...app.doc.querySelectorAll('#pageActions button')].map((b) => [b.textContent, b.className, b.dataset.act]);
     assert.deepEqual(actions, [
-      ['+ বিক্রয়', 'primary', 'sale'],
-      ['+ লগ ক্রয়', 'secondary', 'log'],
+      ['+ বিক্রয়', 'primary', 'sale'],
+      ['+ লগ ক্রয়', 'secondary', 'log'],
       ['+ চেরাই', 'secondary', 'prod'],
     ]);
   } finally {
@@ -90,17 +90,17 @@ test('dashboard edge cases', async (t) => {
       check: (d) => {
         assert.equal(card(d, 'গ্রাহকের বাকি').value, '৪০,০০০ ৳');
         assert.equal(card(d, 'গ্রাহকের বাকি').sub, '2 জন');
-        assert.equal(card(d, 'সাপ্লায়ার বাকি').value, '১,০২,০০০ ৳');
-        assert.equal(card(d, 'সাপ্লায়ার বাকি').sub, '2 জন');
+        assert.equal(card(d, 'সাপ্লায়ার বাকি').value, '১,০২,০০০ ৳');
+        assert.equal(card(d, 'সাপ্লায়ার বাকি').sub, '2 জন');
       },
     },
     {
       name: "a sale dated today counts in today's sales and in all sales",
       code: 'state.sales.unshift({ id: "S-t", date: today(), total: 10000 }, { id: "S-u", date: today(), total: 550 })',
       check: (d) => {
-        assert.equal(card(d, 'আজকের বিক্রয়').value, '১০,৫৫০ ৳');
-        assert.equal(card(d, 'আজকের বিক্রয়').sub, '2টি চালান');
-        assert.equal(card(d, 'মোট বিক্রয়').value, '১,৫৯,০০০ ৳');
+        assert.equal(card(d, 'আজকের বিক্রয়').value, '১০,৫৫০ ৳');
+        assert.equal(card(d, 'আজকের বিক্রয়').sub, '2টি চালান');
+        assert.equal(card(d, 'মোট বিক্রয়').value, '১,৫৯,০০০ ৳');
       },
     },
     {
@@ -113,7 +113,7 @@ test('dashboard edge cases', async (t) => {
       code: 'state.wages.push({ id: "WG-1", amount: 100000 })',
       check: (d) => {
         assert.equal(card(d, 'আনুমানিক মার্জিন').value, '-৯,৬৬,৮৫০ ৳');
-        assert.equal(card(d, 'মোট বিক্রয়').value, '১,৪৮,৪৫০ ৳');
+        assert.equal(card(d, 'মোট বিক্রয়').value, '১,৪৮,৪৫০ ৳');
       },
     },
     {
@@ -121,7 +121,7 @@ test('dashboard edge cases', async (t) => {
       code: 'for (const k of COLLECTIONS) state[k] = []',
       check: (d) => {
         assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳']);
-        assert.deepEqual(d.cards.map((c) => c.sub), ['0টি চালান', '০ পিস', '0টি লট', '0 জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '0 জন']);
+        assert.deepEqual(d.cards.map((c) => c.sub), ['0টি চালান', '০ পিস', '0টি লট', '0 জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '0 জন']);
         assert.deepEqual(d.wood, []);
         assert.equal(d.empty, 'কোন Low Stock নেই');
       },

@@ -31,7 +31,7 @@ const modalShown = (app) => !app.doc.querySelector('#modal').classList.contains(
 // A small sale form: takes volume from the first stock item and records a
 // sale, refusing more than the stock holds. `saves` counts handler runs.
 function openSaleDialog(app) {
-  app.run(`window.saves = 0; modal("বিক্রয়", field("ঘনফুট", "cft", "", "number") + selectField("কাঠ", "product", state.products.map(p => p.name)), async (fd) => {
+  app.run(`window.saves = 0; modal("বিক্রয়", field("ঘনফুট", "cft", "", "number") + selectField("কাঠ", "product", state.products.map(p => p.name)), async (fd) => {
     saves++;
     const item = state.products.find(p => p.name === fd.get("product"));
     const v = num(fd.get("cft"));
@@ -109,7 +109,7 @@ describe('save cycle', () => {
     await withDesktop(async (app, host) => {
       openSaleDialog(app);
       assert.equal(modalShown(app), true);
-      assert.equal(app.doc.querySelector('#modalTitle').textContent, 'বিক্রয়');
+      assert.equal(app.doc.querySelector('#modalTitle').textContent, 'বিক্রয়');
       assert.ok(app.doc.querySelector('#modalBody > .formgrid [name=cft]'));
       app.doc.querySelector('#modalForm [name=cft]').value = '150';
       await submitDialog(app);
@@ -120,7 +120,7 @@ describe('save cycle', () => {
 
       app.doc.querySelector('#modalForm [name=cft]').value = '22.5';
       await submitDialog(app);
-      assert.deepEqual(app.toast(), { text: 'সংরক্ষণ হয়েছে', error: false, shown: true });
+      assert.deepEqual(app.toast(), { text: 'সংরক্ষণ হয়েছে', error: false, shown: true });
       assert.equal(modalShown(app), false);
       assert.equal(JSON.parse(host.files['state.json']).products[0].cft, 77.5);
     });
@@ -180,11 +180,11 @@ describe('save cycle', () => {
       host.hold = true;
       await submitDialog(app);
       app.doc.querySelector('#modalCancel').click();
-      app.run('modal("দ্বিতীয়", field("নাম", "name"), () => {})');
+      app.run('modal("দ্বিতীয়", field("নাম", "name"), () => {})');
       host.release();
       await settle(30);
       assert.equal(modalShown(app), true);
-      assert.equal(app.doc.querySelector('#modalTitle').textContent, 'দ্বিতীয়');
+      assert.equal(app.doc.querySelector('#modalTitle').textContent, 'দ্বিতীয়');
       assert.equal(app.run('state.products[0].cft'), 90);
     });
   });
@@ -214,7 +214,7 @@ describe('del', () => {
       await app.run('del("products", "w1")');
       assert.deepEqual(app.json('state.products.map(p => p.id)'), ['w2']);
       assert.deepEqual(JSON.parse(host.files['state.json']).products.map((p) => p.id), ['w2']);
-      assert.deepEqual(app.toast(), { text: 'মুছে ফেলা হয়েছে', error: false, shown: true });
+      assert.deepEqual(app.toast(), { text: 'মুছে ফেলা হয়েছে', error: false, shown: true });
     });
   });
 

@@ -164,15 +164,15 @@ test('toast shows one message at a time and hides 2600 ms after the last', async
     app.run('toast("প্রথম", true)');
     assert.equal(el.textContent, 'প্রথম');
     assert.equal(el.className, 'toast err');
-    app.run('toast("সংরক্ষণ হয়েছে")');
-    assert.equal(el.textContent, 'সংরক্ষণ হয়েছে');
+    app.run('toast("সংরক্ষণ হয়েছে")');
+    assert.equal(el.textContent, 'সংরক্ষণ হয়েছে');
     assert.equal(el.className, 'toast');
     const live = timers.filter((x) => x.live);
     assert.equal(live.length, 1);
     assert.equal(live[0].ms, 2600);
     live[0].fn();
     assert.ok(el.classList.contains('hidden'));
-    assert.equal(el.textContent, 'সংরক্ষণ হয়েছে');
+    assert.equal(el.textContent, 'সংরক্ষণ হয়েছে');
   } finally {
     app.close();
   }

@@ -2,18 +2,21 @@
 // actions, the status panels and the branding from the settings.
 import test from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { boot, freezeTime, BROWSER_URL, DESKTOP_URL } from './app-boot.mjs';
+import { SITE_DIR } from './dom.mjs';
 
 const MENU = [
   ['dashboard', '\u2302', 'ড্যাশবোর্ড', 'Dashboard'],
-  ['yards', '\u25A6', 'ইয়ার্ড ও গুদাম', 'Yards & Stores'],
-  ['logs', '\u{1F333}', 'গাছ/লগ ক্রয়', 'Log Purchases'],
+  ['yards', '\u25A6', 'ইয়ার্ড ও গুদাম', 'Yards & Stores'],
+  ['logs', '\u{1F333}', 'গাছ/লগ ক্রয়', 'Log Purchases'],
   ['production', '\u2699', 'চেরাই ও উৎপাদন', 'Sawing & Production'],
   ['products', '\u{1FAB5}', 'প্রস্তুত কাঠ স্টক', 'Timber Stock'],
-  ['sales', '\u09F3', 'বিক্রয় হিসাব', 'Sales'],
+  ['sales', '\u09F3', 'বিক্রয় হিসাব', 'Sales'],
   ['customers', '\u2659', 'গ্রাহক/ক্রেতা', 'Customers'],
-  ['suppliers', '\u265F', 'গাছ/লগ সাপ্লায়ার', 'Suppliers'],
-  ['payments', '\u2713', 'বাকি আদায়/পরিশোধ', 'Payments'],
+  ['suppliers', '\u265F', 'গাছ/লগ সাপ্লায়ার', 'Suppliers'],
+  ['payments', '\u2713', 'বাকি আদায়/পরিশোধ', 'Payments'],
   ['workers', '\u265C', 'শ্রমিক ও মজুরি', 'Workers & Wages'],
   ['expenses', '\u25A5', 'খরচ হিসাব', 'Expenses'],
   ['reports', '\u25EB', 'রিপোর্ট', 'Reports'],
@@ -45,14 +48,14 @@ test('menu, page switching and language', async (t) => {
   await t.test('a menu click opens the page; pages without a renderer show the dashboard', () => {
     buttons().find((b) => b.dataset.page === 'sales').click();
     assert.equal(app.run('current'), 'sales');
-    assert.equal(text(doc, '#pageTitle'), 'বিক্রয় হিসাব');
-    assert.equal(text(doc, '#windowTitle'), 'স মিল ম্যানেজমেন্ট — বিক্রয় হিসাব');
+    assert.equal(text(doc, '#pageTitle'), 'বিক্রয় হিসাব');
+    assert.equal(text(doc, '#windowTitle'), 'স মিল ম্যানেজমেন্ট — বিক্রয় হিসাব');
     assert.equal(doc.querySelector('#sidebar .navbtn.active').dataset.page, 'sales');
     assert.ok(isDashboard(doc));
   });
 
   await t.test('a renderer defined by a later part of the script plugs in', () => {
-    app.run('function renderSales(c) { c.innerHTML = "<p id=salesPage>বিক্রয়</p>"; setActions("<button id=salesAct>x</button>"); }');
+    app.run('function renderSales(c) { c.innerHTML = "<p id=salesPage>বিক্রয়</p>"; setActions("<button id=salesAct>x</button>"); }');
     app.run('openPage("sales")');
     assert.ok(doc.getElementById('salesPage'));
     assert.ok(doc.getElementById('salesAct'));
@@ -80,7 +83,7 @@ test('menu, page switching and language', async (t) => {
     assert.equal(text(doc, '#pageTitle'), 'Sawing & Production');
     assert.equal(text(doc, '#windowTitle'), 'স মিল ম্যানেজমেন্ট — Sawing & Production');
     // The page itself stays Bengali.
-    assert.match(text(doc, '#content'), /আজকের বিক্রয়/);
+    assert.match(text(doc, '#content'), /আজকের বিক্রয়/);
     app.run('openPage("nope")');
     assert.equal(text(doc, '#pageTitle'), 'nope');
     doc.getElementById('bnBtn').click();
@@ -133,8 +136,8 @@ test('status panels follow the state document', async (t) => {
         assert.equal(text(doc, '#footerState'), `${label} • ৩০০ পিস • ৪৭১.৭ ঘনফুট`);
         const rows = () => [...doc.querySelectorAll('#rightSummary > *')].map((r) => [r.querySelector('.muted').textContent, r.querySelector('b').textContent, r.querySelector('b').style.color]);
         assert.deepEqual(rows(), [
-          ['আজকের বিক্রয়', '০ ৳', 'var(--gold)'],
-          ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', ''],
+          ['আজকের বিক্রয়', '০ ৳', 'var(--gold)'],
+          ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', ''],
           ['মোট খরচ', '৩৭,০০০ ৳', 'var(--red)'],
           ['গ্রাহকের বাকি', '৪৩,০০০ ৳', 'rgb(190, 242, 100)'],
         ]);
@@ -185,9 +188,9 @@ test('applySettings copies the business profile into the shell', async (t) => {
   await t.test('the demo settings', () => {
     assert.deepEqual(apply({}), {
       brandName: 'স মিল ম্যানেজমেন্ট',
-      brandTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
+      brandTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
       authName: 'স মিল ম্যানেজমেন্ট',
-      authTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
+      authTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
       phone: '—',
       place: 'আপনার স মিলের ঠিকানা',
       owner: 'ব্যবসার মালিক',
@@ -259,5 +262,18 @@ test('the clock shows the local date and time every second, empty before', async
     assert.match(clock.textContent, /^[০-৯]{2} \S+, [০-৯]{2}:[০-৯]{2}/);
   } finally {
     app.close();
+  }
+});
+
+// The shown and stored texts write য়, ড় and ঢ় as the single letters
+// U+09DF, U+09DC and U+09DD. The same word spelt as the base letter plus the
+// nukta sign looks alike but compares unequal, so a choice value, a record
+// name or a restored backup's text would silently fail to match.
+test('the served page and script spell য়, ড় and ঢ় as single letters', () => {
+  const decomposed = /[\u09AF\u09A1\u09A2]\u09BC/u;
+  for (const name of ['app.html', 'sawmill-app.js', 'sawmill-cover.svg']) {
+    const body = fs.readFileSync(path.join(SITE_DIR, name), 'utf8');
+    const at = body.search(decomposed);
+    assert.equal(at, -1, `${name}: ${JSON.stringify(body.slice(Math.max(0, at - 20), at + 4))}`);
   }
 });

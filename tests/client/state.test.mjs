@@ -20,7 +20,7 @@ const SEED_IDS = {
 };
 const DEFAULT_SETTINGS = {
   businessName: 'স মিল ম্যানেজমেন্ট',
-  tagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
+  tagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
   address: 'আপনার স মিলের ঠিকানা',
   owner: '',
   phone: '',
@@ -28,7 +28,7 @@ const DEFAULT_SETTINGS = {
   email: '',
   website: '',
   tradeLicense: '',
-  invoiceNote: 'আমাদের স মিল থেকে কাঠ ক্রয়ের জন্য ধন্যবাদ।',
+  invoiceNote: 'আমাদের স মিল থেকে কাঠ ক্রয়ের জন্য ধন্যবাদ।',
   logo: '',
   lowStock: 50,
   theme: 'dark',

@@ -5,7 +5,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp, bootApp, fakeHost, fakeIndexedDB, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
 
-const LOCKED = /সংরক্ষিত ডেটা পড়া যায়নি/;
+const LOCKED = /সংরক্ষিত ডেটা পড়া যায়নি/;
 const DB_KEY = 'tovin_sawmill_local_v1';
 
 function storedDoc(marker, extra = {}) {
@@ -208,7 +208,7 @@ describe('browser storage', () => {
           app.run(`state.settings.businessName = "NEW"; ${c.change}`);
           const write = app.run('persist()');
           if (c.rejects) {
-            await assert.rejects(write, /^Error: ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি/, c.name);
+            await assert.rejects(write, /^Error: ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি/, c.name);
             // Nothing newer was stored anywhere, so the old copies stay as they were.
             assert.equal(idb.data.get('state').settings.businessName, 'OLD', c.name);
             assert.equal(JSON.parse(app.win.localStorage.getItem(DB_KEY)).settings.businessName, 'OLD', c.name);
@@ -227,11 +227,11 @@ describe('browser storage', () => {
   test('the next start loads what the last write stored', async () => {
     const idb = fakeIndexedDB();
     await withApp({ url: BROWSER_URL, idb }, async (app) => {
-      app.run('state.settings.businessName = "দ্বিতীয়"; state.products = [{ id: "W-1", name: "x", image: "data:image/jpeg;base64," + "A".repeat(6e6) }]');
+      app.run('state.settings.businessName = "দ্বিতীয়"; state.products = [{ id: "W-1", name: "x", image: "data:image/jpeg;base64," + "A".repeat(6e6) }]');
       await app.run('persist()');
     });
     await withApp({ url: BROWSER_URL, idb }, async (app) => {
-      assert.equal(app.run('state.settings.businessName'), 'দ্বিতীয়');
+      assert.equal(app.run('state.settings.businessName'), 'দ্বিতীয়');
       assert.equal(app.run('state.products.length'), 1);
     });
   });
@@ -270,7 +270,7 @@ describe('restore', () => {
       for (const text of ['not json', 'null', '[1,2]', '42', '{"products": {}}', '{"settings": {}}']) {
         choose(app, text);
         await settle(30);
-        assert.deepEqual(app.toast(), { text: 'ব্যাকআপ ফাইল সঠিক নয়', error: true, shown: true }, text);
+        assert.deepEqual(app.toast(), { text: 'ব্যাকআপ ফাইল সঠিক নয়', error: true, shown: true }, text);
         assert.equal(app.run('state.settings.businessName'), 'পুরনো', text);
       }
       assert.equal(host.requests.filter((r) => r.method === 'POST').length, 0);
@@ -314,7 +314,7 @@ test('the backup is named by the local date, also just after midnight east of UT
       app.run('backup()');
       assert.deepEqual(app.json('saved.slice(1)'), ['sawmill-backup-2026-09-24.json', 'blob:test']);
       assert.equal(app.run('saved[0].type'), 'application/json');
-      assert.deepEqual(app.toast(), { text: 'ব্যাকআপ ডাউনলোড হয়েছে', error: false, shown: true });
+      assert.deepEqual(app.toast(), { text: 'ব্যাকআপ ডাউনলোড হয়েছে', error: false, shown: true });
     });
   } finally {
     if (before === undefined) delete process.env.TZ;

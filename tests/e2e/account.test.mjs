@@ -46,7 +46,7 @@ test('the sign-in screen covers the app until login; registration and login refu
     for (const [fields, expected] of [
       [{ mobile: '0171234567' }, 'সঠিক মোবাইল নম্বর দিন'],
       [{ mobile: '০১৭১২৩৪৫৬৭৮' }, 'সঠিক মোবাইল নম্বর দিন'],
-      [{ password: 'abcd', confirm: 'abce' }, 'দুই পাসওয়ার্ড মিলছে না'],
+      [{ password: 'abcd', confirm: 'abce' }, 'দুই পাসওয়ার্ড মিলছে না'],
     ]) {
       await register(page, fields);
       assert.equal(await messageOf(page, 'registerMessage'), expected, JSON.stringify(fields));
@@ -57,7 +57,7 @@ test('the sign-in screen covers the app until login; registration and login refu
     assert.equal(await page.textContent('#registerMessage'), '');
     await page.evaluate(() => document.querySelectorAll('#registerForm [minlength]').forEach((e) => e.removeAttribute('minlength')));
     await register(page, { password: 'abc' });
-    assert.equal(await messageOf(page, 'registerMessage'), 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন');
+    assert.equal(await messageOf(page, 'registerMessage'), 'পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন');
     assert.equal(host.read('account.json'), null);
 
     await register(page, { name: ' রহিম উদ্দিন ', mobile: '+8801812345678', password: 'Pa55 word' });
@@ -78,7 +78,7 @@ test('the sign-in screen covers the app until login; registration and login refu
       { mobile: '+8801812345678', password: 'pa55 word' },
     ]) {
       await login(page, creds);
-      assert.equal(await messageOf(page, 'loginMessage'), 'Mobile বা Password সঠিক নয়');
+      assert.equal(await messageOf(page, 'loginMessage'), 'Mobile বা Password সঠিক নয়');
       assert.equal(await gateHidden(page), false);
     }
     await login(page, { mobile: '+8801812345678', password: 'Pa55 word' });
@@ -126,7 +126,7 @@ test('a failed account save is reported in the registration message', async () =
     const page = await openApp(context, host.url);
     await register(page);
     const text = await messageOf(page, 'registerMessage');
-    assert.match(text, /^অ্যাকাউন্ট সংরক্ষণ করা যায়নি: \S/);
+    assert.match(text, /^অ্যাকাউন্ট সংরক্ষণ করা যায়নি: \S/);
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.querySelector('#registerMessage')).color), 'rgba(0, 0, 0, 0)');
     await page.waitForTimeout(900);
     assert.equal(await page.isVisible('#registerForm'), true, 'stays on the registration tab');

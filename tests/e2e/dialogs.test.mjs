@@ -30,7 +30,7 @@ async function openStockDialog() {
   await page.evaluate(() => {
     window.saves = 0;
     modal(
-      'স্টক থেকে বিক্রয়',
+      'স্টক থেকে বিক্রয়',
       field('ঘনফুট', 'cft', '', 'number') + imageField('ছবি', 'photo'),
       async (fd) => {
         saves++;
@@ -50,7 +50,7 @@ test('a dialog saves, cancels and refuses', async () => {
   const start = await page.evaluate(() => state.products[0].cft);
   await openStockDialog();
   assert.equal(await shown(), true);
-  assert.equal(await page.textContent('#modalTitle'), 'স্টক থেকে বিক্রয়');
+  assert.equal(await page.textContent('#modalTitle'), 'স্টক থেকে বিক্রয়');
   await page.fill('#modalForm [name=cft]', '100000');
   await save();
   assert.equal((await waitToast(page, 'স্টকে এত কাঠ নেই')).error, true);
@@ -60,7 +60,7 @@ test('a dialog saves, cancels and refuses', async () => {
 
   await page.fill('#modalForm [name=cft]', '22.5');
   await page.press('#modalForm [name=cft]', 'Enter');
-  await waitToast(page, 'সংরক্ষণ হয়েছে');
+  await waitToast(page, 'সংরক্ষণ হয়েছে');
   assert.equal(await shown(), false);
   assert.equal(stored().products[0].cft, start - 22.5);
 
@@ -88,7 +88,7 @@ test('the save guard: one change per save, even with a slow or failing write', a
   await page.press('#modalForm [name=cft]', 'Enter');
   await page.dispatchEvent('#modalForm', 'submit');
   release();
-  await waitToast(page, 'সংরক্ষণ হয়েছে');
+  await waitToast(page, 'সংরক্ষণ হয়েছে');
   await page.unroute('**/api/state');
   assert.equal(await page.evaluate(() => saves), 1);
   assert.equal(stored().products[0].cft, start - 10);
@@ -110,7 +110,7 @@ test('the save guard: one change per save, even with a slow or failing write', a
   assert.equal(await page.evaluate(() => state.products[0].cft), start - 10);
   await hideToast();
   await save();
-  await waitToast(page, 'সংরক্ষণ হয়েছে');
+  await waitToast(page, 'সংরক্ষণ হয়েছে');
   assert.equal(stored().products[0].cft, start - 15);
 });
 
@@ -134,7 +134,7 @@ test('del asks, removes and writes; a failed write brings the record back', asyn
 
   page.once('dialog', (d) => d.accept());
   await page.evaluate((id) => del('expenses', id), ids[0]);
-  await waitToast(page, 'মুছে ফেলা হয়েছে');
+  await waitToast(page, 'মুছে ফেলা হয়েছে');
   assert.deepEqual(stored().expenses.map((e) => e.id), ids.slice(1));
 });
 
@@ -204,7 +204,7 @@ test('pictures become JPEG data URLs of at most 960 pixels; bad files are refuse
   const broken = await page.evaluate(() =>
     fileToDataURL(new File([new Uint8Array([0xff, 0xd8, 0xff, 0, 1, 2, 3])], 'x.jpg', { type: 'image/jpeg' })).catch((e) => e.message),
   );
-  assert.equal(broken, 'ছবিটি সঠিক নয়');
+  assert.equal(broken, 'ছবিটি সঠিক নয়');
   assert.equal(await page.evaluate(() => fileToDataURL(new File([], 'empty.jpg', { type: 'image/jpeg' }))), '');
 });
 
@@ -224,7 +224,7 @@ test('through the dialog: the preview shows the chosen file, the stored picture 
   await page.waitForFunction(() => document.querySelector('#modal .image-preview').src.startsWith('blob:'));
   await hideToast();
   await save();
-  await waitToast(page, 'সংরক্ষণ হয়েছে');
+  await waitToast(page, 'সংরক্ষণ হয়েছে');
   const image = stored().products[0].image;
   assert.ok(image.startsWith('data:image/jpeg;base64,'));
   const size = await page.evaluate(async (src) => {

@@ -87,12 +87,12 @@ describe('markup as served, before any script runs', () => {
   // Every id the script reads or writes, with the text it starts with (null: not checked).
   const IDS = {
     authGate: null, authBusinessName: 'স মিল ম্যানেজমেন্ট',
-    authBusinessTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়', mobileAuthLogo: null,
+    authBusinessTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়', mobileAuthLogo: null,
     desktopInstallLink: null, installTitle: 'DOWNLOAD WINDOWS APP', installText: 'Windows app — PC local database',
     loginForm: null, loginMobile: null, loginPassword: null, loginBtn: 'SIGN IN', loginMessage: '',
     registerForm: null, registerName: null, registerMobile: null, registerPassword: null, registerConfirm: null,
     registerMessage: '', windowTitle: 'স মিল ম্যানেজমেন্ট প্রো — ড্যাশবোর্ড', clock: '',
-    brandLogo: null, brandName: 'স মিল ম্যানেজমেন্ট', brandTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
+    brandLogo: null, brandName: 'স মিল ম্যানেজমেন্ট', brandTagline: 'গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়',
     bnBtn: 'বাংলা', enBtn: 'English', backupBtn: 'ব্যাকআপ', restoreInput: null, logoutBtn: 'লগআউট',
     sidebar: '', pageTitle: 'ড্যাশবোর্ড', pageActions: '', content: '', profileLogo: null, profileName: null,
     profileOwner: 'ব্যবসার মালিক', profilePhone: null, profilePlace: null, rightSummary: '', storageNote: '',
@@ -287,7 +287,7 @@ describe('sign-in screen and overlays', () => {
       await set('authGate', false);
       await app.page.evaluate(() => {
         const t = document.getElementById('toast');
-        t.textContent = 'সংরক্ষণ হয়েছে';
+        t.textContent = 'সংরক্ষণ হয়েছে';
         t.className = 'toast err';
       });
       const toast = await app.page.evaluate(() => {

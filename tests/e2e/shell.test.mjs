@@ -44,8 +44,8 @@ async function checkShell(page, { footer, note }) {
   const rows = await page.$$eval('#rightSummary > *', (els) => els.map((r) => [r.querySelector('.muted').textContent, r.querySelector('b').textContent]));
   assert.deepEqual(rows, [
     // Dated the 23rd: the local day in Dhaka, though UTC still says the 22nd.
-    ['আজকের বিক্রয়', '৪২,৭৫০ ৳'],
-    ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳'],
+    ['আজকের বিক্রয়', '৪২,৭৫০ ৳'],
+    ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳'],
     ['মোট খরচ', '৩৭,০০০ ৳'],
     ['গ্রাহকের বাকি', '৪৩,০০০ ৳'],
   ]);
@@ -55,21 +55,21 @@ async function checkShell(page, { footer, note }) {
     els.map((c) => [c.querySelector('.label').textContent, c.querySelector('.value').textContent, c.querySelector('.sub').textContent])
   );
   assert.deepEqual(cards, [
-    ['আজকের বিক্রয়', '৪২,৭৫০ ৳', '1টি চালান'],
+    ['আজকের বিক্রয়', '৪২,৭৫০ ৳', '1টি চালান'],
     ['প্রস্তুত কাঠ স্টক', '৪৭১.৭ ঘনফুট', '৩০০ পিস'],
-    ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', '3টি লট'],
+    ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', '3টি লট'],
     ['গ্রাহকের বাকি', '৪৩,০০০ ৳', '2 জন'],
-    ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'সব চালান'],
+    ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'সব চালান'],
     ['চেরাই ব্যাচ', '৩ টি', '২৩২ ঘনফুট উৎপাদন'],
-    ['আনুমানিক মার্জিন', '-৮,৬৬,৮৫০ ৳', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি'],
-    ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '2 জন'],
+    ['আনুমানিক মার্জিন', '-৮,৬৬,৮৫০ ৳', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি'],
+    ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '2 জন'],
   ]);
   assert.deepEqual(await texts(page, '#content .reportline'), ['সেগুন২২৬.৭ ঘনফুট', 'মেহগনি১৫০ ঘনফুট', 'গামারি৯৫ ঘনফুট']);
   assert.equal(await page.textContent('#content .empty'), 'কোন Low Stock নেই');
   // Four figure cards side by side at this width.
   const tops = await page.$$eval('#content .grid.g4:first-child > .card', (els) => els.map((e) => Math.round(e.getBoundingClientRect().top)));
   assert.equal(new Set(tops).size, 1);
-  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই']);
+  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই']);
 }
 
 async function checkLanguage(page) {

@@ -93,12 +93,12 @@ test('when start-up cannot read state.json, no save may replace it', async () =>
         state.settings.owner = 'x';
       }));
       await page.click('#modalForm button[type="submit"]');
-      const refused = await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
+      const refused = await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
       assert.equal(refused.error, true);
       assert.equal(await page.isVisible('#modal'), true);
       await page.click('#modalCancel');
       await page.setInputFiles('#restoreInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(STORED) });
-      await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
+      await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
       assert.equal(host.read('state.json'), broken);
     },
     { files: { 'state.json': broken }, signedIn: false },
@@ -116,7 +116,7 @@ test('backup downloads the whole document, indented by two spaces, named by toda
       const doc = JSON.parse(text);
       assert.deepEqual(doc.custom, { kept: true });
       assert.equal(doc.account, undefined);
-      assert.deepEqual((await toast(page)).text, 'ব্যাকআপ ডাউনলোড হয়েছে');
+      assert.deepEqual((await toast(page)).text, 'ব্যাকআপ ডাউনলোড হয়েছে');
     },
     { files: { 'state.json': STORED } },
   );
@@ -150,7 +150,7 @@ test('restore: a good file, each bad kind, the same file twice, and a refused wr
       for (const bad of ['not json at all', 'null', '[]', '7', '{"products":"x"}', '{"settings":{}}']) {
         await page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
         await choose(bad);
-        const t = await waitToast(page, 'ব্যাকআপ ফাইল সঠিক নয়');
+        const t = await waitToast(page, 'ব্যাকআপ ফাইল সঠিক নয়');
         assert.equal(t.error, true, bad);
         assert.equal(await page.inputValue('#restoreInput'), '', bad);
       }

@@ -88,15 +88,15 @@ async function register(e) {
   const password = $("#registerPassword").value;
   const confirmText = $("#registerConfirm").value;
   if (!isValidMobile(mobile)) return authMessage(msg, "সঠিক মোবাইল নম্বর দিন");
-  if (password.length < 4) return authMessage(msg, "পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন");
-  if (confirmText !== password) return authMessage(msg, "দুই পাসওয়ার্ড মিলছে না");
+  if (password.length < 4) return authMessage(msg, "পাসওয়ার্ড কমপক্ষে ৪ অক্ষরের দিন");
+  if (confirmText !== password) return authMessage(msg, "দুই পাসওয়ার্ড মিলছে না");
   const salt = uid("SALT");
   const hash = await digest(salt + password);
   try {
     await saveAccount({ name, mobile, salt, hash });
   } catch (err) {
     const reason = err && err.message ? String(err.message).trim() : "";
-    return authMessage(msg, "অ্যাকাউন্ট সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));
+    return authMessage(msg, "অ্যাকাউন্ট সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));
   }
   authMessage(msg, "Local registration সম্পন্ন।", true);
   setTimeout(() => showAuthTab("login"), 800);
@@ -110,7 +110,7 @@ async function login(e) {
   const account = await getAccount();
   if (!account) return authMessage(msg, "প্রথমে Register করুন");
   if (mobile !== account.mobile || (await digest(String(account.salt) + password)) !== account.hash) {
-    return authMessage(msg, "Mobile বা Password সঠিক নয়");
+    return authMessage(msg, "Mobile বা Password সঠিক নয়");
   }
   setLoginFlag(true);
   authMessage(msg, "");

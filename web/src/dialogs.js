@@ -31,7 +31,7 @@ function imageField(label, name, current = "", cls = "full") {
     `<div class="image-picker-actions">` +
     `<input type="file" name="${esc(name)}" accept="image/*" capture="environment">` +
     `<label class="checkline"><input type="checkbox" name="removeImage" value="1"> ছবি মুছুন</label>` +
-    `<small>JPG/PNG/WebP · মোবাইল ক্যামেরা/গ্যালারি থেকেও ছবি নেওয়া যাবে</small>` +
+    `<small>JPG/PNG/WebP · মোবাইল ক্যামেরা/গ্যালারি থেকেও ছবি নেওয়া যাবে</small>` +
     `</div></div></div>`
   );
 }
@@ -66,17 +66,17 @@ function fileToDataURL(file, maxSide = 960, quality = 0.84) {
       return;
     }
     const reader = new FileReader();
-    reader.onerror = () => reject(new Error("ছবি পড়া যায়নি"));
+    reader.onerror = () => reject(new Error("ছবি পড়া যায়নি"));
     reader.onload = () => {
       const img = new Image();
-      img.onerror = () => reject(new Error("ছবিটি সঠিক নয়"));
+      img.onerror = () => reject(new Error("ছবিটি সঠিক নয়"));
       img.onload = () => {
         const w0 = img.naturalWidth;
         const h0 = img.naturalHeight;
         // A picture without a size (an SVG without one) would become an
         // empty canvas, stored as a broken picture.
         if (!w0 || !h0) {
-          reject(new Error("ছবিটি সঠিক নয়"));
+          reject(new Error("ছবিটি সঠিক নয়"));
           return;
         }
         const s = Math.min(1, maxSide / Math.max(w0, h0));
@@ -87,7 +87,7 @@ function fileToDataURL(file, maxSide = 960, quality = 0.84) {
         canvas.height = h;
         const ctx = canvas.getContext("2d");
         if (!ctx) {
-          reject(new Error("ছবি পড়া যায়নি"));
+          reject(new Error("ছবি পড়া যায়নি"));
           return;
         }
         ctx.drawImage(img, 0, 0, w, h);
@@ -145,10 +145,10 @@ function modal(title, body, onSave) {
       await commitChange(() => onSave(data));
       if (serial === dialogSerial) closeModal();
       renderPage();
-      toast("সংরক্ষণ হয়েছে");
+      toast("সংরক্ষণ হয়েছে");
     } catch (err) {
       // The document is as it was before the save; the entries stay.
-      toast(errorText(err, "সংরক্ষণ হয়নি"), true);
+      toast(errorText(err, "সংরক্ষণ হয়নি"), true);
     } finally {
       saving = false;
       buttons.forEach((b) => (b.disabled = false));
@@ -179,11 +179,11 @@ async function del(key, id) {
   } catch (err) {
     // The record is back in the document; show it again with the reason.
     renderPage();
-    toast(errorText(err, "মুছে ফেলা যায়নি"), true);
+    toast(errorText(err, "মুছে ফেলা যায়নি"), true);
     return;
   } finally {
     deleting.delete(mark);
   }
   renderPage();
-  toast("মুছে ফেলা হয়েছে");
+  toast("মুছে ফেলা হয়েছে");
 }

@@ -7,14 +7,14 @@ const DEFAULT_NAME = "স মিল ম্যানেজমেন্ট";
 // Page id, icon, Bengali label, in menu order.
 const MENUS = [
   ["dashboard", "\u2302", "ড্যাশবোর্ড"],
-  ["yards", "\u25A6", "ইয়ার্ড ও গুদাম"],
-  ["logs", "\u{1F333}", "গাছ/লগ ক্রয়"],
+  ["yards", "\u25A6", "ইয়ার্ড ও গুদাম"],
+  ["logs", "\u{1F333}", "গাছ/লগ ক্রয়"],
   ["production", "\u2699", "চেরাই ও উৎপাদন"],
   ["products", "\u{1FAB5}", "প্রস্তুত কাঠ স্টক"],
-  ["sales", "\u09F3", "বিক্রয় হিসাব"],
+  ["sales", "\u09F3", "বিক্রয় হিসাব"],
   ["customers", "\u2659", "গ্রাহক/ক্রেতা"],
-  ["suppliers", "\u265F", "গাছ/লগ সাপ্লায়ার"],
-  ["payments", "\u2713", "বাকি আদায়/পরিশোধ"],
+  ["suppliers", "\u265F", "গাছ/লগ সাপ্লায়ার"],
+  ["payments", "\u2713", "বাকি আদায়/পরিশোধ"],
   ["workers", "\u265C", "শ্রমিক ও মজুরি"],
   ["expenses", "\u25A5", "খরচ হিসাব"],
   ["reports", "\u25EB", "রিপোর্ট"],
@@ -130,8 +130,8 @@ function updateStatusUI() {
   const row = (label, value, color) =>
     `<div><span class="muted">${label}</span><b${color ? ` style="color:${color}"` : ""}>${value}</b></div>`;
   $("#rightSummary").innerHTML =
-    row("আজকের বিক্রয়", money(todaySales), "var(--gold)") +
-    row("মোট বিক্রয়", money(allSales), "") +
+    row("আজকের বিক্রয়", money(todaySales), "var(--gold)") +
+    row("মোট বিক্রয়", money(allSales), "") +
     row("মোট খরচ", money(expenses), "var(--red)") +
     row("গ্রাহকের বাকি", money(due), "#bef264");
 

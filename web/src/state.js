@@ -9,7 +9,7 @@ const COLLECTIONS = ["yards", "products", "suppliers", "customers", "logs", "pro
 function defaultSettings() {
   return {
     businessName: "স মিল ম্যানেজমেন্ট",
-    tagline: "গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়",
+    tagline: "গাছ থেকে প্রস্তুত কাঠ — হিসাব থাকবে এক জায়গায়",
     address: "আপনার স মিলের ঠিকানা",
     owner: "",
     phone: "",
@@ -17,7 +17,7 @@ function defaultSettings() {
     email: "",
     website: "",
     tradeLicense: "",
-    invoiceNote: "আমাদের স মিল থেকে কাঠ ক্রয়ের জন্য ধন্যবাদ।",
+    invoiceNote: "আমাদের স মিল থেকে কাঠ ক্রয়ের জন্য ধন্যবাদ।",
     logo: "",
     lowStock: 50,
     theme: "dark",
@@ -29,9 +29,9 @@ function defaultSettings() {
 // themselves, so the references always agree.
 function seed() {
   const yards = [
-    { id: "y1", name: "প্রধান স মিল ইয়ার্ড", location: "প্রধান কারখানা", manager: "ম্যানেজার", capacity: 3500, status: "চালু" },
+    { id: "y1", name: "প্রধান স মিল ইয়ার্ড", location: "প্রধান কারখানা", manager: "ম্যানেজার", capacity: 3500, status: "চালু" },
     { id: "y2", name: "প্রস্তুত কাঠ গুদাম", location: "স মিল সংলগ্ন", manager: "স্টোর কিপার", capacity: 2500, status: "চালু" },
-    { id: "y3", name: "লগ সংরক্ষণ ইয়ার্ড", location: "উত্তর গেট", manager: "ইয়ার্ড সুপারভাইজার", capacity: 4200, status: "চালু" },
+    { id: "y3", name: "লগ সংরক্ষণ ইয়ার্ড", location: "উত্তর গেট", manager: "ইয়ার্ড সুপারভাইজার", capacity: 4200, status: "চালু" },
   ];
   const store = yards[1].name;
   const products = [
@@ -41,7 +41,7 @@ function seed() {
   ];
   const suppliers = [
     { id: "sp1", name: "সবুজ বনজ কাঠ সরবরাহ", phone: "01711345021", address: "গাজীপুর", totalPurchase: 485000, due: 65000 },
-    { id: "sp2", name: "নদীপাড় গাছ ব্যবসায়ী সমিতি", phone: "01819402736", address: "টাঙ্গাইল", totalPurchase: 320000, due: 0 },
+    { id: "sp2", name: "নদীপাড় গাছ ব্যবসায়ী সমিতি", phone: "01819402736", address: "টাঙ্গাইল", totalPurchase: 320000, due: 0 },
     { id: "sp3", name: "শালবন টিম্বার ট্রেডার্স", phone: "01915783460", address: "শেরপুর", totalPurchase: 248000, due: 38000 },
   ];
   const customers = [
@@ -51,8 +51,8 @@ function seed() {
   ];
   const logs = [
     { id: "l1", invoice: "LOG-2026-101", date: "2026-09-20", supplier: suppliers[0].name, wood: "সেগুন", source: "বাগান", logs: 12, cft: 185, rate: 2200, total: 407000, paid: 342000, due: 65000, vehicle: "ঢাকা মেট্রো-ট ১১-৪৮২৭", image: "sample-log-1.svg" },
-    { id: "l2", invoice: "LOG-2026-102", date: "2026-09-22", supplier: suppliers[1].name, wood: "মেহগনি", source: "স্থানীয়", logs: 16, cft: 160, rate: 2000, total: 320000, paid: 320000, due: 0, vehicle: "পিকআপ", image: "sample-log-2.svg" },
-    { id: "l3", invoice: "LOG-2026-103", date: "2026-09-23", supplier: suppliers[2].name, wood: "গামারি", source: "মধুপুর", logs: 14, cft: 155, rate: 1600, total: 248000, paid: 210000, due: 38000, vehicle: "ময়মনসিংহ-ট ১৪-২০৯৬", image: "sample-log-3.svg" },
+    { id: "l2", invoice: "LOG-2026-102", date: "2026-09-22", supplier: suppliers[1].name, wood: "মেহগনি", source: "স্থানীয়", logs: 16, cft: 160, rate: 2000, total: 320000, paid: 320000, due: 0, vehicle: "পিকআপ", image: "sample-log-2.svg" },
+    { id: "l3", invoice: "LOG-2026-103", date: "2026-09-23", supplier: suppliers[2].name, wood: "গামারি", source: "মধুপুর", logs: 14, cft: 155, rate: 1600, total: 248000, paid: 210000, due: 38000, vehicle: "ময়মনসিংহ-ট ১৪-২০৯৬", image: "sample-log-3.svg" },
   ];
   const production = [
     { id: "pr1", batch: "BATCH-001", date: "2026-09-21", wood: "সেগুন", inputCft: 120, outputCft: 88, wasteCft: 32, product: products[0].name, pieces: 58, worker: "রফিক দল", machine: "ব্যান্ড স", note: "A গ্রেড" },
@@ -65,7 +65,7 @@ function seed() {
     { id: "s3", invoice: "INV-2026-203", date: "2026-09-23", customer: customers[1].name, productId: "w2", product: products[1].name, pieces: 18, cft: 22.5, rate: 1900, total: 42750, paid: 27750, due: 15000 },
   ];
   const workers = [
-    { id: "wk1", name: "রফিক মিয়া", phone: "01713982465", role: "স মেশিন অপারেটর", wageType: "দৈনিক", rate: 900, due: 1800, status: "কর্মরত" },
+    { id: "wk1", name: "রফিক মিয়া", phone: "01713982465", role: "স মেশিন অপারেটর", wageType: "দৈনিক", rate: 900, due: 1800, status: "কর্মরত" },
     { id: "wk2", name: "সুমন আলী", phone: "01814736250", role: "সহকারী শ্রমিক", wageType: "দৈনিক", rate: 700, due: 700, status: "কর্মরত" },
     { id: "wk3", name: "জামাল উদ্দিন", phone: "01918205374", role: "লোডিং শ্রমিক", wageType: "কাজভিত্তিক", rate: 800, due: 0, status: "কর্মরত" },
   ];
@@ -75,13 +75,13 @@ function seed() {
     { id: "wg3", date: "2026-09-23", worker: workers[2].name, days: 1, amount: 800, paid: 800, due: 0, note: "লোডিং কাজ" },
   ];
   const payments = [
-    { id: "pm1", type: "customer", party: customers[0].name, date: "2026-09-22", amount: 20000, note: "বাকি আদায়" },
-    { id: "pm2", type: "supplier", party: suppliers[0].name, date: "2026-09-23", amount: 50000, note: "লগ ক্রয়ের বাকি" },
-    { id: "pm3", type: "customer", party: customers[1].name, date: "2026-09-23", amount: 10000, note: "আংশিক আদায়" },
+    { id: "pm1", type: "customer", party: customers[0].name, date: "2026-09-22", amount: 20000, note: "বাকি আদায়" },
+    { id: "pm2", type: "supplier", party: suppliers[0].name, date: "2026-09-23", amount: 50000, note: "লগ ক্রয়ের বাকি" },
+    { id: "pm3", type: "customer", party: customers[1].name, date: "2026-09-23", amount: 10000, note: "আংশিক আদায়" },
   ];
   const expenses = [
     { id: "e1", date: "2026-09-22", category: "বিদ্যুৎ/ডিজেল", title: "স মেশিন বিদ্যুৎ ও জেনারেটর ডিজেল", amount: 12500, note: "" },
-    { id: "e2", date: "2026-09-21", category: "পরিবহন", title: "গাছ আনার ট্রাক ভাড়া", amount: 18000, note: "" },
+    { id: "e2", date: "2026-09-21", category: "পরিবহন", title: "গাছ আনার ট্রাক ভাড়া", amount: 18000, note: "" },
     { id: "e3", date: "2026-09-20", category: "মেশিন মেরামত", title: "ব্যান্ড স ব্লেড সার্ভিস", amount: 6500, note: "" },
   ];
   return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses };

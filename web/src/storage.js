@@ -15,7 +15,7 @@ const IDB_RECORD = "state";
 // books (a host that was not reachable, a state.json that is not JSON).
 let storageReadOk = false;
 const STORAGE_LOCKED_MESSAGE =
-  "সংরক্ষিত ডেটা পড়া যায়নি, তাই এখন কিছু সংরক্ষণ করা হবে না। অ্যাপটি আবার চালু করুন।";
+  "সংরক্ষিত ডেটা পড়া যায়নি, তাই এখন কিছু সংরক্ষণ করা হবে না। অ্যাপটি আবার চালু করুন।";
 
 async function api(path, opts) {
   const reply = await fetch(path, opts);
@@ -123,7 +123,7 @@ async function webSave(data) {
     return;
   }
   const reason = (mirrorError && mirrorError.message) || (idbError && idbError.message) || "";
-  throw new Error("ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));
+  throw new Error("ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));
 }
 
 // Writes run one after another. A write asked for while another is under way
@@ -255,7 +255,7 @@ function backup() {
   link.download = "sawmill-backup-" + today() + ".json";
   link.click();
   URL.revokeObjectURL(url);
-  toast("ব্যাকআপ ডাউনলোড হয়েছে");
+  toast("ব্যাকআপ ডাউনলোড হয়েছে");
 }
 
 function readFileText(file) {
@@ -281,7 +281,7 @@ async function restoreFromFile(event) {
       data = JSON.parse(await readFileText(file));
       if (!data || !Array.isArray(data.products)) throw new Error("not a backup");
     } catch (e) {
-      toast("ব্যাকআপ ফাইল সঠিক নয়", true);
+      toast("ব্যাকআপ ফাইল সঠিক নয়", true);
       return;
     }
     try {
@@ -291,7 +291,7 @@ async function restoreFromFile(event) {
       });
     } catch (err) {
       // The old document is back in memory and still on show.
-      toast("রিস্টোর হয়নি: " + (err && err.message ? String(err.message).trim() : ""), true);
+      toast("রিস্টোর হয়নি: " + (err && err.message ? String(err.message).trim() : ""), true);
       return;
     }
     applySettings();
