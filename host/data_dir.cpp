@@ -12,8 +12,7 @@ std::filesystem::path dataDirFrom(const platform::EnvLookup& env) {
 
 std::filesystem::path dataDir() {
   std::filesystem::path dir = dataDirFrom(platform::getEnv);
-  std::error_code ignored;
-  std::filesystem::create_directories(dir, ignored);
+  (void)platform::createFolders(dir);
   return dir;
 }
 

@@ -10,9 +10,7 @@ namespace fs = std::filesystem;
 std::error_code copyFile(const fs::path& source, const fs::path& target) {
   std::string bytes;
   if (auto ec = platform::readWholeFile(source, bytes)) return ec;
-  std::error_code ec;
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) return ec;
+  if (auto ec = platform::createFolders(target.parent_path())) return ec;
   std::string_view step;
   return platform::writeFileDurably(target, bytes, platform::CreateMode::Truncate,
                                     platform::FileKind::Executable, step);

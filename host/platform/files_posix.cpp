@@ -40,6 +40,20 @@ bool exists(const fs::path& p) {
   return ::lstat(p.c_str(), &st) == 0;
 }
 
+std::error_code createFolders(const fs::path& dir) {
+  std::error_code ec;
+  if (dir.empty() || fs::is_directory(dir, ec)) return {};
+  const fs::path parent = dir.parent_path();
+  if (parent != dir) {
+    if (auto failed = createFolders(parent)) return failed;
+  }
+  if (::mkdir(dir.c_str(), 0755) != 0) {
+    if (errno != EEXIST) return lastError();
+    if (!fs::is_directory(dir, ec)) return std::make_error_code(std::errc::not_a_directory);
+  }
+  return {};
+}
+
 std::error_code readWholeFile(const fs::path& p, std::string& out) {
   // Non-blocking, so that a pipe put in a document's place cannot hang the
   // read; anything but a regular file is refused.

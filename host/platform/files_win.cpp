@@ -41,6 +41,12 @@ bool exists(const fs::path& p) {
   return ::GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::error_code createFolders(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return ec;
+}
+
 std::error_code readWholeFile(const fs::path& p, std::string& out) {
   // Full sharing: a reader must never make a concurrent save's rename fail.
   Handle file(::CreateFileW(p.c_str(), GENERIC_READ,

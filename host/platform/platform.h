@@ -50,6 +50,11 @@ fs::path installedExecutableName();
 
 bool exists(const fs::path& p);
 
+// Creates the folder and any missing parents, each with mode 0755 where the
+// system has modes (not the wider default that the umask would trim). An
+// existing folder is no error.
+std::error_code createFolders(const fs::path& dir);
+
 // Reads a whole file. On Windows the file is opened with full sharing, so a
 // concurrent rename over it still succeeds.
 std::error_code readWholeFile(const fs::path& p, std::string& out);

@@ -45,12 +45,32 @@ TEST(DataDir, FollowsTheVariablesInOrder) {
   }
 }
 
+// The mode of a file-system entry, without the type bits.
+unsigned modeOf(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets a umask for the scope and restores the old one.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
 TEST(DataDir, IsCreatedOnEveryCall) {
   testing_support::TempDir root;
   ::setenv("LOCALAPPDATA", root.path().c_str(), 1);
+  // A permissive umask must not make the books' folder group-writable.
+  ScopedUmask mask(0002);
   const fs::path expected = root.path() / "Quillvane" / "VadIdev";
   EXPECT_EQ(host::dataDir(), expected);
   EXPECT_TRUE(fs::is_directory(expected));
+  EXPECT_EQ(modeOf(root.path() / "Quillvane"), 0755u);
+  EXPECT_EQ(modeOf(expected), 0755u);
   fs::remove_all(root.path() / "Quillvane");
   EXPECT_EQ(host::dataDir(), expected);
   EXPECT_TRUE(fs::is_directory(expected));
@@ -275,11 +295,18 @@ TEST(Installer, CopyFileKeepsBytesAndRunBit) {
   testing_support::writeFile(target, std::string(400000, 'x'));
   fs::permissions(target, fs::perms(0644));
 
-  ASSERT_FALSE(host::copyFile(source, target));
+  const fs::path fresh = dir.path() / "fresh" / "folder" / "TOVIN-SAWMILL";
+  {
+    ScopedUmask mask(0002);
+    ASSERT_FALSE(host::copyFile(source, target));
+    ASSERT_FALSE(host::copyFile(source, fresh));
+  }
   EXPECT_EQ(testing_support::readFile(target), bytes);
-  struct stat st;
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(modeOf(target), 0755u);
+  // Folders the copy makes get 0755 too.
+  EXPECT_EQ(modeOf(dir.path() / "fresh"), 0755u);
+  EXPECT_EQ(modeOf(fresh.parent_path()), 0755u);
+  EXPECT_EQ(testing_support::readFile(fresh), bytes);
 
   EXPECT_TRUE(host::copyFile(dir.path() / "missing", dir.path() / "other"));
   EXPECT_FALSE(fs::exists(dir.path() / "other"));
