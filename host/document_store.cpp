@@ -24,7 +24,12 @@ std::string uniqueSuffix() {
 }
 
 std::string failure(std::string_view operation, const fs::path& target, const std::error_code& ec) {
-  return std::string(operation) + " " + platform::utf8(target) + ": " + platform::errorText(ec);
+  // The file is named in full even when the data folder is a relative one
+  // (no user folder variable set), so the message says where it really is.
+  std::error_code ignored;
+  fs::path full = fs::absolute(target, ignored);
+  if (full.empty()) full = target;
+  return std::string(operation) + " " + platform::utf8(full) + ": " + platform::errorText(ec);
 }
 
 std::string_view describeStep(std::string_view step) {

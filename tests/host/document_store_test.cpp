@@ -59,6 +59,16 @@ TEST(DocumentStore, FailedReplaceKeepsTheOldDocumentAndNamesPathAndReason) {
   ASSERT_TRUE(missing);
   EXPECT_NE(missing->find((dir.path() / "gone" / "state.json").string()), std::string::npos);
   EXPECT_NE(missing->find("No such file or directory"), std::string::npos) << *missing;
+
+  // A relative data folder (no user folder variable set) is named in full.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const auto relative = host::replaceDocument("Quillvane/VadIdev", "state.json", "{}");
+  fs::current_path(before);
+  ASSERT_TRUE(relative);
+  EXPECT_NE(relative->find(" " + (dir.path() / "Quillvane/VadIdev/state.json").string() + ": "),
+            std::string::npos)
+      << *relative;
 }
 
 TEST(DocumentStore, OverlappingWritesAndReadsNeverSeeAMixedDocument) {
