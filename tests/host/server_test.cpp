@@ -227,6 +227,29 @@ TEST_F(ServerTest, HeadAndRanges) {
   EXPECT_EQ(head["content-type"], "text/html; charset=utf-8");
   EXPECT_TRUE(head.body.empty());
 
+  // HEAD is no way to read a document: it is refused like any other method
+  // but GET and POST, and the error replies announce their length only.
+  struct HeadCase {
+    std::string target;
+    int status;
+    std::string cache;
+    std::string length;
+  };
+  for (const auto& c : std::vector<HeadCase>{{"/api/state", 405, "no-store", "7"},
+                                             {"/api/account", 405, "no-store", "7"},
+                                             {"/api/other", 404, "no-store", "19"},
+                                             {"/missing.js", 404, "no-cache", "19"}}) {
+    SCOPED_TRACE(c.target);
+    const Answer a = exchange(request("HEAD", c.target), /*head=*/true);
+    EXPECT_EQ(a.status, c.status);
+    EXPECT_EQ(a["cache-control"], c.cache);
+    EXPECT_EQ(a["content-type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(a["x-content-type-options"], "nosniff");
+    EXPECT_EQ(a["content-length"], c.length);
+    EXPECT_TRUE(a.body.empty());
+  }
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+
   struct Case {
     std::string range;
     int status;
