@@ -112,6 +112,13 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
 }
 
 std::error_code replaceFile(const fs::path& from, const fs::path& to) {
+  // A rename ignores the old file's own permissions. A document that was
+  // made read-only, or that this user may not write, stays as it is, as it
+  // would if it were written in place.
+  struct stat st;
+  if (::stat(to.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ((st.st_mode & 0222) == 0 || ::access(to.c_str(), W_OK) != 0))
+    return std::make_error_code(std::errc::permission_denied);
   if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
   // The rename is only durable once the folder that records it is synced.
   fs::path folder = to.parent_path();

@@ -75,7 +75,8 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
                                  FileKind kind, std::string_view& failedStep);
 
 // Renames `from` over `to` so that readers see either the old or the new
-// file, and makes the rename itself durable.
+// file, and makes the rename itself durable. A `to` that is read-only is
+// not replaced.
 std::error_code replaceFile(const fs::path& from, const fs::path& to);
 
 // Compares two paths without regard to letter case (simple case folding).

@@ -416,6 +416,23 @@ TEST_F(ServerTest, FailedWriteIsA500NamingThePath) {
   EXPECT_EQ(get("/api/state").body, "null");
 }
 
+TEST_F(ServerTest, ReadOnlyDocumentIsNotReplaced) {
+  ASSERT_EQ(post("/api/state", "[1]").status, 200);
+  fs::permissions(dataDir_ / "state.json", fs::perms(0444));
+  const Answer a = post("/api/state", "[2]");
+  EXPECT_EQ(a.status, 500);
+  EXPECT_EQ(a["cache-control"], "no-store");
+  EXPECT_NE(a.body.find((dataDir_ / "state.json").string()), std::string::npos) << a.body;
+  EXPECT_EQ(a.body.back(), '\n');
+  // The old bytes are still read, and no temporary file is left.
+  EXPECT_EQ(get("/api/state").body, "[1]");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dataDir_), fs::directory_iterator()), 1);
+  // Writable again, it is replaced as usual.
+  fs::permissions(dataDir_ / "state.json", fs::perms(0644));
+  EXPECT_EQ(post("/api/state", "[3]").status, 200);
+  EXPECT_EQ(get("/api/state").body, "[3]");
+}
+
 TEST_F(ServerTest, DeletedDataFolderIsMadeAgain) {
   EXPECT_EQ(post("/api/state", "[1]").status, 200);
   fs::remove_all(root_.path() / "Quillvane");
