@@ -11,7 +11,7 @@ Launch defaultBrowserLaunch(std::string_view url) {
 void createShortcut(const fs::path& target) {
   const fs::path profile = profileFolder(getEnv);
   if (profile.empty()) return;
-  const fs::path shortcut = profile / L"Desktop" / L"Quillvane Saw Mill.lnk";
+  const fs::path shortcut = (profile / L"Desktop" / L"Quillvane Saw Mill.lnk").lexically_normal();
   const NativeString script =
       shortcutScript(shortcut.native(), target.native(), target.parent_path().native());
   (void)startProcess(L"powershell.exe",
