@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh test
 
 jobs=$(nproc)
-cmake --preset native >/dev/null
+cmake --preset native -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset native --parallel "$jobs"
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$jobs"
