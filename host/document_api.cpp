@@ -55,6 +55,10 @@ void writeBodyFile(Reply& reply, const Request& request, std::string_view file) 
 
 std::span<const std::string_view> documentFileNames() { return kFileNames; }
 
+bool acceptsBody(http::verb method, std::string_view path) {
+  return method == http::verb::post && documentFile(path).has_value();
+}
+
 Reply apiHandler(const Request& request, std::string_view path) {
   Reply reply{http::status::ok, request.version()};
   reply.set(http::field::cache_control, "no-store");

@@ -9,6 +9,10 @@ namespace host {
 // The document files, one for each document path.
 std::span<const std::string_view> documentFileNames();
 
+// Whether a request of this method to this clean path has a body to read:
+// only a POST of a document does.
+bool acceptsBody(http::verb method, std::string_view path);
+
 // Answers every request whose path lies below "/api/". `path` is the
 // request's decoded, clean path without its query.
 Reply apiHandler(const Request& request, std::string_view path);

@@ -3,8 +3,10 @@
 
 namespace host {
 
-// Whether the bytes are exactly one well-formed JSON text (RFC 8259): one
-// value with optional white space around it. Judged by nlohmann::json.
+// Whether the bytes are exactly one JSON text by RFC 8259's grammar: one
+// value with optional white space around it, in well-formed UTF-8. Nothing
+// the grammar allows is refused (a lone surrogate escape is allowed), and
+// nothing else passes (a NUL byte anywhere, a byte order mark, comments).
 bool isOneJsonText(std::string_view bytes);
 
 }  // namespace host

@@ -9,6 +9,10 @@ namespace host {
 
 namespace {
 
+// Longer targets get 414: the longest redirect this allows, every byte of
+// the path escaped, still fits in one header line.
+constexpr std::size_t kTargetLimit = 16u * 1024;
+
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -46,7 +50,7 @@ bool isLocalAuthority(std::string_view value, std::string_view scheme, std::uint
 // reached us through a name that merely resolves to loopback (DNS
 // rebinding); an Origin or fetch site of another page on a changing request
 // means a cross-site form or script trying to overwrite the books.
-bool isForbidden(const Request& request, std::uint16_t port) {
+bool isForbidden(const http::request_header<>& request, std::uint16_t port) {
   if (request.count(http::field::host) != 1 ||
       !isLocalAuthority(request[http::field::host], "", port))
     return true;
@@ -82,6 +86,13 @@ Reply redirect(const Request& request, std::string_view target) {
   return reply;
 }
 
+// The target's path, decoded; nullopt when it is no path.
+std::optional<std::string> targetPath(std::string_view target) {
+  const std::string_view rawPath = target.substr(0, target.find('?'));
+  if (rawPath.empty() || rawPath.front() != '/') return std::nullopt;
+  return decodePath(rawPath);
+}
+
 Reply route(const Request& request, const ServeSettings& settings) {
   if (isForbidden(request, settings.port)) {
     Reply reply{http::status::forbidden, request.version()};
@@ -90,10 +101,15 @@ Reply route(const Request& request, const ServeSettings& settings) {
     return reply;
   }
   const std::string_view target = request.target();
+  if (target.size() > kTargetLimit) {
+    Reply reply{http::status::uri_too_long, request.version()};
+    setErrorReply(reply, http::status::uri_too_long, "414 URI Too Long");
+    reply.keep_alive(false);
+    return reply;
+  }
   const auto mark = target.find('?');
-  const std::string_view rawPath = target.substr(0, mark);
   const std::string_view query = mark == std::string_view::npos ? "" : target.substr(mark);
-  const auto path = rawPath.empty() || rawPath.front() != '/' ? std::nullopt : decodePath(rawPath);
+  const auto path = targetPath(target);
   if (!path) {
     Reply reply{http::status::bad_request, request.version()};
     setErrorReply(reply, http::status::bad_request, "400 Bad Request");
@@ -149,6 +165,12 @@ std::string cleanPath(std::string_view path) {
   if (out.empty()) return "/";
   if (!path.empty() && path.back() == '/') out.push_back('/');
   return out;
+}
+
+bool wantsBody(const http::request_header<>& header, const ServeSettings& settings) {
+  if (isForbidden(header, settings.port) || header.target().size() > kTargetLimit) return false;
+  const auto path = targetPath(header.target());
+  return path && cleanPath(*path) == *path && acceptsBody(header.method(), *path);
 }
 
 Reply handleRequest(const Request& request, const ServeSettings& settings) {

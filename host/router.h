@@ -22,6 +22,11 @@ struct ServeSettings {
 // the router's redirects, then the document API or the site.
 Reply handleRequest(const Request& request, const ServeSettings& settings);
 
+// Whether the request's body is to be read: its header alone decides (the
+// safety checks, the method and the path), so a request that will be
+// refused or answered without its body never has it read.
+bool wantsBody(const http::request_header<>& header, const ServeSettings& settings);
+
 // A URL path in clean form: one slash between elements, no "." or ".."
 // elements, a leading slash, and a trailing slash kept where it was.
 std::string cleanPath(std::string_view path);

@@ -36,6 +36,9 @@ constexpr auto kLingerTime = std::chrono::seconds(2);
 // Generous, like common servers: cookies of other local programs share the
 // loopback host and must not make our page fail to load.
 constexpr std::uint32_t kHeaderLimit = 1u << 20;
+// The most of a chunked body's framing (a chunk line, the trailer) that is
+// held while it is incomplete; real clients send a few bytes.
+constexpr std::size_t kFramingLimit = 64u * 1024;
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -55,46 +58,74 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // smaller than any length.)
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     if (first_) return readHeader();
-    if (buffer_.size() > 0) return parseBuffered();
+    if (buffer_.size() > 0) return parseHeader();
     // An idle keep-alive connection may wait as long as it likes; the header
     // deadline starts with the next request's first bytes.
     stream_.async_read_some(buffer_.prepare(8192),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec) return self->close();
                               self->buffer_.commit(n);
-                              self->parseBuffered();
+                              self->parseHeader();
                             });
   }
 
   // Most requests arrive whole in one read: their header is parsed at once,
   // without arming the deadline timer at all.
-  void parseBuffered() {
+  void parseHeader() {
     beast::error_code ec;
-    const std::size_t used = parser_->put(buffer_.data(), ec);
-    buffer_.consume(used);
+    try {
+      buffer_.consume(parser_->put(buffer_.data(), ec));
+    } catch (const std::length_error&) {
+      // One header line longer than the parser can hold.
+      return refuse(http::status::request_header_fields_too_large);
+    }
     if (ec == http::error::need_more) return readHeader();
     onHeader(ec);
   }
 
   void readHeader() {
-    stream_.expires_after(settings_.headerTimeout);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->onHeader(ec);
+    if (!deadlineArmed_) {
+      stream_.expires_after(settings_.headerTimeout);
+      deadlineArmed_ = true;
+    }
+    stream_.async_read_some(buffer_.prepare(8192),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->close();
+                              self->buffer_.commit(n);
+                              self->parseHeader();
                             });
+  }
+
+  // Whether the request line alone fills the header limit.
+  bool targetTooLong() const {
+    const auto data = buffer_.data();
+    const std::string_view held(static_cast<const char*>(data.data()), data.size());
+    return held.substr(0, kHeaderLimit).find("\r\n") == std::string_view::npos;
   }
 
   void onHeader(beast::error_code ec) {
     if (ec) {
-      if (ec == http::error::header_limit) return refuse(http::status::request_header_fields_too_large);
-      if (ec == beast::error::timeout || ec == http::error::end_of_stream ||
-          ec == net::error::eof || ec == net::error::connection_reset || ec == net::error::operation_aborted)
-        return close();
+      if (ec == http::error::header_limit)
+        return refuse(targetTooLong() ? http::status::uri_too_long
+                                      : http::status::request_header_fields_too_large);
       return refuse(http::status::bad_request);
     }
     stream_.expires_never();
+    deadlineArmed_ = false;
+    const Request& header = parser_->get();
+    // A transfer coding other than chunked last leaves the body's end
+    // unknown: reading on would take the body for the next request.
+    if (header.count(http::field::transfer_encoding) > 0 &&
+        (!parser_->chunked() || header.version() < 11))
+      return refuse(http::status::bad_request);
     if (parser_->is_done()) return respond();
-    if (beast::iequals(parser_->get()[http::field::expect], "100-continue")) {
+    // The header decides: a request refused or answered without its body
+    // never has the body read, and the connection ends after the reply.
+    if (!wantsBody(header, settings_)) {
+      mustClose_ = true;
+      return respond();
+    }
+    if (beast::iequals(header[http::field::expect], "100-continue")) {
       // The client waits for a go-ahead before it sends the body.
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       return net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
@@ -109,12 +140,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void readBody() {
     if (const auto length = parser_->content_length(); length && !parser_->chunked())
       return readSizedBody(*length);
-    // Chunked bodies go through the parser, in reads of up to 64 KiB.
-    buffer_.reserve(65536);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->onBody(ec);
-                     });
+    parser_->eager(true);
+    readChunked();
   }
 
   // A body of known length is read straight from the socket into a buffer
@@ -142,26 +169,51 @@ class Connection : public std::enable_shared_from_this<Connection> {
     stream_.socket().async_read_some(
         net::buffer(body.room(), left),
         [self = shared_from_this(), left](beast::error_code ec, std::size_t n) {
-          BodyBytes& body = self->parser_->get().body();
-          body.commit(n);
-          if (ec) {
-            body.readError = ec.message();
-            self->mustClose_ = true;
-            return self->respond();
-          }
+          self->parser_->get().body().commit(n);
+          if (ec) return self->failBody(ec.message());
           self->readBodyRest(left - n);
         });
   }
 
-  void onBody(beast::error_code ec) {
-    if (ec == http::error::body_limit) {
-      // The rest of the body stays unread, so this connection cannot carry
-      // another request.
-      mustClose_ = true;
-    } else if (ec) {
-      parser_->get().body().readError = ec.message();
-      mustClose_ = true;
+  // A chunked body goes through the parser, which hands the chunks' data to
+  // the body as it comes. What stays in the buffer is framing the parser
+  // cannot use yet (a chunk line or a trailer still open): that is capped,
+  // or a line that never ends would grow the buffer without bound.
+  void readChunked() {
+    for (;;) {
+      beast::error_code ec;
+      std::size_t used = 0;
+      try {
+        used = parser_->put(buffer_.data(), ec);
+      } catch (const std::length_error&) {
+        return failBody("chunk trailer field too large");
+      }
+      buffer_.consume(used);
+      if (ec == http::error::need_more) break;
+      if (ec == http::error::body_limit) {
+        // The rest of the body stays unread, so this connection cannot
+        // carry another request.
+        mustClose_ = true;
+        return respond();
+      }
+      if (ec) return failBody(ec.message());
+      if (parser_->is_done()) return respond();
+      if (used == 0) break;
     }
+    if (buffer_.size() > kFramingLimit) return failBody("chunk framing too long");
+    stream_.async_read_some(buffer_.prepare(65536),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec == net::error::eof) return self->failBody("partial message");
+                              if (ec) return self->failBody(ec.message());
+                              self->buffer_.commit(n);
+                              self->readChunked();
+                            });
+  }
+
+  // The body could not be read whole; the handler answers with the reason.
+  void failBody(std::string reason) {
+    parser_->get().body().readError = std::move(reason);
+    mustClose_ = true;
     respond();
   }
 
@@ -249,6 +301,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Reply reply_;
   bool first_ = true;
   bool mustClose_ = false;
+  bool deadlineArmed_ = false;
   std::array<char, 16384> drainBuffer_;
   std::string head_;
 };

@@ -9,6 +9,7 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <gtest/gtest.h>
@@ -162,6 +163,7 @@ TEST_F(ServerTest, RepliesFollowTheTable) {
       {"stray text", request("POST", "/api/state", {}, "[1] x"), 400, text, "no-store", "invalid json\n"},
       {"cut object", request("POST", "/api/state", {}, "{\"a\":"), 400, text, "no-store", "invalid json\n"},
       {"comment", request("POST", "/api/state", {}, "{} // c"), 400, text, "no-store", "invalid json\n"},
+      {"NUL after a value", request("POST", "/api/state", {}, std::string("{\"a\":1}\0 x", 11)), 400, text, "no-store", "invalid json\n"},
       // The safety checks.
       {"foreign host", request("GET", "/", {}, std::nullopt, std::string("evil.example:" + std::to_string(server_.port()))), 403, text, "no-store", "forbidden\n"},
       {"other port", request("GET", "/api/state", {}, std::nullopt, std::string("127.0.0.1:1")), 403, text, "no-store", "forbidden\n"},
@@ -281,6 +283,8 @@ TEST_F(ServerTest, HeadAndRanges) {
 TEST_F(ServerTest, DocumentsRoundTripByteForByte) {
   const std::vector<std::string> bodies = {
       "null", "[1,2,3]", "\"just a string\"", "42.5e3", "true",
+      // A name cut inside an emoji, as JSON.stringify writes it.
+      "{\"name\":\"কাঠ \\ud83d\"}",
       " \n\t{\"version\":2,\"settings\":{\"name\":\"করাত কল\",\"logo\":\"data:image/png;base64,AAAA\"}} \r\n",
   };
   for (const auto& body : bodies) {
@@ -383,6 +387,134 @@ TEST_F(ServerTest, MalformedChunkedBodyIsA400WithTheReason) {
   EXPECT_EQ(a["cache-control"], "no-store");
   EXPECT_NE(a.body, "invalid json\n");
   EXPECT_EQ(a.body.back(), '\n');
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+}
+
+// A connection whose every read gives up after five seconds, so that a
+// server waiting for more fails the test instead of hanging it.
+class TimedConnection {
+ public:
+  explicit TimedConnection(std::uint16_t port) : stream_(io_) {
+    stream_.socket().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  }
+  void send(const std::string& raw) {
+    boost::system::error_code ignored;  // the server may stop reading early
+    net::write(stream_.socket(), net::buffer(raw), ignored);
+  }
+  Answer read() {
+    http::response_parser<http::string_body> parser;
+    boost::beast::error_code ec;
+    run([&](auto done) { http::async_read(stream_, buffer_, parser, done); }, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    Answer a;
+    a.status = static_cast<int>(parser.get().result_int());
+    for (const auto& field : parser.get()) a.headers[lower(std::string(field.name_string()))] = std::string(field.value());
+    a.body = parser.get().body();
+    return a;
+  }
+  // Whether the server has ended the connection: nothing more comes.
+  bool ended() {
+    boost::beast::error_code ec;
+    char byte;
+    run([&](auto done) { stream_.async_read_some(net::buffer(&byte, 1), done); }, ec);
+    return ec == net::error::eof || ec == net::error::connection_reset;
+  }
+
+ private:
+  template <class Start>
+  void run(Start start, boost::beast::error_code& ec) {
+    stream_.expires_after(std::chrono::seconds(5));
+    start([&](boost::beast::error_code e, std::size_t) { ec = e; });
+    io_.restart();
+    io_.run();
+  }
+  net::io_context io_;
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+};
+
+// The header alone decides. A request refused or answered without its body
+// gets its reply before a byte of the body is sent, no go-ahead to send it,
+// and the end of the connection.
+TEST_F(ServerTest, BodyIsReadOnlyForAPostOfADocument) {
+  const std::string length = std::to_string(64u * 1024 * 1024);
+  struct Case {
+    std::string name;
+    std::string method;
+    std::string target;
+    Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"foreign origin", "POST", "/api/state", {{"Origin", "http://evil.example"}}, 403},
+      {"cross-site", "POST", "/api/account", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"foreign host", "POST", "/api/state", {{"Host", "evil.example"}}, 403},
+      {"other method", "PUT", "/api/state", {}, 405},
+      {"other api path", "POST", "/api/other", {}, 404},
+      {"site path", "POST", "/app.html", {}, 200},
+      {"redirect", "POST", "/api/./state", {}, 301},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedConnection connection(server_.port());
+    std::string raw = c.method + " " + c.target + " HTTP/1.1\r\n";
+    bool ownHost = false;
+    for (const auto& [name, value] : c.headers) {
+      raw += name + ": " + value + "\r\n";
+      ownHost = ownHost || name == "Host";
+    }
+    if (!ownHost) raw += "Host: " + host() + "\r\n";
+    raw += "Expect: 100-continue\r\nContent-Length: " + length + "\r\n\r\n";
+    connection.send(raw);
+    EXPECT_EQ(connection.read().status, c.status);
+    EXPECT_TRUE(connection.ended());
+  }
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+  EXPECT_FALSE(fs::exists(dataDir_ / "account.json"));
+}
+
+// Requests the parser cannot take as they are: each gets a reply in the
+// error format, the connection ends, and nothing is stored.
+TEST_F(ServerTest, MalformedFramingIsAnsweredAndEndsTheConnection) {
+  const std::string start = "POST /api/state HTTP/1.1\r\nHost: " + host() + "\r\n";
+  const std::string chunked = start + "Transfer-Encoding: chunked\r\n\r\n";
+  const std::string smuggled = "GET /api/state HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  struct Case {
+    std::string name;
+    std::string raw;
+    int status;
+    std::string body = "";
+  };
+  const std::vector<Case> cases = {
+      {"header value too long", "GET / HTTP/1.1\r\nHost: " + host() + "\r\nCookie: " +
+           std::string(70000, 'c') + "\r\n\r\n", 431, "431 Request Header Fields Too Large\n"},
+      {"header block too long", "GET / HTTP/1.1\r\nHost: " + host() + "\r\n" +
+           [] { std::string h; for (int i = 0; i < 300; ++i) h += "X-" + std::to_string(i) + ": " + std::string(4000, 'v') + "\r\n"; return h; }() +
+           "\r\n", 431},
+      {"target too long", "GET /" + std::string(70000, '.') + "/app.html HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
+       414, "414 URI Too Long\n"},
+      {"target past the header limit", "GET /" + std::string(1100000, 'a') + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
+       414},
+      {"coding not ending in chunked", start + "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}" + smuggled, 400},
+      {"chunked, then gzip", start + "Transfer-Encoding: chunked, gzip\r\n\r\n2\r\n{}\r\n0\r\n\r\n" + smuggled, 400},
+      {"coding without a length", start + "Transfer-Encoding: identity\r\n\r\n" + smuggled, 400},
+      {"coding in HTTP/1.0", "POST /api/state HTTP/1.0\r\nHost: " + host() + "\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", 400},
+      {"chunk line never ends", chunked + "2;" + std::string(300000, 'x'), 400, "chunk framing too long\n"},
+      {"trailer never ends", chunked + "2\r\n{}\r\n0\r\nX-T: " + std::string(300000, 't'), 400, "chunk framing too long\n"},
+      {"malformed chunk size", chunked + "zz\r\n{}\r\n0\r\n\r\n", 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedConnection connection(server_.port());
+    connection.send(c.raw);
+    const Answer a = connection.read();
+    EXPECT_EQ(a.status, c.status);
+    EXPECT_EQ(a["content-type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(a["x-content-type-options"], "nosniff");
+    if (!c.body.empty()) EXPECT_EQ(a.body, c.body);
+    EXPECT_EQ(a.body.back(), '\n');
+    EXPECT_TRUE(connection.ended());
+  }
   EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
 }
 
