@@ -1,6 +1,8 @@
 #include "router.h"
 
+#include "data_dir.h"
 #include "document_api.h"
+#include "pictures.h"
 #include "static_handler.h"
 
 #include <vector>
@@ -116,9 +118,13 @@ Reply route(const Request& request, const ServeSettings& settings) {
     reply.keep_alive(false);
     return reply;
   }
+  // Picture names are judged exactly as they came, before any cleaning.
+  if (path->compare(0, kPicturePathPrefix.size(), kPicturePathPrefix) == 0)
+    return pictureFile(request, *path, dataDir());
   const std::string clean = cleanPath(*path);
   if (clean == "/api") return redirect(request, "/api/" + std::string(query));
   if (clean != *path) return redirect(request, escapePath(clean) + std::string(query));
+  if (clean == kPictureUploadPath) return pictureUpload(request, dataDir());
   if (clean.compare(0, 5, "/api/") == 0) return apiHandler(request, clean);
   return staticHandler(request, clean);
 }
@@ -170,7 +176,9 @@ std::string cleanPath(std::string_view path) {
 bool wantsBody(const http::request_header<>& header, const ServeSettings& settings) {
   if (isForbidden(header, settings.port) || header.target().size() > kTargetLimit) return false;
   const auto path = targetPath(header.target());
-  return path && cleanPath(*path) == *path && acceptsBody(header.method(), *path);
+  if (!path || cleanPath(*path) != *path) return false;
+  if (*path == kPictureUploadPath) return header.method() == http::verb::post;
+  return acceptsBody(header.method(), *path);
 }
 
 Reply handleRequest(const Request& request, const ServeSettings& settings) {

@@ -362,20 +362,25 @@ TEST(ServerDeadline, HeaderDeadlineButNoIdleLimit) {
 }
 
 TEST_F(ServerTest, ClientsThatWaitForContinueGetIt) {
-  net::io_context io;
-  tcp::socket socket(io);
-  socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server_.port()));
-  const std::string body = "{\"waited\":true}";
-  net::write(socket, net::buffer("POST /api/state HTTP/1.1\r\nHost: " + host() +
-                                 "\r\nExpect: 100-continue\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n"));
-  const std::string expected = "HTTP/1.1 100 Continue\r\n\r\n";
-  std::string interim(expected.size(), '\0');
-  net::read(socket, net::buffer(interim));
-  EXPECT_EQ(interim, expected);
-  net::write(socket, net::buffer(body));
-  EXPECT_EQ(readAnswer(socket).status, 200);
-  EXPECT_EQ(readFile(dataDir_ / "state.json"), body);
+  // Both paths that take a body give the go-ahead for it.
+  for (const std::string target : {"/api/state", "/api/pictures"}) {
+    SCOPED_TRACE(target);
+    net::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server_.port()));
+    const std::string body = "{\"waited\":true}";
+    net::write(socket, net::buffer("POST " + target + " HTTP/1.1\r\nHost: " + host() +
+                                   "\r\nExpect: 100-continue\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n"));
+    const std::string expected = "HTTP/1.1 100 Continue\r\n\r\n";
+    std::string interim(expected.size(), '\0');
+    net::read(socket, net::buffer(interim));
+    EXPECT_EQ(interim, expected);
+    net::write(socket, net::buffer(body));
+    // Not a picture: refused for what the body holds, so it was read.
+    EXPECT_EQ(readAnswer(socket).status, target == "/api/state" ? 200 : 400);
+  }
+  EXPECT_EQ(readFile(dataDir_ / "state.json"), "{\"waited\":true}");
 }
 
 TEST_F(ServerTest, MalformedChunkedBodyIsA400WithTheReason) {
