@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
       std::optional<std::string> error;
       const double s = timeMs([&] { error = host::replaceDocument(folder, "state.json", doc); });
       host::Reply reply;
-      const double h = timeMs([&] { reply = host::apiHandler(request, "/api/state"); });
+      const double h = timeMs([&] { reply = host::apiHandler(request, "/api/state", [&] { return folder; }); });
       ok = ok && accepted && !error && reply.result() == host::http::status::ok;
       if (r < 0) continue;
       check.push_back(c), store.push_back(s), handler.push_back(h);

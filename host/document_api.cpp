@@ -1,6 +1,5 @@
 #include "document_api.h"
 
-#include "data_dir.h"
 #include "document_store.h"
 #include "json_check.h"
 
@@ -29,11 +28,8 @@ std::optional<std::string_view> documentFile(std::string_view path) {
   return std::nullopt;
 }
 
-void writeBodyFile(Reply& reply, const Request& request, std::string_view file) {
-  if (request.method() != http::verb::post) {
-    setErrorReply(reply, http::status::method_not_allowed, "method");
-    return;
-  }
+void writeBodyFile(Reply& reply, const Request& request, std::string_view file,
+                   const std::filesystem::path& folder) {
   const BodyBytes& body = request.body();
   if (!body.readError.empty()) {
     setErrorReply(reply, http::status::bad_request, body.readError);
@@ -43,7 +39,7 @@ void writeBodyFile(Reply& reply, const Request& request, std::string_view file) 
     setErrorReply(reply, http::status::bad_request, "invalid json");
     return;
   }
-  if (auto error = replaceDocument(dataDir(), file, body.view())) {
+  if (auto error = replaceDocument(folder, file, body.view())) {
     setErrorReply(reply, http::status::internal_server_error, *error);
     return;
   }
@@ -59,7 +55,8 @@ bool acceptsBody(http::verb method, std::string_view path) {
   return method == http::verb::post && documentFile(path).has_value();
 }
 
-Reply apiHandler(const Request& request, std::string_view path) {
+Reply apiHandler(const Request& request, std::string_view path,
+                 const std::function<std::filesystem::path()>& dataFolder) {
   Reply reply{http::status::ok, request.version()};
   reply.set(http::field::cache_control, "no-store");
   const auto file = documentFile(path);
@@ -68,11 +65,22 @@ Reply apiHandler(const Request& request, std::string_view path) {
     return reply;
   }
   if (request.method() == http::verb::get) {
+    // A document that is there but cannot be read is no missing one: the
+    // client must not take the demo for the books and save it over them.
+    std::string bytes;
+    if (auto error = readDocument(dataFolder(), *file, "null", bytes)) {
+      setErrorReply(reply, http::status::internal_server_error, *error);
+      return reply;
+    }
     reply.set(http::field::content_type, "application/json");
-    reply.body().own(readDocument(dataDir(), *file, "null"));
+    reply.body().own(std::move(bytes));
     return reply;
   }
-  writeBodyFile(reply, request, *file);
+  if (request.method() != http::verb::post) {
+    setErrorReply(reply, http::status::method_not_allowed, "method");
+    return reply;
+  }
+  writeBodyFile(reply, request, *file, dataFolder());
   return reply;
 }
 

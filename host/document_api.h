@@ -1,6 +1,8 @@
 #pragma once
 #include "http_types.h"
 
+#include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -14,7 +16,9 @@ std::span<const std::string_view> documentFileNames();
 bool acceptsBody(http::verb method, std::string_view path);
 
 // Answers every request whose path lies below "/api/". `path` is the
-// request's decoded, clean path without its query.
-Reply apiHandler(const Request& request, std::string_view path);
+// request's decoded, clean path without its query; `dataFolder` gives the
+// documents' folder for each read or write.
+Reply apiHandler(const Request& request, std::string_view path,
+                 const std::function<std::filesystem::path()>& dataFolder);
 
 }  // namespace host

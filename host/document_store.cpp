@@ -39,34 +39,44 @@ std::string_view describeStep(std::string_view step) {
 
 }  // namespace
 
-std::string readDocument(const fs::path& folder, std::string_view name, std::string_view fallback) {
-  std::string bytes;
-  if (platform::readWholeFile(folder / fs::path(name), bytes) || bytes.empty())
-    return std::string(fallback);
-  return bytes;
+std::optional<std::string> readDocument(const fs::path& folder, std::string_view name,
+                                        std::string_view fallback, std::string& bytes) {
+  const fs::path file = folder / fs::path(name);
+  const std::error_code ec = platform::readWholeFile(file, bytes);
+  if (ec && !platform::isNotFound(ec)) return failure("read", file, ec);
+  if (ec || bytes.empty()) bytes = fallback;
+  return std::nullopt;
+}
+
+std::error_code replaceWholeFile(const fs::path& target, std::string_view bytes,
+                                 platform::FileKind kind, std::string_view& failedStep) {
+  fs::path temporary;
+  std::error_code ec;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    temporary = target;
+    temporary += std::string(kTemporaryInfix) + uniqueSuffix();
+    ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive, kind, failedStep);
+    if (!(ec == std::errc::file_exists && failedStep == "create")) break;
+  }
+  std::error_code ignored;
+  if (ec) {
+    if (failedStep != "create") fs::remove(temporary, ignored);
+    return ec;
+  }
+  if (auto replaceError = platform::replaceFile(temporary, target)) {
+    failedStep = "replace";
+    fs::remove(temporary, ignored);
+    return replaceError;
+  }
+  return {};
 }
 
 std::optional<std::string> replaceDocument(const fs::path& folder, std::string_view name,
                                            std::string_view bytes) {
   const fs::path target = folder / fs::path(name);
-  fs::path temporary;
-  std::error_code ec;
   std::string_view step;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    temporary = folder / fs::path(std::string(name) + std::string(kTemporaryInfix) + uniqueSuffix());
-    ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive,
-                                    platform::FileKind::Document, step);
-    if (!(ec == std::errc::file_exists && step == "create")) break;
-  }
-  std::error_code ignored;
-  if (ec) {
-    if (step != "create") fs::remove(temporary, ignored);
+  if (auto ec = replaceWholeFile(target, bytes, platform::FileKind::Document, step))
     return failure(describeStep(step), target, ec);
-  }
-  if (auto replaceError = platform::replaceFile(temporary, target)) {
-    fs::remove(temporary, ignored);
-    return failure("replace", target, replaceError);
-  }
   return std::nullopt;
 }
 

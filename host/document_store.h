@@ -1,6 +1,8 @@
 #pragma once
 // The documents' files: read whole, replaced whole and atomically.
 
+#include "platform/platform.h"
+
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -9,10 +11,12 @@
 
 namespace host {
 
-// The bytes of folder/name, or `fallback` when the file cannot be read or
-// is empty.
-std::string readDocument(const std::filesystem::path& folder, std::string_view name,
-                         std::string_view fallback);
+// Reads folder/name whole into `bytes`, or gives `fallback` when there is
+// no such file or it is empty. A file that is there but cannot be read (a
+// sharing violation, no permission, a folder in its place) is a failure:
+// its text names the operation, the document's full path and the reason.
+std::optional<std::string> readDocument(const std::filesystem::path& folder, std::string_view name,
+                                        std::string_view fallback, std::string& bytes);
 
 // Replaces folder/name with the bytes so that readers, a crash or a power
 // cut only ever see the old or the new document whole: the bytes go to a
@@ -24,7 +28,14 @@ std::string readDocument(const std::filesystem::path& folder, std::string_view n
 std::optional<std::string> replaceDocument(const std::filesystem::path& folder,
                                            std::string_view name, std::string_view bytes);
 
-// Removes temporary files that a crash left behind for the named documents.
+// Replaces `target` with the bytes the same way, for any file: a fresh
+// temporary file beside it, flushed, renamed over it. On failure
+// `failedStep` names the step ("create", "write", "flush", "close",
+// "replace") and no temporary file is left.
+std::error_code replaceWholeFile(const std::filesystem::path& target, std::string_view bytes,
+                                 platform::FileKind kind, std::string_view& failedStep);
+
+// Removes temporary files that a crash left behind for the named files.
 void removeStrayTemporaries(const std::filesystem::path& folder,
                             std::span<const std::string_view> names);
 

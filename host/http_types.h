@@ -44,7 +44,6 @@ class BodyBytes {
   char* room() { return data_.get() + size_; }
   std::size_t roomSize() const { return capacity_ - size_; }
   void commit(std::size_t n) { size_ += std::min(n, roomSize()); }
-  void truncate(std::size_t n) { size_ = std::min(size_, n); }
   std::string_view view() const { return {data_.get(), size_}; }
   std::size_t size() const { return size_; }
   void assign(std::string_view s) {
@@ -114,7 +113,8 @@ struct RequestBody {
 using Request = http::request<RequestBody>;
 
 // A reply body: either bytes of its own, or a view of bytes that outlive the
-// reply (the embedded site), sent without a copy.
+// reply (the embedded site), sent without a copy. The server writes replies
+// itself, so the body needs no serializer.
 struct ReplyBody {
   class value_type {
    public:
@@ -138,27 +138,6 @@ struct ReplyBody {
   };
 
   static std::uint64_t size(const value_type& v) { return v.view().size(); }
-
-  class writer {
-   public:
-    using const_buffers_type = boost::asio::const_buffer;
-
-    template <bool isRequest, class Fields>
-    writer(const http::header<isRequest, Fields>&, const value_type& body) : bytes_(body.view()) {}
-
-    void init(beast::error_code& ec) { ec = {}; }
-
-    boost::optional<std::pair<const_buffers_type, bool>> get(beast::error_code& ec) {
-      ec = {};
-      if (done_ || bytes_.empty()) return boost::none;
-      done_ = true;
-      return std::make_pair(const_buffers_type(bytes_.data(), bytes_.size()), false);
-    }
-
-   private:
-    std::string_view bytes_;
-    bool done_ = false;
-  };
 };
 
 using Reply = http::response<ReplyBody>;

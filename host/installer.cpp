@@ -1,6 +1,7 @@
 #include "installer.h"
 
 #include "data_dir.h"
+#include "document_store.h"
 #include "platform/platform.h"
 
 namespace host {
@@ -11,9 +12,10 @@ std::error_code copyFile(const fs::path& source, const fs::path& target) {
   std::string bytes;
   if (auto ec = platform::readWholeFile(source, bytes)) return ec;
   if (auto ec = platform::createFolders(target.parent_path())) return ec;
+  // Through a temporary file renamed into place: an install that is cut
+  // short leaves the old program or none, never half of one.
   std::string_view step;
-  return platform::writeFileDurably(target, bytes, platform::CreateMode::Truncate,
-                                    platform::FileKind::Executable, step);
+  return replaceWholeFile(target, bytes, platform::FileKind::Executable, step);
 }
 
 bool isInstalledCopy(const fs::path& running, const fs::path& installed) {

@@ -1,6 +1,5 @@
 #include "router.h"
 
-#include "data_dir.h"
 #include "document_api.h"
 #include "pictures.h"
 #include "static_handler.h"
@@ -42,10 +41,12 @@ std::string escapePath(std::string_view path) {
 }
 
 bool isLocalAuthority(std::string_view value, std::string_view scheme, std::uint16_t port) {
-  const std::string p = ":" + std::to_string(port);
   if (value.substr(0, scheme.size()) != scheme) return false;
   value.remove_prefix(scheme.size());
-  return value == "127.0.0.1" + p || value == "localhost" + p;
+  const auto colon = value.rfind(':');
+  if (colon == std::string_view::npos || value.substr(colon + 1) != std::to_string(port)) return false;
+  const std::string_view name = value.substr(0, colon);
+  return name == "127.0.0.1" || name == "localhost";
 }
 
 // Only the application itself may use the server. A wrong Host means a page
@@ -120,12 +121,12 @@ Reply route(const Request& request, const ServeSettings& settings) {
   }
   // Picture names are judged exactly as they came, before any cleaning.
   if (path->compare(0, kPicturePathPrefix.size(), kPicturePathPrefix) == 0)
-    return pictureFile(request, *path, dataDir());
+    return pictureFile(request, *path, settings.dataFolder());
   const std::string clean = cleanPath(*path);
   if (clean == "/api") return redirect(request, "/api/" + std::string(query));
   if (clean != *path) return redirect(request, escapePath(clean) + std::string(query));
-  if (clean == kPictureUploadPath) return pictureUpload(request, dataDir());
-  if (clean.compare(0, 5, "/api/") == 0) return apiHandler(request, clean);
+  if (clean == kPictureUploadPath) return pictureUpload(request, settings.dataFolder());
+  if (clean.compare(0, 5, "/api/") == 0) return apiHandler(request, clean, settings.dataFolder);
   return staticHandler(request, clean);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
+#include "data_dir.h"
 #include "http_types.h"
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,9 @@ struct ServeSettings {
   // How long a connection has to deliver a request's header block, counted
   // from its first byte (from the connection's start for the first request).
   std::chrono::milliseconds headerTimeout{10000};
+  // The folder of the documents, asked afresh (and made again if it was
+  // removed) for every document read or write.
+  std::function<std::filesystem::path()> dataFolder = dataDir;
 };
 
 // The whole answer to one request, without any socket: the safety checks,

@@ -8,20 +8,22 @@
 #include "platform/listener.h"
 #include "platform/platform.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
+#include <boost/beast/http/parser.hpp>
 
 #include <array>
 #include <chrono>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -130,8 +132,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       // The client waits for a go-ahead before it sends the body.
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
       return net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
-                              [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                if (ec) return self->close();
+                              [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                if (error) return self->close();
                                 self->readBody();
                               });
     }
@@ -309,9 +311,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 }  // namespace
 
-Server::Server(std::chrono::milliseconds headerTimeout) : acceptor_(io_) {
-  settings_.headerTimeout = headerTimeout;
-}
+Server::Server(ServeSettings settings) : acceptor_(io_), settings_(std::move(settings)) {}
 
 Server::~Server() { stop(); }
 
@@ -349,8 +349,7 @@ void Server::start(int threads) {
   accept();
   for (int i = 0; i < threads; ++i) {
     net::io_context& io = i == 0 ? io_ : *more_[i - 1];
-    threads_.emplace_back([ctx = &io] {
-      net::io_context& io = *ctx;
+    threads_.emplace_back([&io] {
       // A context with no connection yet must not return from run().
       auto keep = net::make_work_guard(io);
       // Serving never ends on a stray exception (an allocation that fails on
@@ -388,7 +387,10 @@ std::error_code runApp() {
     return ec;
   }
   // Only the one serving instance gets here, so no other write is under way.
-  removeStrayTemporaries(dataDir(), documentFileNames());
+  std::vector<std::string_view> names(documentFileNames().begin(), documentFileNames().end());
+  const std::string program = platform::utf8(platform::installedExecutableName());
+  names.push_back(program);
+  removeStrayTemporaries(dataDir(), names);
   removeStrayPictureTemporaries(dataDir());
   server.start(serverThreadCount());
   std::this_thread::sleep_for(std::chrono::milliseconds(350));

@@ -19,7 +19,7 @@ namespace host {
 
 class Server {
  public:
-  explicit Server(std::chrono::milliseconds headerTimeout = std::chrono::seconds(10));
+  explicit Server(ServeSettings settings = {});
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

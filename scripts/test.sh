@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds both executables and runs every test: the host's unit and socket
-# tests (CTest), the client's logic tests (node:test + jsdom), the end-to-end
+# tests (CTest, and once more built with sanitizers), the client's logic tests (node:test + jsdom), the end-to-end
 # tests in Chromium against the real host, and the Windows executable under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,9 @@ cmake --preset native -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset native --parallel "$jobs"
 cmake --preset windows >/dev/null
 cmake --build --preset windows --parallel "$jobs"
+# The host's tests once more with address and undefined-behaviour sanitizers.
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize --parallel "$jobs"
 
 export SAWMILL_BIN="$PWD/build/native/TOVIN-SAWMILL"
 export SAWMILL_EXE="$PWD/build/windows/TOVIN-SAWMILL.exe"
@@ -20,6 +23,8 @@ status=0
 run() { echo "== $*"; "$@" || status=1; }
 
 run scripts/isolated.sh ctest --preset native --parallel "$jobs"
+run scripts/isolated.sh env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  build/sanitize/host_tests --gtest_brief=1
 # The client's logic tests share nothing and run side by side; the end-to-end,
 # crash and Wine tests share the host's fixed port and run one file at a time.
 run node --test --test-concurrency="$(( jobs > 1 ? jobs : 2 ))" tests/client/

@@ -54,6 +54,8 @@ std::error_code createFolders(const fs::path& dir) {
   return {};
 }
 
+bool isNotFound(const std::error_code& ec) { return ec == std::errc::no_such_file_or_directory; }
+
 std::error_code readWholeFile(const fs::path& p, std::string& out) {
   // Non-blocking, so that a pipe put in a document's place cannot hang the
   // read; anything but a regular file is refused.

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <iterator>
+
 namespace host::platform {
 
 namespace {
@@ -45,6 +47,12 @@ std::error_code createFolders(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   return ec;
+}
+
+bool isNotFound(const std::error_code& ec) {
+  if (ec.category() == std::system_category())
+    return ec.value() == ERROR_FILE_NOT_FOUND || ec.value() == ERROR_PATH_NOT_FOUND;
+  return ec == std::errc::no_such_file_or_directory;
 }
 
 std::error_code readWholeFile(const fs::path& p, std::string& out) {
@@ -95,10 +103,35 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
   return {};
 }
 
+namespace {
+
+// Whether a failed rename over `to` may succeed a moment later: another
+// program has the file open without delete sharing, as virus scanners and
+// indexers do for a moment after a file changes. A read-only file or a
+// folder in its place gives the same code but stays as it is.
+bool mayPassSoon(DWORD code, const fs::path& to) {
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return true;
+  if (code != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = ::GetFileAttributesW(to.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+}  // namespace
+
 std::error_code replaceFile(const fs::path& from, const fs::path& to) {
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return lastError();
-  return {};
+  // About a second in all before the save is refused.
+  constexpr DWORD kWaits[] = {10, 20, 40, 80, 150, 250, 250, 250};
+  for (std::size_t attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return {};
+    const DWORD code = ::GetLastError();
+    if (attempt == std::size(kWaits) || !mayPassSoon(code, to)) {
+      ::SetLastError(code);
+      return lastError();
+    }
+    ::Sleep(kWaits[attempt]);
+  }
 }
 
 bool pathsEqualIgnoringCase(const fs::path& a, const fs::path& b) {

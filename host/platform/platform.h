@@ -55,6 +55,10 @@ bool exists(const fs::path& p);
 // existing folder is no error.
 std::error_code createFolders(const fs::path& dir);
 
+// Whether an error says that there is no such file (or no folder on its
+// way), as opposed to a file that is there but cannot be used.
+bool isNotFound(const std::error_code& ec);
+
 // Reads a whole file. On Windows the file is opened with full sharing, so a
 // concurrent rename over it still succeeds.
 std::error_code readWholeFile(const fs::path& p, std::string& out);

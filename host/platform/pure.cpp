@@ -113,13 +113,14 @@ namespace {
 
 // PowerShell reads the typographic single quotes as quotes too, so they are
 // doubled like the plain one (a user name such as O’Brien must not end the
-// string early).
-bool isQuoteAt(const std::wstring& s, size_t i, size_t& len) {
+// string early). One overload per platform's native string, so one of the
+// two is unused on each.
+[[maybe_unused]] bool isQuoteAt(const std::wstring& s, size_t i, size_t& len) {
   len = 1;
   wchar_t c = s[i];
   return c == L'\'' || (c >= 0x2018 && c <= 0x201B);
 }
-bool isQuoteAt(const std::string& s, size_t i, size_t& len) {
+[[maybe_unused]] bool isQuoteAt(const std::string& s, size_t i, size_t& len) {
   len = 1;
   if (s[i] == '\'') return true;
   if (i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&

@@ -5,6 +5,7 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -14,6 +15,7 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 export const HOST_BIN = process.env.SAWMILL_BIN || path.join(repo, 'build/native/TOVIN-SAWMILL');
 export const SITE_DIR = process.env.SAWMILL_SITE || path.join(repo, 'build/native/site');
 export const APP_URL = 'http://127.0.0.1:28741/';
+const HOST_PORT = 28741;
 
 export function tempDir(prefix = 'sawmill-') {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
@@ -33,10 +35,52 @@ async function waitForHttp(url, ms = 10000) {
   }
 }
 
+// Something answering on the host's port before a test starts its own host
+// is a copy that someone may be using: a test must never write into its
+// books. scripts/isolated.sh gives each run a port of its own.
+export async function assertHostPortFree() {
+  const answers = await new Promise((resolve) => {
+    const socket = net.connect({ host: '127.0.0.1', port: HOST_PORT });
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once('error', () => resolve(false));
+  });
+  if (answers) {
+    throw new Error(`something already answers on 127.0.0.1:${HOST_PORT}; run the tests through scripts/isolated.sh, never beside a host in use`);
+  }
+}
+
+// Whether the process holds the socket listening on the port: the kernel's
+// table of this network namespace names the socket, the process's file
+// descriptors name the sockets it holds.
+export function listensOn(pid, port = HOST_PORT) {
+  const hexPort = `:${port.toString(16).toUpperCase().padStart(4, '0')}`;
+  const listening = new Set();
+  for (const line of fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const f = line.trim().split(/\s+/);
+    if (f.length > 9 && f[1].endsWith(hexPort) && f[3] === '0A') listening.add(f[9]);
+  }
+  try {
+    return fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        const m = /^socket:\[(\d+)\]$/.exec(fs.readlinkSync(`/proc/${pid}/fd/${fd}`));
+        return m !== null && listening.has(m[1]);
+      } catch {
+        return false; // closed meanwhile
+      }
+    });
+  } catch {
+    return false; // the process is gone
+  }
+}
+
 // Starts the host in run mode with LOCALAPPDATA in a fresh folder. PATH names
 // an empty folder so the host finds no browser to open a window with.
 // `files` are written into the data folder first ({'state.json': text}).
 export async function startHost({ files = {} } = {}) {
+  await assertHostPortFree();
   const root = tempDir('sawmill-host-');
   const dataDir = path.join(root, 'Quillvane', 'VadIdev');
   fs.mkdirSync(dataDir, { recursive: true });
@@ -50,6 +94,14 @@ export async function startHost({ files = {} } = {}) {
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));
   await waitForHttp(APP_URL);
+  // The host that answers must be the one started here, with its private
+  // data folder: one that found the port taken has ended at once.
+  if (!listensOn(child.pid)) {
+    if (child.exitCode === null) child.kill('SIGKILL');
+    await exited;
+    fs.rmSync(root, { recursive: true, force: true });
+    throw new Error(`the host started for this test is not the one answering on ${APP_URL}`);
+  }
   return {
     url: APP_URL,
     root,

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -108,6 +109,8 @@ bool waitUntilServing(std::chrono::milliseconds limit = 5000ms) {
 class BinaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A host already on the port may be a copy in use: never test beside it.
+    ASSERT_EQ(statusLine(), std::nullopt) << "something answers on 127.0.0.1:28741; run through scripts/isolated.sh";
     bin_ = root_.path() / "no-programs";
     fs::create_directories(bin_);
     dataDir_ = root_.path() / "local" / "Quillvane" / "VadIdev";
@@ -138,14 +141,19 @@ TEST_F(BinaryTest, AnyArgumentSelectsRunMode) {
 TEST_F(BinaryTest, RunModeRemovesStrayTemporaryFilesAtStart) {
   fs::create_directories(dataDir_);
   writeFile(dataDir_ / "state.json", "{\"kept\":true}");
+  writeFile(dataDir_ / "account.json", "{\"name\":\"kept\"}");
   writeFile(dataDir_ / "state.json.tmp-0123456789abcdef", "{\"cut");
   writeFile(dataDir_ / "account.json.tmp-fedcba9876543210", "");
+  writeFile(dataDir_ / "TOVIN-SAWMILL.tmp-00112233aabbccdd", "half a program");
+  writeFile(dataDir_ / "notes.txt.tmp-1", "not ours");
   Child host({"--run"}, env(), root_.path());
   ASSERT_TRUE(waitUntilServing());
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dataDir_)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"state.json"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"account.json", "notes.txt.tmp-1", "state.json"}));
   EXPECT_EQ(readFile(dataDir_ / "state.json"), "{\"kept\":true}");
+  EXPECT_EQ(readFile(dataDir_ / "account.json"), "{\"name\":\"kept\"}");
 }
 
 TEST_F(BinaryTest, PortTakenEndsAtOnceWithStatusZero) {

@@ -12,7 +12,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { HOST_BIN, tempDir } from '../e2e/harness.mjs';
+import { HOST_BIN, assertHostPortFree, listensOn, tempDir } from '../e2e/harness.mjs';
 
 const PORT = 28741;
 const MAX_ROUNDS = 25;
@@ -89,7 +89,9 @@ async function untilServing(host) {
   for (;;) {
     if (host.child.exitCode !== null) throw new Error(`the host ended with status ${host.child.exitCode} instead of serving`);
     try {
-      return await getState();
+      const first = await getState();
+      if (!listensOn(host.child.pid)) throw new Error('the host started here is not the one answering');
+      return first;
     } catch (e) {
       if (Date.now() > end) throw new Error(`the host does not answer: ${e.message}`);
       await sleep(20);
@@ -101,6 +103,7 @@ const whichBody = (bytes) => BODIES.findIndex((b) => b.length === bytes.length &
 
 test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }, async (t) => {
   assert.ok(fs.existsSync(HOST_BIN), `the native build is missing: ${HOST_BIN}`);
+  await assertHostPortFree();
   const root = tempDir('sawmill-crash-');
   fs.mkdirSync(path.join(root, 'bin'));
   const dataDir = path.join(root, 'Quillvane', 'VadIdev');
@@ -161,10 +164,14 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
     if (fs.readdirSync(dataDir).some((n) => n !== 'state.json')) leftovers++;
   }
 
-  // The last kill may have left a temporary file: one more start clears it.
+  // One more start clears what the last kill left, and always has something
+  // to clear: a temporary file of an interrupted write is put there first.
+  const lastState = readState();
+  fs.writeFileSync(path.join(dataDir, 'state.json.tmp-00000000deadbeef'), '{"cut');
   host = startHost(root);
   await untilServing(host);
   assert.deepEqual(fs.readdirSync(dataDir).filter((n) => n !== 'state.json'), [], 'files left in the data folder after the last restart');
+  if (lastState) assert.ok(readState().equals(lastState), 'the restart changed state.json');
 
   t.diagnostic(`${round} rounds, ${acknowledged} writes acknowledged, ${killedMidWrite} kills during a write, ${leftovers} kills left a temporary file, documents seen: ${[...seen].sort()}`);
   assert.ok(acknowledged > 0, 'no write succeeded, so nothing was tested');

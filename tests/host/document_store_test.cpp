@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -23,16 +26,49 @@ std::vector<std::string> folderListing(const fs::path& dir) {
   return names;
 }
 
-TEST(DocumentStore, ReadGivesTheFallbackForMissingEmptyOrUnreadable) {
-  TempDir dir;
-  EXPECT_EQ(host::readDocument(dir.path(), "state.json", "null"), "null");
-  writeFile(dir.path() / "state.json", "");
-  EXPECT_EQ(host::readDocument(dir.path(), "state.json", "null"), "null");
-  fs::remove(dir.path() / "state.json");
-  fs::create_directory(dir.path() / "state.json");
-  EXPECT_EQ(host::readDocument(dir.path(), "state.json", "null"), "null");
-  writeFile(dir.path() / "account.json", "not json at all");
-  EXPECT_EQ(host::readDocument(dir.path(), "account.json", "null"), "not json at all");
+// Only a document that is not there reads as the fallback; one that is
+// there but cannot be read is a failure naming the file and the reason.
+TEST(DocumentStore, OnlyAMissingOrEmptyDocumentReadsAsTheFallback) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path& folder)> prepare;
+    std::optional<std::string> bytes;  // nullopt: a failure
+    std::string reason = "";
+  };
+  const std::vector<Case> cases = {
+      {"no file", [](const fs::path&) {}, "null"},
+      {"no data folder", [](const fs::path& f) { fs::remove(f); }, "null"},
+      {"empty file", [](const fs::path& f) { writeFile(f / "state.json", ""); }, "null"},
+      {"text that is no JSON", [](const fs::path& f) { writeFile(f / "state.json", "not json"); }, "not json"},
+      {"a folder in its place", [](const fs::path& f) { fs::create_directory(f / "state.json"); },
+       std::nullopt, "Is a directory"},
+      {"a link that loops", [](const fs::path& f) { fs::create_symlink("state.json", f / "state.json"); },
+       std::nullopt, "Too many levels of symbolic links"},
+      {"a pipe in its place", [](const fs::path& f) { ::mkfifo((f / "state.json").c_str(), 0644); },
+       std::nullopt, "Invalid argument"},
+      {"a file in the data folder's place",
+       [](const fs::path& f) {
+         fs::remove(f);
+         writeFile(f, "x");
+       },
+       std::nullopt, "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path folder = dir.path() / "data";
+    fs::create_directory(folder);
+    c.prepare(folder);
+    std::string bytes = "stale";
+    const auto error = host::readDocument(folder, "state.json", "null", bytes);
+    if (c.bytes) {
+      EXPECT_EQ(error, std::nullopt);
+      EXPECT_EQ(bytes, *c.bytes);
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(*error, "read " + (folder / "state.json").string() + ": " + c.reason);
+    }
+  }
 }
 
 TEST(DocumentStore, ReplaceStoresExactBytesAndLeavesNoTemporaryFile) {
@@ -82,7 +118,8 @@ TEST(DocumentStore, OverlappingWritesAndReadsNeverSeeAMixedDocument) {
   std::atomic<int> badReads{0};
   std::thread reader([&] {
     while (!done) {
-      if (!allowed.count(host::readDocument(dir.path(), "state.json", "null"))) ++badReads;
+      std::string bytes;
+      if (host::readDocument(dir.path(), "state.json", "null", bytes) || !allowed.count(bytes)) ++badReads;
     }
   });
   std::vector<std::thread> writers;

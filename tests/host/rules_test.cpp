@@ -173,7 +173,9 @@ TEST(Browser, TheFirstExistingCandidateIsStartedInAppMode) {
     EXPECT_EQ(launch.program, c.program);
     EXPECT_EQ(launch.args, c.args);
     // No candidate after the first existing one is even looked at.
-    if (!c.present.empty()) EXPECT_EQ(asked.back(), c.program);
+    if (!c.present.empty()) {
+      EXPECT_EQ(asked.back(), c.program);
+    }
   }
 }
 
@@ -294,6 +296,11 @@ TEST(Installer, CopyFileKeepsBytesAndRunBit) {
   fs::create_directories(target.parent_path());
   testing_support::writeFile(target, std::string(400000, 'x'));
   fs::permissions(target, fs::perms(0644));
+  // A second name of the old file shows whether it was written in place
+  // (an interrupted install would leave half a program) or replaced by a
+  // rename of a whole new file.
+  const fs::path oldFile = dir.path() / "old-program";
+  fs::create_hard_link(target, oldFile);
 
   const fs::path fresh = dir.path() / "fresh" / "folder" / "TOVIN-SAWMILL";
   {
@@ -303,6 +310,9 @@ TEST(Installer, CopyFileKeepsBytesAndRunBit) {
   }
   EXPECT_EQ(testing_support::readFile(target), bytes);
   EXPECT_EQ(modeOf(target), 0755u);
+  EXPECT_EQ(testing_support::readFile(oldFile), std::string(400000, 'x'));
+  // No temporary file is left beside the program.
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
   // Folders the copy makes get 0755 too.
   EXPECT_EQ(modeOf(dir.path() / "fresh"), 0755u);
   EXPECT_EQ(modeOf(fresh.parent_path()), 0755u);

@@ -14,6 +14,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { assertHostPortFree } from '../e2e/harness.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const WINE = process.env.SAWMILL_WINE || '/usr/lib/wine/wine64';
@@ -118,6 +119,7 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     fs.existsSync(browserLog) ? fs.readFileSync(browserLog, 'utf8').split('\n').filter(Boolean) : [];
 
   before(async () => {
+    await assertHostPortFree();
     assert.ok(fs.existsSync(EXE), `the Windows build is missing: ${EXE} (cmake --preset windows && cmake --build --preset windows)`);
     prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'sawmill-wine-'));
     const fakeBin = path.join(prefix, 'fake-bin');
@@ -209,6 +211,49 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     assert.equal(get.headers['content-type'], 'application/json');
     assert.ok(get.body.equals(doc), `GET gave back other bytes: ${get.body.toString()}`);
     assert.ok(fs.readFileSync(path.join(dataDir, 'state.json')).equals(doc), 'state.json does not hold the posted bytes');
+  });
+
+  it('a save waits for another program to let go of state.json, and is refused only if it never does', { timeout: 90_000 }, async () => {
+    const HOLDER = path.join(path.dirname(EXE), 'hold-file.exe');
+    assert.ok(fs.existsSync(HOLDER), `the helper is missing: ${HOLDER}`);
+    const stateFile = path.join(dataDir, 'state.json');
+    // Holds state.json open without delete sharing, as a virus scanner does,
+    // and resolves once the file is held.
+    const hold = (ms) => {
+      const child = spawn(WINE, [HOLDER, `${winDataDir}\\state.json`, String(ms)], { cwd: dataDir, env, stdio: ['ignore', 'pipe', 'ignore'] });
+      started.push(child);
+      const ended = new Promise((resolve) => child.once('exit', resolve));
+      const held = new Promise((resolve, reject) => {
+        let out = '';
+        child.stdout.on('data', (d) => {
+          out += d;
+          if (out.includes('held')) resolve();
+        });
+        child.once('exit', (code) => reject(new Error(`hold-file ended with ${code} before holding the file`)));
+      });
+      return { held, ended };
+    };
+
+    const before = fs.readFileSync(stateFile);
+    const briefly = hold(500);
+    await briefly.held;
+    const saved = Buffer.from('{"version":2,"saved":"while held"}');
+    const post = await request('POST', '/api/state', saved);
+    assert.equal(post.status, 200, post.body.toString());
+    assert.ok(fs.readFileSync(stateFile).equals(saved), 'state.json does not hold the save made while it was held');
+    await briefly.ended;
+
+    const long = hold(6000);
+    await long.held;
+    const refused = await request('POST', '/api/state', Buffer.from('{"version":2,"saved":"never"}'));
+    assert.equal(refused.status, 500, refused.body.toString());
+    assert.match(refused.body.toString(), /state\.json/);
+    assert.ok(fs.readFileSync(stateFile).equals(saved), 'a refused save changed state.json');
+    await long.ended;
+    assert.deepEqual(fs.readdirSync(dataDir).filter((n) => n.includes('.tmp-')), [], 'a temporary file was left behind');
+
+    // Put the earlier document back for the cases after this one.
+    assert.equal((await request('POST', '/api/state', before)).status, 200);
   });
 
   it('stores a posted picture beside the books and serves it', { timeout: 60_000 }, async () => {
