@@ -55,7 +55,7 @@ describe('field builders', () => {
         + imageField("ছবি", "photo") + imageField("লোগো", "logoFile", "data:image/jpeg;base64,AA", "half")`);
       const [f1, f2, s1, s2, s3, i1, i2] = box.children;
       assert.equal(f1.className, 'field');
-      assert.equal(f1.querySelector('label').innerHTML, '<b>নাম</b>', 'the label is markup');
+      assert.equal(f1.querySelector('label').textContent, '<b>নাম</b>', 'the label is text');
       assert.equal(f1.querySelector('input').value, 'a "b" <c>');
       assert.equal(f2.className, 'field full');
       assert.equal(f2.querySelector('input').type, 'number');

@@ -18,6 +18,16 @@ const DRAWS = [
     `modal(state.yards[0].name, html\`\${field(state.yards[0].name, "name", state.yards[0].name)}\${selectField("x", "status", [state.yards[0].status, "b"], state.yards[0].status)}\${imageField("ছবি", "image", state.products[0].image)}\${thumb(state.products[0])}\`, () => {})`,
   ],
   ['record builders', `document.getElementById("content").innerHTML = String(html\`\${recordTable([[state.yards[0].name, (r) => r.name], ["b", (r) => tag(r.status, "ok")], ["c", (r) => rowButtons("data-edit-y", "data-del-y", r.id)]], state.yards)}\${cardGrid(state.products, (p) => html\`<div>\${p.name}\${reportLine(p.code, fmtDate(p.size))}</div>\`)}\`)`],
+  ['sales page', 'openPage("sales")'],
+  ['sale dialog', 'saleForm()'],
+  ['invoice document', 'document.getElementById("content").innerHTML = String(invoiceDocument(state.sales[0], state.settings, resolvedLogo()))'],
+  ['customers page', 'openPage("customers")'],
+  ['customer dialog (edit)', 'customerForm(state.customers[0].id)'],
+  ['suppliers page', 'openPage("suppliers")'],
+  ['supplier dialog (edit)', 'supplierForm(state.suppliers[0].id)'],
+  ['payments page', 'openPage("payments")'],
+  ['collection dialog', 'customerPaymentForm(state.customers[0].id)'],
+  ['supplier payment dialog', 'supplierPaymentForm(state.suppliers[0].id)'],
 ];
 
 // Every string of the document, ids and settings included, becomes the attack.

@@ -26,7 +26,7 @@ const DOC = {
     { id: 's1', invoice: 'INV-2026-201', date: '2026-09-22', customer: 'রহিম ফার্নিচার', productId: 'w1', product: 'সেগুন ২×৪ কাঠ', pieces: 12, cft: 32, rate: 2850, total: 91200, paid: 63200, due: 28000 },
   ],
   payments: [
-    { id: 'pm1', type: 'customer', party: 'রহিম ফার্নিচার', date: '2026-09-22', amount: 20000, note: 'বাকি আদায়' },
+    { id: 'pm1', type: 'customer', party: 'রহিম ফার্নিচার', date: '2026-09-22', amount: 20000, note: 'বাকি আদায়' },
     { id: 'pm2', type: 'supplier', party: 'বন ভাণ্ডার', date: '2026-09-23', amount: 50000, note: '' },
   ],
 };
@@ -56,7 +56,11 @@ async function withApp(fn, { doc = DOC, viewport } = {}) {
 
 const shown = (page) => page.isVisible('#modal');
 const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
-const save = (page) => page.click('#modalForm button[type="submit"]');
+// The toast of an earlier save would otherwise be taken for this one's.
+const save = async (page) => {
+  await hideToast(page);
+  await page.click('#modalForm button[type="submit"]');
+};
 const cells = (page) => page.$$eval('#content tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
 const heads = (page) => page.$$eval('#content thead th', (th) => th.map((h) => h.textContent));
 const fmt = (page, fn, v) => page.evaluate(([fn, v]) => window[fn](v), [fn, v]);
@@ -65,7 +69,7 @@ const openMenu = (page, id) => page.click(`#sidebar [data-page="${id}"]`);
 test('the four pages are drawn from the document', async () => {
   await withApp(async ({ page }) => {
     await openMenu(page, 'sales');
-    assert.equal(await page.textContent('#pageActions'), '+ নতুন বিক্রয়');
+    assert.equal(await page.textContent('#pageActions'), '+ নতুন বিক্রয়');
     assert.deepEqual(await heads(page), ['চালান', 'তারিখ', 'ক্রেতা', 'কাঠ', 'পিস', 'ঘনফুট', 'দর', 'মোট', 'বাকি', 'অ্যাকশন']);
     const sales = await cells(page);
     assert.deepEqual(sales.map((r) => r[0]), ['INV-2026-202', 'INV-2026-201']);
@@ -75,14 +79,14 @@ test('the four pages are drawn from the document', async () => {
     assert.equal(await page.textContent('#content tbody tr:nth-child(2) .danger'), 'মুছুন');
 
     await openMenu(page, 'customers');
-    assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ধরন', 'মোট ক্রয়', 'বাকি', 'শেষ ক্রয়', 'অ্যাকশন']);
+    assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ধরন', 'মোট ক্রয়', 'বাকি', 'শেষ ক্রয়', 'অ্যাকশন']);
     const customers = await cells(page);
     assert.deepEqual(customers[1].slice(0, 3), [HOSTILE, HOSTILE, HOSTILE]);
-    assert.equal(customers[0][6], 'বাকি আদায় সম্পাদনা মুছুন');
+    assert.equal(customers[0][6], 'বাকি আদায় সম্পাদনা মুছুন');
     assert.equal(await page.textContent('#pageActions'), '+ গ্রাহক যোগ');
 
     await openMenu(page, 'suppliers');
-    assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ঠিকানা', 'মোট লগ ক্রয়', 'বাকি', 'অ্যাকশন']);
+    assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ঠিকানা', 'মোট লগ ক্রয়', 'বাকি', 'অ্যাকশন']);
     assert.deepEqual((await cells(page))[0], ['বন ভাণ্ডার', '01811111111', 'যশোর', await fmt(page, 'money', 485000), await fmt(page, 'money', 65000), 'পরিশোধ সম্পাদনা মুছুন']);
 
     await openMenu(page, 'payments');
@@ -90,8 +94,8 @@ test('the four pages are drawn from the document', async () => {
     assert.deepEqual(await heads(page), ['তারিখ', 'ধরন', 'পার্টি', 'পরিমাণ', 'নোট']);
     const ledger = await cells(page);
     assert.deepEqual(ledger.map((r) => r.slice(1)), [
-      ['গ্রাহক থেকে আদায়', 'রহিম ফার্নিচার', await fmt(page, 'money', 20000), 'বাকি আদায়'],
-      ['সাপ্লায়ারকে পরিশোধ', 'বন ভাণ্ডার', await fmt(page, 'money', 50000), ''],
+      ['গ্রাহক থেকে আদায়', 'রহিম ফার্নিচার', await fmt(page, 'money', 20000), 'বাকি আদায়'],
+      ['সাপ্লায়ারকে পরিশোধ', 'বন ভাণ্ডার', await fmt(page, 'money', 50000), ''],
     ]);
     assert.equal(await page.$('#content img'), null, 'no hostile element anywhere');
   });
@@ -101,15 +105,15 @@ test('the sale dialog from the dashboard and the quick action: saved, refused, c
   await withApp(async ({ page, host, stored }) => {
     const year = new Date().getFullYear();
     await page.click('#pageActions [data-act="sale"]');
-    assert.equal(await page.textContent('#modalTitle'), 'নতুন কাঠ বিক্রয়');
+    assert.equal(await page.textContent('#modalTitle'), 'নতুন কাঠ বিক্রয়');
     assert.equal(await page.inputValue('#modalForm [name=rate]'), '2850');
 
     // [entries, expected error toast]
     const refusals = [
-      [{ cft: '0', pieces: '3' }, 'সঠিক বিক্রয় তথ্য দিন'],
-      [{ cft: '226.8', pieces: '1' }, 'স্টক পর্যাপ্ত নয়'],
-      [{ cft: '1', pieces: '86' }, 'স্টক পর্যাপ্ত নয়'],
-      [{ cft: '1', pieces: '1', paid: '-1' }, 'ঋণাত্মক সংখ্যা দেওয়া যাবে না'],
+      [{ cft: '0', pieces: '3' }, 'সঠিক বিক্রয় তথ্য দিন'],
+      [{ cft: '226.8', pieces: '1' }, 'স্টক পর্যাপ্ত নয়'],
+      [{ cft: '1', pieces: '86' }, 'স্টক পর্যাপ্ত নয়'],
+      [{ cft: '1', pieces: '1', paid: '-1' }, 'ঋণাত্মক সংখ্যা দেওয়া যাবে না'],
     ];
     for (const [entries, message] of refusals) {
       await hideToast(page);
@@ -133,7 +137,7 @@ test('the sale dialog from the dashboard and the quick action: saved, refused, c
     await page.fill('#modalForm [name=rate]', '1900');
     await page.fill('#modalForm [name=paid]', '15');
     await save(page);
-    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
     assert.equal(await shown(page), false);
     const d = stored();
     assert.deepEqual({ ...d.sales[0], id: undefined }, {
@@ -173,7 +177,7 @@ test('the invoice window: its document, escaped names, the note and the print ca
     assert.deepEqual(await page.evaluate(() => window.openedWith), ['', '_blank', 'width=760,height=820']);
     assert.equal(await popup.title(), 'INV-2026-202');
     assert.equal(await popup.textContent('h2'), HOSTILE);
-    assert.equal(await popup.textContent('h3'), 'বিক্রয় চালান INV-2026-202');
+    assert.equal(await popup.textContent('h3'), 'বিক্রয় চালান INV-2026-202');
     const rows = await popup.$$eval('tr', (tr) => tr.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
     assert.deepEqual(rows, [
       ['ক্রেতা', HOSTILE], ['তারিখ', await fmt(page, 'fmtDate', '2026-09-23')], ['কাঠ/পণ্য', HOSTILE],
@@ -207,7 +211,7 @@ test('a blocked invoice window is reported and changes nothing', async () => {
     await page.evaluate(() => (window.open = () => null));
     await openMenu(page, 'sales');
     await page.click('[data-print="s1"]');
-    assert.equal((await waitToast(page, 'প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন')).error, true);
+    assert.equal((await waitToast(page, 'প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন')).error, true);
     assert.deepEqual(stored(), DOC);
   });
 });
@@ -234,7 +238,7 @@ test('a collection and a supplier payment, end to end', async () => {
   await withApp(async ({ page, stored }) => {
     await openMenu(page, 'customers');
     await page.click('[data-pay-c="c1"]');
-    assert.equal(await page.textContent('#modalTitle'), 'বাকি আদায়');
+    assert.equal(await page.textContent('#modalTitle'), 'বাকি আদায়');
     assert.equal(await page.textContent('#modalBody .notice'), `রহিম ফার্নিচার — বর্তমান বাকি ${await fmt(page, 'money', 28000)}`);
     assert.equal(await page.inputValue('#modalForm [name=amount]'), '28000');
     for (const amount of ['28001', '0']) {
@@ -247,7 +251,7 @@ test('a collection and a supplier payment, end to end', async () => {
     await page.fill('#modalForm [name=date]', '2026-10-06');
     await page.fill('#modalForm [name=note]', 'আংশিক');
     await save(page);
-    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
     let d = stored();
     assert.deepEqual([d.customers[0].due, d.customers[0].totalBuy], [8000, 245000]);
     assert.deepEqual({ ...d.payments[0], id: undefined }, { id: undefined, type: 'customer', party: 'রহিম ফার্নিচার', date: '2026-10-06', amount: 20000, note: 'আংশিক' });
@@ -257,9 +261,9 @@ test('a collection and a supplier payment, end to end', async () => {
     // The supplier's whole due, by the dialog's default.
     await openMenu(page, 'suppliers');
     await page.click('[data-pay-sp="sp1"]');
-    assert.equal(await page.textContent('#modalTitle'), 'সাপ্লায়ারকে পরিশোধ');
+    assert.equal(await page.textContent('#modalTitle'), 'সাপ্লায়ারকে পরিশোধ');
     await save(page);
-    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
     d = stored();
     assert.deepEqual([d.suppliers[0].due, d.suppliers[0].totalPurchase], [0, 485000]);
     assert.equal(d.payments[0].type, 'supplier');
@@ -267,8 +271,8 @@ test('a collection and a supplier payment, end to end', async () => {
     await openMenu(page, 'payments');
     const ledger = await cells(page);
     assert.deepEqual(ledger.slice(0, 2).map((r) => r.slice(1, 4)), [
-      ['সাপ্লায়ারকে পরিশোধ', 'বন ভাণ্ডার', await fmt(page, 'money', 65000)],
-      ['গ্রাহক থেকে আদায়', 'রহিম ফার্নিচার', await fmt(page, 'money', 20000)],
+      ['সাপ্লায়ারকে পরিশোধ', 'বন ভাণ্ডার', await fmt(page, 'money', 65000)],
+      ['গ্রাহক থেকে আদায়', 'রহিম ফার্নিচার', await fmt(page, 'money', 20000)],
     ]);
     await openMenu(page, 'sales');
     assert.equal((await cells(page))[1][8], await fmt(page, 'money', 28000));
@@ -284,7 +288,7 @@ test('the party dialogs: add, edit, cancel and delete', async () => {
     await page.selectOption('#modalForm [name=type]', { label: 'খুচরা ক্রেতা' });
     await page.fill('#modalForm [name=due]', '-500');
     await save(page);
-    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
     let d = stored();
     assert.deepEqual({ ...d.customers[0], id: undefined, lastBuy: undefined }, { id: undefined, name: 'নতুন ক্রেতা', phone: '', type: 'খুচরা ক্রেতা', totalBuy: 0, due: -500, lastBuy: undefined });
     assert.equal(d.customers[0].lastBuy, await page.evaluate(() => today()));
@@ -293,7 +297,7 @@ test('the party dialogs: add, edit, cancel and delete', async () => {
     assert.equal(await page.textContent('#modalTitle'), 'গ্রাহক সম্পাদনা');
     await page.fill('#modalForm [name=name]', 'রহিম ফার্নিচার হাউস');
     await save(page);
-    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
     d = stored();
     assert.deepEqual(d.customers.map((c) => c.name), ['নতুন ক্রেতা', 'রহিম ফার্নিচার হাউস', HOSTILE]);
     assert.equal(d.customers[1].due, 28000);
@@ -301,17 +305,17 @@ test('the party dialogs: add, edit, cancel and delete', async () => {
 
     await openMenu(page, 'suppliers');
     await page.click('[data-edit-sp="sp1"]');
-    assert.equal(await page.textContent('#modalTitle'), 'সাপ্লায়ার সম্পাদনা');
-    await page.fill('#modalForm [name=address]', 'বদলানো হয়নি');
+    assert.equal(await page.textContent('#modalTitle'), 'সাপ্লায়ার সম্পাদনা');
+    await page.fill('#modalForm [name=address]', 'বদলানো হয়নি');
     await page.click('#modalClose');
     await page.click('#addSupplier');
-    assert.equal(await page.textContent('#modalTitle'), 'নতুন লগ সাপ্লায়ার');
+    assert.equal(await page.textContent('#modalTitle'), 'নতুন লগ সাপ্লায়ার');
     await page.click('#modalCancel');
     assert.equal(stored().suppliers[0].address, 'যশোর');
 
     page.once('dialog', (dlg) => dlg.accept());
     await page.click('[data-del-sp="sp1"]');
-    await waitToast(page, 'মুছে ফেলা হয়েছে');
+    await waitToast(page, 'মুছে ফেলা হয়েছে');
     d = stored();
     assert.deepEqual(d.suppliers, []);
     assert.equal(d.payments[1].party, 'বন ভাণ্ডার', 'its payments stay');
@@ -337,7 +341,7 @@ test('a write that fails once records the sale and the payment exactly once', as
     assert.equal(await page.evaluate(() => state.sales.length), 2, 'the sale is undone in memory');
     await hideToast(page);
     await save(page);
-    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
     let d = stored();
     assert.equal(d.sales.length, 3);
     assert.deepEqual([d.products[0].cft, d.products[0].pieces], [216.7, 83]);
@@ -351,7 +355,7 @@ test('a write that fails once records the sale and the payment exactly once', as
     assert.equal((await waitToast(page, /disk full/)).error, true);
     await hideToast(page);
     await save(page);
-    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
     d = stored();
     assert.equal(d.payments.length, 3);
     assert.equal(d.customers[0].due, 56000);
