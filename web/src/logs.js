@@ -60,7 +60,7 @@ function applyLogPurchase(doc, values, id) {
 
 function logCard(l) {
   return html`<div class="stock-card">
-<div class="product-media">${raw(thumb(l))}<span class="product-code">${l.invoice}</span></div>
+<div class="product-media">${thumb(l)}<span class="product-code">${l.invoice}</span></div>
 <b>${l.wood} কাঠের লগ</b>
 <div class="small">${fmtDate(l.date)} • ${l.supplier}</div>
 <div class="big">${cft(l.cft)}</div>
@@ -83,22 +83,20 @@ function logForm(id) {
     date: today(),
     supplier: state.suppliers.length ? state.suppliers[0].name : "",
   };
-  const body = html`${field("চালান/লট", "invoice", l.invoice)}${field("তারিখ", "date", l.date, "date")}${selectField(
-    "সাপ্লায়ার",
-    "supplier",
-    state.suppliers.map((s) => s.name),
-    l.supplier
-  )}${selectField("কাঠের ধরন", "wood", WOOD_TYPES, l.wood)}${field("উৎস/এলাকা", "source", l.source)}${field(
-    "লগ সংখ্যা",
-    "logs",
-    l.logs,
-    "number"
-  )}${field("মোট ঘনফুট", "cft", l.cft, "number")}${field("দর/ঘনফুট", "rate", l.rate, "number")}${field(
-    "পরিশোধ",
-    "paid",
-    l.paid,
-    "number"
-  )}${field("গাড়ি/পরিবহন", "vehicle", l.vehicle)}${imageField("লগ/গাছের ছবি", "imageFile", l.image)}`;
+  // Joined as text: the field builders return ready markup.
+  const body = [
+    field("চালান/লট", "invoice", l.invoice),
+    field("তারিখ", "date", l.date, "date"),
+    selectField("সাপ্লায়ার", "supplier", state.suppliers.map((s) => s.name), l.supplier),
+    selectField("কাঠের ধরন", "wood", WOOD_TYPES, l.wood),
+    field("উৎস/এলাকা", "source", l.source),
+    field("লগ সংখ্যা", "logs", l.logs, "number"),
+    field("মোট ঘনফুট", "cft", l.cft, "number"),
+    field("দর/ঘনফুট", "rate", l.rate, "number"),
+    field("পরিশোধ", "paid", l.paid, "number"),
+    field("গাড়ি/পরিবহন", "vehicle", l.vehicle),
+    imageField("লগ/গাছের ছবি", "imageFile", l.image),
+  ].join("");
   modal(old ? "গাছ/লগ ক্রয় সম্পাদনা" : "নতুন গাছ/লগ ক্রয়", body, async (data) => {
     const values = formValues(data);
     values.image = await settleRecordPicture(old ? old.image : "", values);

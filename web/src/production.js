@@ -87,26 +87,20 @@ function productionForm(id) {
     date: today(),
     product: state.products.length ? state.products[0].name : "",
   };
-  const body = html`${field("ব্যাচ নম্বর", "batch", b.batch)}${field("তারিখ", "date", b.date, "date")}${selectField(
-    "কাঠের ধরন",
-    "wood",
-    WOOD_TYPES,
-    b.wood
-  )}${field("ইনপুট লগ (ঘনফুট)", "inputCft", b.inputCft, "number")}${field(
-    "আউটপুট কাঠ (ঘনফুট)",
-    "outputCft",
-    b.outputCft,
-    "number"
-  )}${field("বর্জ্য/করাত (ঘনফুট)", "wasteCft", b.wasteCft, "number")}${selectField(
-    "উৎপাদিত কাঠ",
-    "product",
-    state.products.map((p) => p.name),
-    b.product
-  )}${field("উৎপাদিত পিস", "pieces", b.pieces, "number")}${field("শ্রমিক/দল", "worker", b.worker)}${field(
-    "মেশিন",
-    "machine",
-    b.machine
-  )}${field("নোট", "note", b.note, "text", "full")}`;
+  // Joined as text: the field builders return ready markup.
+  const body = [
+    field("ব্যাচ নম্বর", "batch", b.batch),
+    field("তারিখ", "date", b.date, "date"),
+    selectField("কাঠের ধরন", "wood", WOOD_TYPES, b.wood),
+    field("ইনপুট লগ (ঘনফুট)", "inputCft", b.inputCft, "number"),
+    field("আউটপুট কাঠ (ঘনফুট)", "outputCft", b.outputCft, "number"),
+    field("বর্জ্য/করাত (ঘনফুট)", "wasteCft", b.wasteCft, "number"),
+    selectField("উৎপাদিত কাঠ", "product", state.products.map((p) => p.name), b.product),
+    field("উৎপাদিত পিস", "pieces", b.pieces, "number"),
+    field("শ্রমিক/দল", "worker", b.worker),
+    field("মেশিন", "machine", b.machine),
+    field("নোট", "note", b.note, "text", "full"),
+  ].join("");
   modal(old ? "চেরাই ব্যাচ সম্পাদনা" : "নতুন চেরাই/উৎপাদন ব্যাচ", body, (data) =>
     applyBatch(state, formValues(data), old ? old.id : "")
   );

@@ -104,11 +104,14 @@ function renderYards(c) {
 function yardForm(id) {
   const old = recordById(state.yards, id);
   const y = old || NEW_YARD;
-  const body = html`${field("নাম", "name", y.name)}${field("ঠিকানা", "location", y.location)}${field(
-    "দায়িত্বপ্রাপ্ত",
-    "manager",
-    y.manager
-  )}${field("ধারণক্ষমতা (ঘনফুট)", "capacity", y.capacity, "number")}${selectField("অবস্থা", "status", YARD_STATUSES, y.status)}`;
+  // Joined as text: the field builders return ready markup.
+  const body = [
+    field("নাম", "name", y.name),
+    field("ঠিকানা", "location", y.location),
+    field("দায়িত্বপ্রাপ্ত", "manager", y.manager),
+    field("ধারণক্ষমতা (ঘনফুট)", "capacity", y.capacity, "number"),
+    selectField("অবস্থা", "status", YARD_STATUSES, y.status),
+  ].join("");
   modal(old ? "ইয়ার্ড/গুদাম সম্পাদনা" : "নতুন ইয়ার্ড/গুদাম", body, (data) =>
     applyYard(state, formValues(data), old ? old.id : "")
   );
@@ -117,7 +120,7 @@ function yardForm(id) {
 function stockCard(p, threshold) {
   const low = isLowStock(p, threshold);
   return html`<div class="${low ? "stock-card low" : "stock-card"}">
-<div class="product-media">${raw(thumb(p))}<span class="product-code">${p.code}</span></div>
+<div class="product-media">${thumb(p)}<span class="product-code">${p.code}</span></div>
 <div style="display:flex;justify-content:space-between;align-items:center;gap:8px"><b>${p.name}</b>${low ? tag("LOW", "warn") : tag("STOCK", "ok")}</div>
 <div class="small">${p.category} • গ্রেড ${p.grade} • ${p.size}</div>
 <div class="big">${cft(p.cft)}</div>
@@ -136,22 +139,20 @@ function renderProducts(c) {
 function productForm(id) {
   const old = recordById(state.products, id);
   const p = old || { ...NEW_PRODUCT, yard: state.yards.length ? state.yards[0].name : "" };
-  const body = html`${field("কোড/SKU", "code", p.code)}${field("কাঠ/পণ্যের নাম", "name", p.name)}${selectField(
-    "কাঠের ধরন",
-    "category",
-    WOOD_TYPES,
-    p.category
-  )}${selectField("গ্রেড", "grade", TIMBER_GRADES, p.grade)}${field("সাইজ/মাত্রা", "size", p.size)}${selectField(
-    "ইয়ার্ড/গুদাম",
-    "yard",
-    state.yards.map((y) => y.name),
-    p.yard
-  )}${field("পিস", "pieces", p.pieces, "number")}${field("মোট ঘনফুট", "cft", p.cft, "number")}${field(
-    "কস্ট/ঘনফুট",
-    "buyRate",
-    p.buyRate,
-    "number"
-  )}${field("বিক্রয় দর/ঘনফুট", "saleRate", p.saleRate, "number")}${imageField("কাঠের ছবি", "imageFile", p.image)}`;
+  // Joined as text: the field builders return ready markup.
+  const body = [
+    field("কোড/SKU", "code", p.code),
+    field("কাঠ/পণ্যের নাম", "name", p.name),
+    selectField("কাঠের ধরন", "category", WOOD_TYPES, p.category),
+    selectField("গ্রেড", "grade", TIMBER_GRADES, p.grade),
+    field("সাইজ/মাত্রা", "size", p.size),
+    selectField("ইয়ার্ড/গুদাম", "yard", state.yards.map((y) => y.name), p.yard),
+    field("পিস", "pieces", p.pieces, "number"),
+    field("মোট ঘনফুট", "cft", p.cft, "number"),
+    field("কস্ট/ঘনফুট", "buyRate", p.buyRate, "number"),
+    field("বিক্রয় দর/ঘনফুট", "saleRate", p.saleRate, "number"),
+    imageField("কাঠের ছবি", "imageFile", p.image),
+  ].join("");
   modal(old ? "প্রস্তুত কাঠ সম্পাদনা" : "প্রস্তুত কাঠ যোগ", body, async (data) => {
     const values = formValues(data);
     values.image = await settleRecordPicture(old ? old.image : "", values);
