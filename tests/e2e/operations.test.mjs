@@ -290,6 +290,32 @@ describe('sawing batches', () => {
   });
 });
 
+test('an edit naming a record that is gone stores the first option and moves nothing; cancel saves nothing', async () => {
+  const doc = await demo();
+  doc.logs[0].supplier = 'চলে গেছে';
+  doc.production[0].product = 'নেই';
+  doc.products[0].yard = 'পুরনো';
+  doc.products[0].grade = 'Z';
+  const cases = [
+    ['logs', '[data-edit-log="l1"]', (d) => d.logs[0].supplier, doc.suppliers[0].name],
+    ['production', '[data-edit-pr="pr1"]', (d) => d.production[0].product, doc.products[0].name],
+    ['products', '[data-edit-p="w1"]', (d) => [d.products[0].yard, d.products[0].grade], [doc.yards[0].name, 'A']],
+  ];
+  for (const [pageId, button, read, expected] of cases) {
+    await useDocument(doc, pageId);
+    await page.click(`#content ${button}`);
+    await page.fill('#modalForm [name="cft"], #modalForm [name="outputCft"]', '7');
+    await page.click('#modalCancel');
+    assert.equal(host.read('state.json'), JSON.stringify(doc), `${pageId}: cancel writes nothing`);
+    await page.click(`#content ${button}`);
+    await saveAndWait();
+    const s = stored();
+    assert.deepEqual(read(s), expected, pageId);
+    assert.deepEqual(s.suppliers, doc.suppliers, `${pageId}: no supplier changed`);
+    if (pageId !== 'products') assert.deepEqual(s.products, doc.products, `${pageId}: no stock changed`);
+  }
+});
+
 test('a write that fails once changes the document exactly once', async () => {
   const failOnce = async () => {
     let failed = false;
