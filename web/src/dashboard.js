@@ -41,6 +41,8 @@ function stockByWood() {
 // the line of its own dialog.
 const DASHBOARD_ACTIONS = {
   sale: () => saleForm(),
+  log: () => logForm(),
+  prod: () => productionForm(),
 };
 
 function renderDashboard(c) {
