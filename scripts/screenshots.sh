@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renews the pictures of the owner's guide in the README: builds the app and
 # runs the screenshot test of the end-to-end suite against the real host, with
-# the demo books, writing docs/screenshots/<page>.jpg at 1280 px.
+# the demo books, writing docs/screenshots/<page>.png at 1280 px.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test

@@ -18,6 +18,13 @@ const DRAWS = [
     `modal(state.yards[0].name, html\`\${field(state.yards[0].name, "name", state.yards[0].name)}\${selectField("x", "status", [state.yards[0].status, "b"], state.yards[0].status)}\${imageField("ছবি", "image", state.products[0].image)}\${thumb(state.products[0])}\`, () => {})`,
   ],
   ['record builders', `document.getElementById("content").innerHTML = String(html\`\${recordTable([[state.yards[0].name, (r) => r.name], ["b", (r) => tag(r.status, "ok")], ["c", (r) => rowButtons("data-edit-y", "data-del-y", r.id)]], state.yards)}\${cardGrid(state.products, (p) => html\`<div>\${p.name}\${reportLine(p.code, fmtDate(p.size))}</div>\`)}\`)`],
+  ['workers page', 'openPage("workers")'],
+  ['worker dialog (edit)', 'workerForm(state.workers[0].id)'],
+  ['wage dialog', 'wageForm()'],
+  ['expenses page', 'openPage("expenses")'],
+  ['expense dialog (edit)', 'expenseForm(state.expenses[0].id)'],
+  ['reports page', 'openPage("reports")'],
+  ['settings page', 'openPage("settings")'],
 ];
 
 // Every string of the document, ids and settings included, becomes the attack.

@@ -5,7 +5,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { bootApp, fakeHost, settle, DESKTOP_URL } from './storage-fakes.mjs';
 
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
+const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 
 async function withApp(fn) {
   const host = fakeHost();
@@ -45,11 +45,11 @@ function fill(app, values, root = '#modalForm') {
 describe('wage rule', () => {
   const WAGES = [
     // name, values, the entry's amount/paid/due, the worker's due after
-    ['unpaid wage raises the due', { worker: 'রফিক মিয়া', amount: '1800', paid: '' }, [1800, 0, 1800], 3600],
-    ['paid in full leaves the due', { worker: 'রফিক মিয়া', amount: '800', paid: '800' }, [800, 800, 0], 1800],
-    ['paid above the amount is cut to it', { worker: 'রফিক মিয়া', amount: '500', paid: '900' }, [500, 500, 0], 1800],
-    ['computed figures are rounded to the paisa', { worker: 'রফিক মিয়া', amount: '850.7', paid: '500.3' }, [850.7, 500.3, 350.4], 2150.4],
-    ['zero amount is accepted', { worker: 'রফিক মিয়া', amount: '', paid: '' }, [0, 0, 0], 1800],
+    ['unpaid wage raises the due', { worker: 'রফিক মিয়া', amount: '1800', paid: '' }, [1800, 0, 1800], 3600],
+    ['paid in full leaves the due', { worker: 'রফিক মিয়া', amount: '800', paid: '800' }, [800, 800, 0], 1800],
+    ['paid above the amount is cut to it', { worker: 'রফিক মিয়া', amount: '500', paid: '900' }, [500, 500, 0], 1800],
+    ['computed figures are rounded to the paisa', { worker: 'রফিক মিয়া', amount: '850.7', paid: '500.3' }, [850.7, 500.3, 350.4], 2150.4],
+    ['zero amount is accepted', { worker: 'রফিক মিয়া', amount: '', paid: '' }, [0, 0, 0], 1800],
   ];
   for (const [name, values, [amount, paid, due], workerDue] of WAGES) {
     test(name, async () => {
@@ -62,7 +62,7 @@ describe('wage rule', () => {
         assert.match(e.id, /^WG-[0-9a-z]+-[0-9a-z]{1,5}$/);
         assert.deepEqual(
           { ...e, id: 'x' },
-          { id: 'x', date: '2026-10-02', worker: 'রফিক মিয়া', days: 2, amount, paid, due, note: 'নোট' },
+          { id: 'x', date: '2026-10-02', worker: 'রফিক মিয়া', days: 2, amount, paid, due, note: 'নোট' },
         );
         assert.equal(doc.workers[0].due, workerDue);
         assert.deepEqual(doc.workers.slice(1).map((w) => w.due), [700, 0], 'other workers untouched');
@@ -85,7 +85,7 @@ describe('wage rule', () => {
     await withApp(async (app) => {
       const before = app.json('seed()');
       for (const bad of [{ days: '-1' }, { amount: '-5' }, { paid: '-0.5' }]) {
-        const values = { worker: 'রফিক মিয়া', days: '1', amount: '100', paid: '0', ...bad };
+        const values = { worker: 'রফিক মিয়া', days: '1', amount: '100', paid: '0', ...bad };
         const { doc, error } = applyOn(app, `applyWage(doc, ${JSON.stringify(values)})`);
         assert.equal(error, NEGATIVE, JSON.stringify(bad));
         assert.deepEqual(doc.wages, before.wages);
@@ -125,7 +125,7 @@ describe('worker rule', () => {
 describe('expense rule', () => {
   test('new first, edit in place, negative refused', async () => {
     await withApp(async (app) => {
-      const values = { date: '2026-10-02', category: 'ভাড়া', title: 'গুদাম ভাড়া', amount: '4500.25', note: '' };
+      const values = { date: '2026-10-02', category: 'ভাড়া', title: 'গুদাম ভাড়া', amount: '4500.25', note: '' };
       const added = applyOn(app, `applyExpense(doc, ${JSON.stringify(values)})`);
       assert.match(added.doc.expenses[0].id, /^E-/);
       assert.deepEqual({ ...added.doc.expenses[0], id: 'x' }, { id: 'x', ...values, amount: 4500.25 });
@@ -169,7 +169,8 @@ describe('report figures', () => {
   test('the estimated result is the dashboard margin', async () => {
     await withApp(async (app) => {
       app.run('state.sales[0].total = 91200.7; state.wages.push({ amount: 333.3 })');
-      assert.equal(app.run('reportFigures(state).result'), app.run('dashboardFigures().margin'));
+      assert.equal(app.run('reportFigures(state).result'), app.run('roundMoney(dashboardFigures().margin)'));
+      assert.equal(app.run('money(reportFigures(state).result)'), app.run('money(dashboardFigures().margin)'));
     });
   });
 });
@@ -185,8 +186,8 @@ describe('pages', () => {
       ]);
       const [workers, wages] = doc.querySelectorAll('#content .grid.g2 > .tablewrap table');
       assert.deepEqual(texts(workers, 'th'), ['শ্রমিক', 'কাজ', 'মজুরি', 'বাকি', 'অবস্থা', 'অ্যাকশন']);
-      assert.deepEqual(rows(workers)[0].slice(0, 5), ['রফিক মিয়া01713982465', 'স মেশিন অপারেটর', '৯০০ ৳ / দৈনিক', '১,৮০০ ৳', 'কর্মরত']);
-      assert.equal(workers.querySelector('td b').textContent, 'রফিক মিয়া');
+      assert.deepEqual(rows(workers)[0].slice(0, 5), ['রফিক মিয়া01713982465', 'স মেশিন অপারেটর', '৯০০ ৳ / দৈনিক', '১,৮০০ ৳', 'কর্মরত']);
+      assert.equal(workers.querySelector('td b').textContent, 'রফিক মিয়া');
       assert.equal(workers.querySelector('td .small').textContent, '01713982465');
       assert.deepEqual([...workers.querySelectorAll('tbody tr')[2].querySelectorAll('button')].map((b) => [b.textContent, b.className, b.getAttribute('data-edit-w') ?? b.getAttribute('data-del-w')]), [
         ['সম্পাদনা', 'secondary', 'wk3'],
@@ -194,7 +195,7 @@ describe('pages', () => {
       ]);
       assert.deepEqual(texts(wages, 'th'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মজুরি', 'পরিশোধ', 'বাকি']);
       const wageRow = rows(wages)[0];
-      assert.deepEqual(wageRow.slice(1), ['রফিক মিয়া', '2', '১,৮০০ ৳', '০ ৳', '১,৮০০ ৳']);
+      assert.deepEqual(wageRow.slice(1), ['রফিক মিয়া', '2', '১,৮০০ ৳', '০ ৳', '১,৮০০ ৳']);
       assert.equal(wageRow[0], app.run('fmtDate("2026-09-22")'));
       assert.equal(wages.querySelector('tbody tr td:last-child b').textContent, '১,৮০০ ৳');
       assert.equal(wages.querySelectorAll('button').length, 0);
@@ -217,8 +218,8 @@ describe('pages', () => {
       const form = app.doc.querySelector('#modalForm');
       assert.deepEqual(texts(form, 'label'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মোট মজুরি', 'পরিশোধ', 'নোট']);
       const value = (n) => form.querySelector(`[name="${n}"]`).value;
-      assert.deepEqual(['date', 'worker', 'days', 'amount', 'paid', 'note'].map(value), [app.run('today()'), 'রফিক মিয়া', '1', '900', '0', '']);
-      assert.deepEqual(texts(form, '[name=worker] option'), ['রফিক মিয়া', 'সুমন আলী', 'জামাল উদ্দিন']);
+      assert.deepEqual(['date', 'worker', 'days', 'amount', 'paid', 'note'].map(value), [app.run('today()'), 'রফিক মিয়া', '1', '900', '0', '']);
+      assert.deepEqual(texts(form, '[name=worker] option'), ['রফিক মিয়া', 'সুমন আলী', 'জামাল উদ্দিন']);
       // Choosing another worker leaves the proposed amount alone.
       const select = form.querySelector('[name=worker]');
       select.value = 'সুমন আলী';
@@ -263,7 +264,7 @@ describe('pages', () => {
       assert.deepEqual([...doc.querySelectorAll('#pageActions button')].map((b) => [b.textContent, b.className, b.id]), [['+ খরচ যোগ', 'primary', 'addExpense']]);
       const table = doc.querySelector('#content .tablewrap table');
       assert.deepEqual(texts(table, 'th'), ['তারিখ', 'ক্যাটাগরি', 'বিবরণ', 'পরিমাণ', 'নোট', 'অ্যাকশন']);
-      assert.deepEqual(rows(table)[1].slice(1, 5), ['পরিবহন', 'গাছ আনার ট্রাক ভাড়া', '১৮,০০০ ৳', '']);
+      assert.deepEqual(rows(table)[1].slice(1, 5), ['পরিবহন', 'গাছ আনার ট্রাক ভাড়া', '১৮,০০০ ৳', '']);
       assert.equal(table.querySelector('tbody td:nth-child(4) b').textContent, '১২,৫০০ ৳');
 
       doc.querySelector('#addExpense').click();
@@ -306,8 +307,8 @@ describe('pages', () => {
         c.querySelector('.bar').firstElementChild.style.background,
       ]);
       assert.deepEqual(cards, [
-        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান 3', 'var(--purple)'],
-        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট 3', 'var(--pink)'],
+        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান 3', 'var(--purple)'],
+        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট 3', 'var(--pink)'],
         ['খরচ + মজুরি', '৪০,৩০০ ৳', 'অপারেশন খরচ', 'var(--gold)'],
       ]);
       const summary = [...doc.querySelectorAll('#content .grid.g2 > .card')].map((c) => [
@@ -321,7 +322,7 @@ describe('pages', () => {
         ]],
         ['লাভ/বাকি সারাংশ', [
           ['আনুমানিক ফলাফল', '-৮,৬৬,৮৫০ ৳', 'B'], ['গ্রাহকের বাকি', '৪৩,০০০ ৳', 'B'],
-          ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', 'B'], ['শ্রমিক বাকি', '২,৫০০ ৳', 'B'],
+          ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', 'B'], ['শ্রমিক বাকি', '২,৫০০ ৳', 'B'],
         ]],
       ]);
       // Deleting a worker leaves the wages total alone.
@@ -398,8 +399,8 @@ describe('settings', () => {
       assert.deepEqual(fields, [
         ['স মিল/ব্যবসার নাম', 'businessName', 'text', false], ['ট্যাগলাইন', 'tagline', 'text', false],
         ['মালিকের নাম', 'owner', 'text', false], ['মোবাইল', 'phone', 'text', false],
-        ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
-        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false],
+        ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
+        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false],
         ['পূর্ণ ঠিকানা', 'address', 'text', true], ['Low Stock সতর্কতা (ঘনফুট)', 'lowStock', 'number', false],
         ['চালানের নোট', 'invoiceNote', 'text', true], ['স মিল/দোকানের লোগো', 'logoFile', 'file', true],
       ]);
@@ -425,7 +426,7 @@ describe('settings', () => {
       host.refuse = null;
       doc.querySelector('#saveSettings').click();
       await settle(40);
-      assert.equal(app.toast().text, 'সেটিংস সংরক্ষণ হয়েছে');
+      assert.equal(app.toast().text, 'সেটিংস সংরক্ষণ হয়েছে');
       const s = stored(host).settings;
       assert.deepEqual([s.businessName, s.lowStock, s.theme], ['নতুন মিল', 7, 'light']);
       assert.equal(doc.querySelector('#brandName').textContent, 'নতুন মিল');
@@ -452,7 +453,7 @@ describe('settings', () => {
       answer = true;
       host.refuse = 'disk full';
       await reset();
-      assert.deepEqual(app.toast(), { text: 'ডেমো ডেটা রিসেট হয়নি: disk full', error: true, shown: true });
+      assert.deepEqual(app.toast(), { text: 'ডেমো ডেটা রিসেট হয়নি: disk full', error: true, shown: true });
       assert.equal(app.run('state.expenses.length'), 0);
       assert.equal(app.run('state.settings.businessName'), 'আমার মিল');
       assert.equal(app.doc.querySelector('#settingsForm [name=businessName]').value, 'আমার মিল');
@@ -460,7 +461,7 @@ describe('settings', () => {
 
       host.refuse = null;
       await reset();
-      assert.equal(app.toast().text, 'ডেমো ডেটা রিসেট হয়েছে');
+      assert.equal(app.toast().text, 'ডেমো ডেটা রিসেট হয়েছে');
       assert.deepEqual(stored(host), app.json('(() => { const d = seed(); return d; })()'));
       assert.equal(app.doc.querySelector('#brandName').textContent, 'স মিল ম্যানেজমেন্ট');
       assert.equal(app.run('current'), 'settings');

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { startHost, launchBrowser } from './harness.mjs';
 import { openApp, signIn, waitToast, gateHidden } from './client-helpers.mjs';
 
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
+const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 
 let browser, host, context, page;
 before(async () => {
@@ -64,7 +64,7 @@ describe('workers and wages', () => {
     await page.fill('#modalForm [name=rate]', '650');
     await page.fill('#modalForm [name=due]', '-100'); // an advance
     await page.selectOption('#modalForm [name=role]', 'ড্রাইভার');
-    await saveExpecting('সংরক্ষণ হয়েছে');
+    await saveExpecting('সংরক্ষণ হয়েছে');
     assert.equal(await shown(), false);
     const w = stored().workers[0];
     assert.deepEqual([w.name, w.role, w.rate, w.due, w.status], ['করিম শেখ', 'ড্রাইভার', 650, -100, 'কর্মরত']);
@@ -77,7 +77,7 @@ describe('workers and wages', () => {
 
     page.once('dialog', (d) => d.accept());
     await page.click('[data-del-w="wk1"]');
-    await waitToast(page, 'মুছে ফেলা হয়েছে');
+    await waitToast(page, 'মুছে ফেলা হয়েছে');
     const doc = stored();
     assert.deepEqual(doc.workers.map((x) => x.id).slice(1), ['wk2', 'wk3']);
     assert.equal(doc.wages.length, 3, 'wage entries stay');
@@ -98,7 +98,7 @@ describe('workers and wages', () => {
     await page.fill('#modalForm [name=days]', '1');
     await page.fill('#modalForm [name=amount]', '850.7');
     await page.fill('#modalForm [name=paid]', '500.3');
-    await saveExpecting('সংরক্ষণ হয়েছে');
+    await saveExpecting('সংরক্ষণ হয়েছে');
     const doc = stored();
     assert.deepEqual([doc.wages[0].worker, doc.wages[0].amount, doc.wages[0].paid, doc.wages[0].due], ['সুমন আলী', 850.7, 500.3, 350.4]);
     assert.equal(doc.workers.find((x) => x.id === 'wk2').due, 1050.4);
@@ -115,24 +115,24 @@ describe('expenses', () => {
   test('expense dialog: refused, added first, edited in place, cancelled, deleted', async () => {
     await open('expenses');
     await page.click('#addExpense');
-    await page.selectOption('#modalForm [name=category]', 'ভাড়া');
-    await page.fill('#modalForm [name=title]', 'গুদাম ভাড়া');
+    await page.selectOption('#modalForm [name=category]', 'ভাড়া');
+    await page.fill('#modalForm [name=title]', 'গুদাম ভাড়া');
     await page.fill('#modalForm [name=amount]', '-4500');
     assert.equal((await saveExpecting(NEGATIVE)).error, true);
-    assert.equal(await page.inputValue('#modalForm [name=title]'), 'গুদাম ভাড়া');
+    assert.equal(await page.inputValue('#modalForm [name=title]'), 'গুদাম ভাড়া');
     const before = stored();
 
     await page.fill('#modalForm [name=amount]', '4500.5');
-    await saveExpecting('সংরক্ষণ হয়েছে');
+    await saveExpecting('সংরক্ষণ হয়েছে');
     let doc = stored();
     assert.equal(doc.expenses.length, before.expenses.length + 1);
-    assert.deepEqual([doc.expenses[0].category, doc.expenses[0].title, doc.expenses[0].amount], ['ভাড়া', 'গুদাম ভাড়া', 4500.5]);
+    assert.deepEqual([doc.expenses[0].category, doc.expenses[0].title, doc.expenses[0].amount], ['ভাড়া', 'গুদাম ভাড়া', 4500.5]);
     const id = doc.expenses[0].id;
 
     await page.click('[data-edit-e="e2"]');
     assert.equal(await page.textContent('#modalTitle'), 'খরচ সম্পাদনা');
     await page.fill('#modalForm [name=note]', 'দুই ট্রিপ');
-    await saveExpecting('সংরক্ষণ হয়েছে');
+    await saveExpecting('সংরক্ষণ হয়েছে');
     doc = stored();
     assert.deepEqual(doc.expenses.map((e) => e.id), [id, 'e1', 'e2', 'e3']);
     assert.equal(doc.expenses[2].note, 'দুই ট্রিপ');
@@ -144,7 +144,7 @@ describe('expenses', () => {
 
     page.once('dialog', (d) => d.accept());
     await page.click(`[data-del-e="${id}"]`);
-    await waitToast(page, 'মুছে ফেলা হয়েছে');
+    await waitToast(page, 'মুছে ফেলা হয়েছে');
     assert.deepEqual(stored().expenses.map((e) => e.id), ['e1', 'e2', 'e3']);
   });
 });
@@ -178,23 +178,29 @@ describe('reports', () => {
   });
 });
 
-// A picture of the given size drawn in the page and put into the logo input,
-// as a user's choice would.
-async function chooseLogo(width, height) {
-  await page.evaluate(async ([w, h]) => {
-    const canvas = document.createElement('canvas');
-    canvas.width = w;
-    canvas.height = h;
-    const ctx = canvas.getContext('2d');
-    ctx.fillStyle = '#3a7d22';
-    ctx.fillRect(0, 0, w, h);
-    const blob = await new Promise((r) => canvas.toBlob(r, 'image/png'));
+// A file made in the page and put into the logo input, as a user's choice
+// would: a picture of the given size, or a file of a given type and size.
+async function chooseFile(spec) {
+  await page.evaluate(async ({ w, h, type, size }) => {
+    let file;
+    if (size) {
+      file = new File([new Uint8Array(size)], 'upload', { type });
+    } else {
+      const canvas = document.createElement('canvas');
+      canvas.width = w;
+      canvas.height = h;
+      const ctx = canvas.getContext('2d');
+      ctx.fillStyle = '#3a7d22';
+      ctx.fillRect(0, 0, w, h);
+      const blob = await new Promise((r) => canvas.toBlob(r, 'image/png'));
+      file = new File([blob], 'logo.png', { type: 'image/png' });
+    }
     const dt = new DataTransfer();
-    dt.items.add(new File([blob], 'logo.png', { type: 'image/png' }));
-    const input = document.querySelector('#settingsForm [name=logoFile]');
-    input.files = dt.files;
-  }, [width, height]);
+    dt.items.add(file);
+    document.querySelector('#settingsForm [name=logoFile]').files = dt.files;
+  }, spec);
 }
+const chooseLogo = (w, h) => chooseFile({ w, h });
 const pictureSize = (src) =>
   page.evaluate((s) => new Promise((resolve) => {
     const img = new Image();
@@ -219,7 +225,7 @@ describe('settings', () => {
     await page.fill('#settingsForm [name=tagline]', 'সেগুন ও মেহগনি');
     await page.fill('#settingsForm [name=email]', 'nur@example.com');
     await page.fill('#settingsForm [name=lowStock]', '12.5');
-    await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
+    await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
     const s = stored().settings;
     assert.deepEqual([s.businessName, s.tagline, s.email, s.lowStock, s.theme, s.laterKey], ['নূর স মিল', 'সেগুন ও মেহগনি', 'nur@example.com', 12.5, 'light', 'x']);
     assert.equal(await page.textContent('#brandName'), 'নূর স মিল');
@@ -231,7 +237,7 @@ describe('settings', () => {
     await page.fill('#settingsForm [name=owner]', 'নূর হোসেন');
     await hideToast();
     await page.press('#settingsForm [name=owner]', 'Enter');
-    await waitToast(page, 'সেটিংস সংরক্ষণ হয়েছে');
+    await waitToast(page, 'সেটিংস সংরক্ষণ হয়েছে');
     assert.equal(stored().settings.owner, 'নূর হোসেন');
     assert.equal(page.url(), host.url, 'no navigation');
   });
@@ -254,7 +260,7 @@ describe('settings', () => {
   test('logo: scaled, kept, refused, cleared', async () => {
     await open('settings');
     await chooseLogo(3000, 1500);
-    await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
+    await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
     let logo = stored().settings.logo;
     assert.match(logo, /^data:image\/jpeg;base64,/);
     assert.deepEqual(await pictureSize(logo), [720, 360]);
@@ -262,18 +268,18 @@ describe('settings', () => {
     assert.equal(await page.getAttribute('#settingsForm .settings-logo-preview', 'src'), logo);
 
     await chooseLogo(400, 300);
-    await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
+    await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
     logo = stored().settings.logo;
     assert.deepEqual(await pictureSize(logo), [400, 300]);
 
     const before = host.read('state.json');
     const REFUSED = [
-      [{ name: 'note.txt', mimeType: 'text/plain', buffer: Buffer.from('not a picture') }, 'শুধু ছবি দিন'],
-      [{ name: 'big.png', mimeType: 'image/png', buffer: Buffer.alloc(12 * 1024 * 1024 + 1) }, 'ছবির সাইজ ১২MB-এর কম দিন'],
+      [{ type: 'text/plain', size: 20 }, 'শুধু ছবি দিন'],
+      [{ type: 'image/png', size: 12 * 1024 * 1024 + 1 }, 'ছবির সাইজ ১২MB-এর কম দিন'],
     ];
     for (const [file, message] of REFUSED) {
       await page.fill('#settingsForm [name=tagline]', 'বদলানো');
-      await page.setInputFiles('#settingsForm [name=logoFile]', file);
+      await chooseFile(file);
       assert.equal((await saveSettingsExpecting(message)).error, true);
       assert.equal(host.read('state.json'), before, message);
       assert.equal(await page.inputValue('#settingsForm [name=tagline]'), 'বদলানো', 'the form keeps its entries');
@@ -283,10 +289,10 @@ describe('settings', () => {
     // Either box clears the logo; the default logo shows in the shell.
     for (const box of ['resetLogo', 'removeImage']) {
       await chooseLogo(50, 50);
-      await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
+      await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
       assert.notEqual(stored().settings.logo, '');
       await page.check(`#settingsForm [name=${box}]`);
-      await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
+      await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
       assert.equal(stored().settings.logo, '', box);
       assert.equal(await page.getAttribute('#brandLogo', 'src'), host.url + 'brand-logo.webp');
     }
@@ -306,7 +312,7 @@ describe('settings', () => {
     await page.click('#addExpense');
     await page.fill('#modalForm [name=title]', 'চা-নাস্তা');
     await page.fill('#modalForm [name=amount]', '120');
-    await saveExpecting('সংরক্ষণ হয়েছে');
+    await saveExpecting('সংরক্ষণ হয়েছে');
     const doc = stored();
     assert.equal(doc.expenses[0].title, 'চা-নাস্তা');
     assert.equal(doc.settings.businessName, 'নূর স মিল');
@@ -324,7 +330,7 @@ describe('settings', () => {
     page.once('dialog', (d) => d.accept());
     await hideToast();
     await page.click('#resetBtn');
-    const t = await waitToast(page, /^ডেমো ডেটা রিসেট হয়নি: .*disk full/);
+    const t = await waitToast(page, /^ডেমো ডেটা রিসেট হয়নি: .*disk full/);
     assert.equal(t.error, true);
     await restore();
     assert.equal(host.read('state.json'), before);
@@ -334,7 +340,7 @@ describe('settings', () => {
     page.once('dialog', (d) => d.accept());
     await hideToast();
     await page.click('#resetBtn');
-    await waitToast(page, 'ডেমো ডেটা রিসেট হয়েছে');
+    await waitToast(page, 'ডেমো ডেটা রিসেট হয়েছে');
     const doc = stored();
     assert.equal(doc.settings.businessName, 'স মিল ম্যানেজমেন্ট');
     assert.deepEqual(doc.expenses.map((e) => e.id), ['e1', 'e2', 'e3']);

@@ -44,8 +44,8 @@ for (const width of WIDTHS) {
         await page.waitForFunction((p) => current === p, id);
         await page.evaluate(() => document.fonts.ready);
         const suffix = width === 1280 ? '' : `-${width}`;
-        const file = path.join(OUT, `${id}${suffix}.jpg`);
-        await page.screenshot({ path: file, type: 'jpeg', quality: 82, fullPage: width !== 1280 });
+        const file = path.join(OUT, `${id}${suffix}.png`);
+        await page.screenshot({ path: file, fullPage: width !== 1280 });
         assert.ok(fs.statSync(file).size > 10000, file);
       }
       assert.deepEqual(page.errors, []);

@@ -41,7 +41,13 @@ function expenseForm(id) {
   const e = old || { ...NEW_EXPENSE, date: today() };
   modal(
     old ? "খরচ সম্পাদনা" : "খরচ যোগ",
-    html`${field("তারিখ", "date", e.date, "date")}${selectField("ক্যাটাগরি", "category", EXPENSE_CATEGORIES, e.category)}${field("বিবরণ", "title", e.title, "text", "full")}${field("পরিমাণ", "amount", e.amount, "number")}${field("নোট", "note", e.note, "text", "full")}`,
+    fieldsMarkup(
+      field("তারিখ", "date", e.date, "date"),
+      selectField("ক্যাটাগরি", "category", EXPENSE_CATEGORIES, e.category),
+      field("বিবরণ", "title", e.title, "text", "full"),
+      field("পরিমাণ", "amount", e.amount, "number"),
+      field("নোট", "note", e.note, "text", "full"),
+    ),
     (data) => applyExpense(state, formValues(data), old ? old.id : undefined),
   );
 }

@@ -44,7 +44,7 @@ function applySettingsForm(doc, values, logo) {
 
 function renderSettings(c) {
   const s = state.settings;
-  const fields = SETTINGS_FIELDS.map(([label, key, type, cls]) => field(label, key, s[key], type, cls));
+  const fields = fieldsMarkup(...SETTINGS_FIELDS.map(([label, key, type, cls]) => field(label, key, s[key], type, cls)));
   c.innerHTML = html`<form id="settingsForm" class="card settings"><div class="settings-head"><div><h3>স মিল ও ব্র্যান্ড সেটিংস</h3><p>দোকান/স মিলের নাম, ঠিকানা, যোগাযোগ, লোগো ও চালানের তথ্য পরিবর্তন করুন।</p></div><img class="settings-logo-preview" src="${resolvedLogo()}" alt="লোগো"></div><div class="formgrid">${fields}${imageField("স মিল/দোকানের লোগো", "logoFile", s.logo || PICTURE_PLACEHOLDER)}<label class="checkline full"><input type="checkbox" name="resetLogo" value="1"> ডিফল্ট লোগো ব্যবহার করুন</label><div class="actionrow full"><button class="primary" type="submit" id="saveSettings">সেটিংস সংরক্ষণ</button><button class="danger" type="button" id="resetBtn">ডেমো ডেটা রিসেট</button></div></div></form>`;
   bindImagePreview(c);
 }
@@ -59,6 +59,13 @@ function showSavedSettings(message) {
     console.error(err);
   }
   toast(message);
+}
+
+// The save button's click, also the one the browser makes for Enter in a
+// field: the page saves by itself instead of the browser sending the form.
+function submitSettings(button, event) {
+  event.preventDefault();
+  saveSettings(button.form);
 }
 
 // The browser checks the form first (the e-mail field); its own message

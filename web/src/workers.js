@@ -22,6 +22,12 @@ function putRecord(doc, key, record) {
   else list.unshift(record);
 }
 
+// Field builders' markup joined into one dialog or form body. Each part is
+// made by a builder that escapes the values it is given.
+function fieldsMarkup(...parts) {
+  return html`${parts.map((part) => raw(part))}`;
+}
+
 function findById(list, id) {
   if (id == null || id === "") return undefined;
   return list.find((r) => r && r.id === id);
@@ -101,7 +107,15 @@ function workerForm(id) {
   const w = old || NEW_WORKER;
   modal(
     old ? "শ্রমিক সম্পাদনা" : "নতুন শ্রমিক",
-    html`${field("নাম", "name", w.name)}${field("ফোন", "phone", w.phone)}${selectField("কাজ", "role", WORKER_ROLES, w.role)}${selectField("মজুরি ধরন", "wageType", WAGE_TYPES, w.wageType)}${field("মজুরি হার", "rate", w.rate, "number")}${field("বর্তমান বাকি", "due", w.due, "number")}${selectField("অবস্থা", "status", WORKER_STATUSES, w.status)}`,
+    fieldsMarkup(
+      field("নাম", "name", w.name),
+      field("ফোন", "phone", w.phone),
+      selectField("কাজ", "role", WORKER_ROLES, w.role),
+      selectField("মজুরি ধরন", "wageType", WAGE_TYPES, w.wageType),
+      field("মজুরি হার", "rate", w.rate, "number"),
+      field("বর্তমান বাকি", "due", w.due, "number"),
+      selectField("অবস্থা", "status", WORKER_STATUSES, w.status),
+    ),
     (data) => applyWorker(state, formValues(data), old ? old.id : undefined),
   );
 }
@@ -117,7 +131,14 @@ function wageForm() {
   // worker leaves it alone.
   modal(
     "মজুরি এন্ট্রি",
-    html`${field("তারিখ", "date", today(), "date")}${selectField("শ্রমিক", "worker", names, names[0])}${field("দিন/ইউনিট", "days", 1, "number")}${field("মোট মজুরি", "amount", num(first.rate), "number")}${field("পরিশোধ", "paid", 0, "number")}${field("নোট", "note", "")}`,
+    fieldsMarkup(
+      field("তারিখ", "date", today(), "date"),
+      selectField("শ্রমিক", "worker", names, names[0]),
+      field("দিন/ইউনিট", "days", 1, "number"),
+      field("মোট মজুরি", "amount", num(first.rate), "number"),
+      field("পরিশোধ", "paid", 0, "number"),
+      field("নোট", "note", ""),
+    ),
     (data) => applyWage(state, formValues(data)),
   );
 }
