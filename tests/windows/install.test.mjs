@@ -8,6 +8,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -208,6 +209,25 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     assert.equal(get.headers['content-type'], 'application/json');
     assert.ok(get.body.equals(doc), `GET gave back other bytes: ${get.body.toString()}`);
     assert.ok(fs.readFileSync(path.join(dataDir, 'state.json')).equals(doc), 'state.json does not hold the posted bytes');
+  });
+
+  it('stores a posted picture beside the books and serves it', { timeout: 60_000 }, async () => {
+    const jpeg = fs.readFileSync(path.join(repo, 'tests/host/fixtures/plank.jpg'));
+    const hex = crypto.createHash('sha256').update(jpeg).digest('hex');
+    for (let i = 0; i < 2; i++) {
+      const post = await request('POST', '/api/pictures', jpeg);
+      assert.equal(post.status, 200, post.body.toString());
+      assert.deepEqual(JSON.parse(post.body), { name: `pictures/${hex}.jpg` });
+    }
+    assert.deepEqual(fs.readdirSync(path.join(dataDir, 'pictures')), [`${hex}.jpg`]);
+    assert.ok(fs.readFileSync(path.join(dataDir, 'pictures', `${hex}.jpg`)).equals(jpeg), 'the stored file differs');
+
+    const get = await request('GET', `/pictures/${hex}.jpg`);
+    assert.equal(get.status, 200);
+    assert.equal(get.headers['content-type'], 'image/jpeg');
+    assert.ok(get.body.equals(jpeg), 'the served picture differs');
+    assert.equal((await request('POST', '/api/pictures', Buffer.from('not a picture'))).status, 400);
+    assert.equal((await request('GET', `/pictures/${hex.toUpperCase()}.jpg`)).status, 404);
   });
 
   it('a second start ends at once and the first instance keeps serving', { timeout: 120_000 }, async () => {
