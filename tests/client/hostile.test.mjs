@@ -39,6 +39,13 @@ const DRAWS = [
   ['payments page', 'openPage("payments")'],
   ['collection dialog', 'customerPaymentForm(state.customers[0].id)'],
   ['supplier payment dialog', 'supplierPaymentForm(state.suppliers[0].id)'],
+  ['workers page', 'openPage("workers")'],
+  ['worker dialog (edit)', 'workerForm(state.workers[0].id)'],
+  ['wage dialog', 'wageForm()'],
+  ['expenses page', 'openPage("expenses")'],
+  ['expense dialog (edit)', 'expenseForm(state.expenses[0].id)'],
+  ['reports page', 'openPage("reports")'],
+  ['settings page', 'openPage("settings")'],
 ];
 
 // Every string of the document, ids and settings included, becomes the attack.
