@@ -46,6 +46,8 @@ test('menu, page switching and language', async (t) => {
   });
 
   await t.test('a menu click opens the page; pages without a renderer show the dashboard', () => {
+    // As a build without the sales page would have it.
+    app.run('PAGES.find((p) => p.id === "sales").render = null');
     buttons().find((b) => b.dataset.page === 'sales').click();
     assert.equal(app.run('current'), 'sales');
     assert.equal(text(doc, '#pageTitle'), 'বিক্রয় হিসাব');
@@ -62,7 +64,7 @@ test('menu, page switching and language', async (t) => {
     // Leaving the page clears its actions before the next page draws its own.
     buttons().find((b) => b.dataset.page === 'yards').click();
     assert.equal(doc.getElementById('salesAct'), null);
-    assert.ok(isDashboard(doc));
+    assert.ok(doc.getElementById('addYard'));
   });
 
   await t.test("clicks reach the shown page's button table, once per click however often it was drawn", () => {
@@ -107,7 +109,7 @@ test('menu, page switching and language', async (t) => {
     assert.equal(text(doc, '#pageTitle'), 'Sawing & Production');
     assert.equal(text(doc, '#windowTitle'), 'স মিল ম্যানেজমেন্ট — Sawing & Production');
     // The page itself stays Bengali.
-    assert.match(text(doc, '#content'), /আজকের বিক্রয়/);
+    assert.match(text(doc, '#content'), /আউটপুট/);
     app.run('openPage("nope")');
     assert.equal(text(doc, '#pageTitle'), 'nope');
     doc.getElementById('bnBtn').click();
