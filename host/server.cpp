@@ -370,7 +370,6 @@ void Server::stop() {
   for (auto& io : more_) io->stop();
   for (auto& t : threads_) t.join();
   threads_.clear();
-  more_.clear();
 }
 
 int serverThreadCount() {

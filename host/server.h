@@ -38,9 +38,11 @@ class Server {
 
   // One io_context per serving thread, each run by its thread alone: no
   // locks, strands or wake-ups between threads on the request path. The
-  // listener lives on the first; connections go round-robin to all.
-  boost::asio::io_context io_{1};
+  // listener lives on the first; connections go round-robin to all. The
+  // others are declared first so that they outlive it: an accept still
+  // pending on the first holds a socket that belongs to one of them.
   std::vector<std::unique_ptr<boost::asio::io_context>> more_;
+  boost::asio::io_context io_{1};
   std::size_t next_ = 0;
   boost::asio::ip::tcp::acceptor acceptor_;
   ServeSettings settings_;
