@@ -1,7 +1,7 @@
 // Stand-ins for the browser facilities jsdom lacks, for the storage, dialog
 // and account tests: the host's document API behind fetch, a small
 // IndexedDB with switchable failures, and node's Web Crypto.
-import { webcrypto } from 'node:crypto';
+import { createHash, webcrypto } from 'node:crypto';
 import { loadApp } from './dom.mjs';
 
 export const DESKTOP_URL = 'http://127.0.0.1:28741/';
@@ -27,7 +27,10 @@ const FILES = { '/api/state': 'state.json', '/api/account': 'account.json' };
 // until `release()`; `refuse` answers every POST with that error text;
 // `unreadable` answers every GET with a 500 of that text (a file that exists
 // but cannot be read);
-// `down` makes every request fail like an unreachable host.
+// `down` makes every request fail like an unreachable host. Pictures posted
+// to /api/pictures are kept in `pictures` by name and served back;
+// `refusePictures` = { from, text } answers uploads from the from-th on
+// (counting from 0) with a 500 and that text.
 export function fakeHost(files = {}) {
   const host = {
     files: { ...files },
@@ -38,6 +41,9 @@ export function fakeHost(files = {}) {
     down: false,
     inFlight: 0,
     maxInFlight: 0,
+    pictures: {},
+    uploads: 0,
+    refusePictures: null,
     release() {
       const next = host.held.shift();
       if (next) next();
@@ -46,6 +52,20 @@ export function fakeHost(files = {}) {
       const method = opts.method || 'GET';
       host.requests.push({ method, path, body: opts.body, headers: opts.headers });
       if (host.down) throw new TypeError('Failed to fetch');
+      if (path === '/api/pictures' && method === 'POST') {
+        const n = host.uploads++;
+        if (host.refusePictures && n >= host.refusePictures.from) return reply(500, host.refusePictures.text + '\n', 'text/plain; charset=utf-8');
+        const bytes = Buffer.from(opts.body);
+        const picture = `pictures/${createHash('sha256').update(bytes).digest('hex')}.jpg`;
+        host.pictures[picture] = bytes;
+        return reply(200, JSON.stringify({ name: picture }), 'application/json');
+      }
+      const picture = /^\/?(pictures\/[0-9a-f]{64}\.jpg)$/.exec(path);
+      if (picture && method === 'GET') {
+        const bytes = host.pictures[picture[1]];
+        if (!bytes) return reply(404, '404 page not found\n', 'text/plain; charset=utf-8');
+        return { ...reply(200, '', 'image/jpeg'), blob: async () => bytes };
+      }
       const name = FILES[path];
       if (!name) return reply(404, '404 page not found\n', 'text/plain; charset=utf-8');
       if (method === 'GET') {

@@ -148,6 +148,7 @@ async function writeStateNow() {
   normalize();
   if (IS_DESKTOP) {
     storageMode = "PC Local Database";
+    await movePicturesOut(state);
     await api("/api/state", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
@@ -258,15 +259,28 @@ async function init() {
   }
 }
 
-function backup() {
-  const blob = new Blob([JSON.stringify(state, null, 2)], { type: "application/json" });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = "sawmill-backup-" + today() + ".json";
-  link.click();
-  URL.revokeObjectURL(url);
-  toast("ব্যাকআপ ডাউনলোড হয়েছে");
+let backingUp = false;
+
+// In desktop mode the pictures kept beside the books go back inside the
+// backup as data URLs, so the file restores anywhere.
+async function backup() {
+  if (backingUp) return;
+  backingUp = true;
+  try {
+    const copy = JSON.parse(JSON.stringify(state));
+    const missing = IS_DESKTOP ? await inlinePictures(copy) : 0;
+    const blob = new Blob([JSON.stringify(copy, null, 2)], { type: "application/json" });
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = "sawmill-backup-" + today() + ".json";
+    link.click();
+    URL.revokeObjectURL(url);
+    if (missing) toast("ব্যাকআপ ডাউনলোড হয়েছে, তবে " + missing.toLocaleString("bn-BD") + "টি ছবি পাওয়া যায়নি", true);
+    else toast("ব্যাকআপ ডাউনলোড হয়েছে");
+  } finally {
+    backingUp = false;
+  }
 }
 
 function readFileText(file) {

@@ -1,0 +1,174 @@
+// Pictures kept beside the books, in Chromium against the real host: old
+// books full of data-URL photos shrink at their next save, a backup carries
+// the pictures inside and a restore into an empty data folder brings them
+// back as files, and a failed upload changes nothing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, launchBrowser } from './harness.mjs';
+import { openApp, signIn, waitToast } from './client-helpers.mjs';
+
+let browser;
+let photo; // a 960 x 720 JPEG made by Chromium's canvas, as fileToDataURL makes them
+before(async () => {
+  browser = await launchBrowser();
+  const page = await browser.newPage();
+  const url = await page.evaluate(() => {
+    const c = document.createElement('canvas');
+    c.width = 960;
+    c.height = 720;
+    const g = c.getContext('2d');
+    // Grain like a photo of logs, so the picture has a photo's size.
+    const img = g.createImageData(960, 720);
+    let seed = 7;
+    for (let i = 0; i < img.data.length; i += 4) {
+      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+      const p = i / 4;
+      const base = 90 + 60 * Math.sin((p % 960) / 37) + 40 * Math.cos(Math.floor(p / 960) / 23);
+      const v = base + (seed % 48);
+      img.data[i] = v + 40;
+      img.data[i + 1] = v;
+      img.data[i + 2] = v - 40;
+      img.data[i + 3] = 255;
+    }
+    g.putImageData(img, 0, 0);
+    return c.toDataURL('image/jpeg', 0.84);
+  });
+  await page.close();
+  photo = Buffer.from(url.split(',')[1], 'base64');
+});
+after(async () => {
+  await browser?.close();
+});
+
+const dataURL = (bytes) => 'data:image/jpeg;base64,' + bytes.toString('base64');
+const nameOf = (bytes) => `pictures/${createHash('sha256').update(bytes).digest('hex')}.jpg`;
+
+// Distinct pictures of the same size: a few bytes of the coded data
+// differ, which leaves the stream a whole JPEG.
+function variant(i) {
+  const b = Buffer.from(photo);
+  const at = b.length - 600 - 7 * (i % 64);
+  for (const [k, v] of [[0, i & 0x7f], [2, (i >> 7) & 0x7f]]) b[at + k] = v;
+  return b;
+}
+
+function books(logs, extra = {}) {
+  return {
+    version: 2,
+    settings: { businessName: 'নদীর ধারের স মিল' },
+    products: [],
+    logs,
+    sales: [],
+    ...extra,
+  };
+}
+
+async function withApp(fn, { files } = {}) {
+  const host = await startHost({ files });
+  const context = await browser.newContext({ acceptDownloads: true });
+  try {
+    const page = await openApp(context, host.url);
+    await signIn(page);
+    await fn(page, host);
+  } finally {
+    await context.close();
+    await host.stop();
+  }
+}
+
+const pictureFiles = (host) => {
+  const dir = path.join(host.dataDir, 'pictures');
+  return fs.existsSync(dir) ? fs.readdirSync(dir).sort() : [];
+};
+
+test('books of 400 data-URL photos open, and the next save leaves names and 400 files', { timeout: 900_000 }, async () => {
+  const pictures = Array.from({ length: 400 }, (_, i) => variant(i));
+  const logs = pictures.map((bytes, i) => ({ id: `L${i}`, invoice: `LOG-2025-${101 + i}`, wood: 'সেগুন', cft: 10, image: dataURL(bytes) }));
+  const old = JSON.stringify(books(logs));
+  assert.ok(old.length > 64 * 1024 * 1024, `the old books are ${old.length} bytes`);
+  await withApp(
+    async (page, host) => {
+      assert.equal(await page.evaluate(() => state.logs.length), 400);
+      await page.evaluate(() => commitChange(() => (state.settings.owner = 'করিম')));
+      const text = host.read('state.json');
+      assert.ok(text.length < 1024 * 1024, `state.json is ${text.length} bytes`);
+      const saved = JSON.parse(text);
+      assert.equal(saved.settings.owner, 'করিম');
+      assert.deepEqual(saved.logs.map((l) => l.image), pictures.map(nameOf));
+      assert.equal(pictureFiles(host).length, 400);
+      for (const i of [0, 199, 399]) {
+        assert.ok(fs.readFileSync(path.join(host.dataDir, nameOf(pictures[i]))).equals(pictures[i]), `picture ${i}`);
+      }
+    },
+    { files: { 'state.json': old } },
+  );
+});
+
+test('a backup holds the pictures inside; restored into an empty data folder they are files again', async () => {
+  const logs = [0, 1].map((i) => ({ id: `L${i}`, wood: 'শাল', image: dataURL(variant(i)) }));
+  let backup;
+  await withApp(
+    async (page, host) => {
+      await page.evaluate(() => commitChange(() => (state.settings.logo = state.logs[1].image)));
+      const saved = JSON.parse(host.read('state.json'));
+      assert.deepEqual([saved.logs[0].image, saved.settings.logo], [nameOf(variant(0)), nameOf(variant(1))]);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#backupBtn')]);
+      backup = fs.readFileSync(await download.path(), 'utf8');
+      await waitToast(page, 'ব্যাকআপ ডাউনলোড হয়েছে');
+    },
+    { files: { 'state.json': JSON.stringify(books(logs)) } },
+  );
+  const doc = JSON.parse(backup);
+  assert.deepEqual([doc.logs[0].image, doc.logs[1].image, doc.settings.logo], [0, 1, 1].map((i) => dataURL(variant(i))));
+
+  await withApp(async (page, host) => {
+    assert.deepEqual(pictureFiles(host), []);
+    await page.setInputFiles('#restoreInput', { name: 'backup.json', mimeType: 'application/json', buffer: Buffer.from(backup) });
+    await waitToast(page, 'রিস্টোর সম্পন্ন');
+    const saved = JSON.parse(host.read('state.json'));
+    assert.deepEqual([saved.logs[0].image, saved.logs[1].image, saved.settings.logo], [0, 1, 1].map((i) => nameOf(variant(i))));
+    for (const i of [0, 1]) assert.ok(fs.readFileSync(path.join(host.dataDir, nameOf(variant(i)))).equals(variant(i)));
+    // The shell shows the logo from its file.
+    await page.waitForFunction(() => document.querySelector('#brandLogo').complete);
+    assert.equal(await page.evaluate(() => document.querySelector('#brandLogo').naturalWidth), 960);
+    assert.ok((await page.getAttribute('#brandLogo', 'src')).endsWith(nameOf(variant(1))));
+  });
+});
+
+test('a picture whose upload fails stops the save and changes nothing', async () => {
+  const before = JSON.stringify(books([{ id: 'L1', wood: 'শাল', cft: 10, image: '' }]));
+  await withApp(
+    async (page, host) => {
+      // A file where the pictures folder belongs: the host cannot store any.
+      fs.writeFileSync(path.join(host.dataDir, 'pictures'), 'in the way');
+      await page.evaluate(() =>
+        modal('লগ', field('ঘনফুট', 'cft', '', 'number') + imageField('ছবি', 'imageFile'), async (data) => {
+          const values = formValues(data);
+          const image = await fileToDataURL(values.imageFile);
+          state.logs[0].cft = num(values.cft);
+          if (image) state.logs[0].image = image;
+        }),
+      );
+      await page.fill('#modalForm [name=cft]', '22.5');
+      await page.setInputFiles('#modalForm [name=imageFile]', { name: 'log.jpg', mimeType: 'image/jpeg', buffer: variant(3) });
+      await page.click('#modalForm button[type="submit"]');
+      const t = await waitToast(page, /^ছবি সংরক্ষণ করা যায়নি: /);
+      assert.equal(t.error, true);
+      assert.equal(await page.isVisible('#modal'), true, 'the dialog stays open');
+      assert.equal(host.read('state.json'), before);
+      assert.deepEqual(await page.evaluate(() => [state.logs[0].cft, state.logs[0].image]), [10, '']);
+
+      // Once the way is clear the same save goes through.
+      fs.rmSync(path.join(host.dataDir, 'pictures'));
+      await page.click('#modalForm button[type="submit"]');
+      await waitToast(page, 'সংরক্ষণ হয়েছে');
+      const saved = JSON.parse(host.read('state.json')).logs[0];
+      assert.equal(saved.cft, 22.5);
+      assert.match(saved.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
+    },
+    { files: { 'state.json': before } },
+  );
+});
