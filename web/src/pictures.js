@@ -79,6 +79,10 @@ async function uploadPicture(bytes) {
   return reply.name;
 }
 
+function holdsInlinePictures(doc) {
+  return pictureSlots(doc).some(([rec, key]) => typeof rec[key] === "string" && rec[key].startsWith(JPEG_DATA_URL));
+}
+
 // Desktop mode, before each write: posts every JPEG data URL of the
 // document to the host, one after another in document order and each
 // distinct picture once, and then puts the names in their places. All or

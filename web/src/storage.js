@@ -148,7 +148,9 @@ async function writeStateNow() {
   normalize();
   if (IS_DESKTOP) {
     storageMode = "PC Local Database";
-    await movePicturesOut(state);
+    // Only when there is something to move, so a plain save still sends
+    // the document as it is at the moment the write starts.
+    if (holdsInlinePictures(state)) await movePicturesOut(state);
     await api("/api/state", {
       method: "POST",
       headers: { "Content-Type": "application/json" },
