@@ -138,37 +138,54 @@ test('a backup holds the pictures inside; restored into an empty data folder the
   });
 });
 
-test('a picture whose upload fails stops the save and changes nothing', async () => {
-  const before = JSON.stringify(books([{ id: 'L1', wood: 'শাল', cft: 10, image: '' }]));
-  await withApp(
-    async (page, host) => {
-      // A file where the pictures folder belongs: the host cannot store any.
-      fs.writeFileSync(path.join(host.dataDir, 'pictures'), 'in the way');
-      await page.evaluate(() =>
-        modal('লগ', field('ঘনফুট', 'cft', '', 'number') + imageField('ছবি', 'imageFile'), async (data) => {
-          const values = formValues(data);
-          const image = await fileToDataURL(values.imageFile);
-          state.logs[0].cft = num(values.cft);
-          if (image) state.logs[0].image = image;
-        }),
-      );
-      await page.fill('#modalForm [name=cft]', '22.5');
-      await page.setInputFiles('#modalForm [name=imageFile]', { name: 'log.jpg', mimeType: 'image/jpeg', buffer: variant(3) });
-      await page.click('#modalForm button[type="submit"]');
-      const t = await waitToast(page, /^ছবি সংরক্ষণ করা যায়নি: /);
-      assert.equal(t.error, true);
-      assert.equal(await page.isVisible('#modal'), true, 'the dialog stays open');
-      assert.equal(host.read('state.json'), before);
-      assert.deepEqual(await page.evaluate(() => [state.logs[0].cft, state.logs[0].image]), [10, '']);
+test('a photo chosen in the timber stock dialog is kept beside the books and shown on its card', async () => {
+  await withApp(async (page, host) => {
+    await page.evaluate(() => openPage('products'));
+    await page.click('#addProduct');
+    await page.fill('#modalForm [name=name]', 'সেগুন ২×৪ কাঠ');
+    await page.setInputFiles('#modalForm [name=imageFile]', { name: 'timber.jpg', mimeType: 'image/jpeg', buffer: photo });
+    await page.click('#modalForm button[type="submit"]');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
 
-      // Once the way is clear the same save goes through.
-      fs.rmSync(path.join(host.dataDir, 'pictures'));
-      await page.click('#modalForm button[type="submit"]');
-      await waitToast(page, 'সংরক্ষণ হয়েছে');
-      const saved = JSON.parse(host.read('state.json')).logs[0];
-      assert.equal(saved.cft, 22.5);
-      assert.match(saved.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
-    },
-    { files: { 'state.json': before } },
-  );
+    const item = JSON.parse(host.read('state.json')).products[0];
+    assert.equal(item.name, 'সেগুন ২×৪ কাঠ');
+    assert.match(item.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
+    const file = fs.readFileSync(path.join(host.dataDir, item.image));
+    assert.equal(nameOf(file), item.image, 'the file is named by its bytes');
+    assert.equal(pictureFiles(host).length, 1);
+
+    const card = '#content .stock-card:first-child img.product-thumb';
+    await page.waitForFunction((sel) => document.querySelector(sel).complete, card);
+    assert.equal(await page.getAttribute(card, 'src'), item.image);
+    assert.deepEqual(await page.$eval(card, (img) => [img.naturalWidth, img.naturalHeight]), [960, 720]);
+  });
+});
+
+test('a picture whose upload fails stops the log purchase and changes nothing', async () => {
+  await withApp(async (page, host) => {
+    // A first purchase, so there is a stored document to compare with.
+    await page.evaluate(() => commitChange(() => (state.settings.owner = 'করিম')));
+    const before = host.read('state.json');
+    // A file where the pictures folder belongs: the host cannot store any.
+    fs.writeFileSync(path.join(host.dataDir, 'pictures'), 'in the way');
+    await page.evaluate(() => openPage('logs'));
+    await page.click('#addLog');
+    await page.fill('#modalForm [name=cft]', '100');
+    await page.fill('#modalForm [name=rate]', '2000');
+    await page.setInputFiles('#modalForm [name=imageFile]', { name: 'logs.jpg', mimeType: 'image/jpeg', buffer: variant(3) });
+    await page.click('#modalForm button[type="submit"]');
+    const t = await waitToast(page, /^ছবি সংরক্ষণ করা যায়নি: /);
+    assert.equal(t.error, true);
+    assert.equal(await page.isVisible('#modal'), true, 'the dialog stays open');
+    assert.equal(host.read('state.json'), before);
+    assert.equal(await page.evaluate(() => JSON.stringify(state)), before, 'the supplier\'s totals included');
+
+    // Once the way is clear the same save goes through.
+    fs.rmSync(path.join(host.dataDir, 'pictures'));
+    await page.click('#modalForm button[type="submit"]');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    const saved = JSON.parse(host.read('state.json')).logs[0];
+    assert.equal(saved.total, 200000);
+    assert.match(saved.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
+  });
 });
