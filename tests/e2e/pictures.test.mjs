@@ -189,3 +189,19 @@ test('a picture whose upload fails stops the log purchase and changes nothing', 
     assert.match(saved.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
   });
 });
+
+test('a logo chosen on the settings page is kept beside the books and shown in the brand bar', async () => {
+  await withApp(async (page, host) => {
+    await page.evaluate(() => openPage('settings'));
+    await page.setInputFiles('#settingsForm [name=logoFile]', { name: 'logo.jpg', mimeType: 'image/jpeg', buffer: photo });
+    await page.click('#saveSettings');
+    await waitToast(page, 'সেটিংস সংরক্ষণ হয়েছে');
+    const logo = JSON.parse(host.read('state.json')).settings.logo;
+    assert.match(logo, /^pictures\/[0-9a-f]{64}\.jpg$/);
+    assert.equal(nameOf(fs.readFileSync(path.join(host.dataDir, logo))), logo);
+    await page.waitForFunction(() => document.querySelector('#brandLogo').complete);
+    assert.ok((await page.getAttribute('#brandLogo', 'src')).endsWith(logo));
+    // The logo is scaled to 720 pixels on its long side, as before.
+    assert.deepEqual(await page.$eval('#brandLogo', (img) => [img.naturalWidth, img.naturalHeight]), [720, 540]);
+  });
+});
