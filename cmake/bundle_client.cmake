@@ -3,6 +3,10 @@
 # classic script the page loads. The parts share one global scope on purpose.
 file(STRINGS ${LIST} parts REGEX "^[^#]")
 set(body "")
+# Top-level names declared so far, with the part that declared each. The parts
+# share one scope, where a second `function` of the same name silently
+# replaces the first and a second `const` only fails when the page loads.
+set(declared_names "")
 foreach(part IN LISTS parts)
   string(STRIP "${part}" part)
   if(NOT part)
@@ -12,6 +16,17 @@ foreach(part IN LISTS parts)
     message(FATAL_ERROR "client part ${part} listed in ${LIST} is missing")
   endif()
   file(READ ${SRC_DIR}/${part} text)
+  file(STRINGS ${SRC_DIR}/${part} decls REGEX "^(async +function|function|const|let|var|class) +[A-Za-z_$][A-Za-z0-9_$]*")
+  foreach(decl IN LISTS decls)
+    string(REGEX REPLACE "^(async +function|function|const|let|var|class) +([A-Za-z_$][A-Za-z0-9_$]*).*" "\\2" name "${decl}")
+    list(FIND declared_names "${name}" at)
+    if(NOT at EQUAL -1)
+      math(EXPR at "${at} + 1")
+      list(GET declared_names ${at} first)
+      message(FATAL_ERROR "client part ${part} declares ${name}, already declared by ${first}")
+    endif()
+    list(APPEND declared_names "${name}" "${part}")
+  endforeach()
   string(APPEND body "${text}")
   if(NOT text MATCHES "\n$")
     string(APPEND body "\n")

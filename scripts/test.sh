@@ -20,6 +20,8 @@ status=0
 run() { echo "== $*"; "$@" || status=1; }
 
 run scripts/isolated.sh ctest --preset native --parallel "$jobs"
-# One file at a time: the end-to-end and Wine tests share the host's fixed port.
-run scripts/isolated.sh node --test --test-concurrency=1 tests/
+# The client's logic tests share nothing and run side by side; the end-to-end,
+# crash and Wine tests share the host's fixed port and run one file at a time.
+run node --test --test-concurrency="$(( jobs > 1 ? jobs : 2 ))" tests/client/
+run scripts/isolated.sh node --test --test-concurrency=1 tests/e2e/ tests/host/ tests/windows/
 exit $status

@@ -144,10 +144,10 @@ test('the entry buttons open their dialogs only when present', async () => {
     const press = () => ['sale', 'log', 'prod'].forEach((a) => app.doc.querySelector(`#pageActions [data-act="${a}"]`).click());
     press();
     assert.deepEqual(app.errors, []);
-    app.run('window.__opened = []; function saleForm() { __opened.push("sale"); } function logForm(r) { __opened.push("log:" + r); } function productionForm(r) { __opened.push("prod:" + r); }');
+    app.run('window.__opened = []; Object.assign(DASHBOARD_ACTIONS, { sale: (...a) => __opened.push("sale" + a.length), log: (...a) => __opened.push("log" + a.length), prod: (...a) => __opened.push("prod" + a.length) });');
     app.run('openPage("dashboard")');
     press();
-    assert.deepEqual(app.json('__opened'), ['sale', 'log:undefined', 'prod:undefined']);
+    assert.deepEqual(app.json('__opened'), ['sale0', 'log0', 'prod0']);
   } finally {
     app.close();
   }

@@ -126,6 +126,28 @@ describe('save cycle', () => {
     });
   });
 
+  // The change is on disk: a page that fails to draw afterwards must not make
+  // the owner think the sale was lost and enter it again.
+  test('a stored change whose redraw throws is reported as saved, and the fault is logged', async () => {
+    await withDesktop(async (app, host) => {
+      const logged = [];
+      app.win.console.error = (e) => logged.push(String(e && e.message));
+      app.run('window.confirm = () => true; PAGES[0].render = () => { throw new Error("draw fault"); }');
+      openSaleDialog(app);
+      app.doc.querySelector('#modalForm [name=cft]').value = '10';
+      await submitDialog(app);
+      assert.deepEqual(app.toast(), { text: 'সংরক্ষণ হয়েছে', error: false, shown: true });
+      assert.equal(modalShown(app), false);
+      assert.equal(posts(host).length, 1);
+      await app.run('del("products", "w2")');
+      assert.deepEqual(app.toast(), { text: 'মুছে ফেলা হয়েছে', error: false, shown: true });
+      assert.deepEqual(JSON.parse(host.files['state.json']).products.map((p) => [p.id, p.cft]), [['w1', 90]]);
+      assert.deepEqual(logged, ['draw fault', 'draw fault']);
+      // Once per save, the status panels follow the stored document.
+      assert.match(app.doc.querySelector('#footerState').textContent, /৯০ ঘনফুট/);
+    });
+  });
+
   test('a failed write undoes the change and keeps the entries; saving again applies it once', async () => {
     await withDesktop(async (app, host) => {
       openSaleDialog(app);

@@ -107,8 +107,12 @@ test('dates: today is the local calendar day, fmtDate shows local dates', async 
     }
     assert.equal(call(app, 'fmtDate', ''), '');
     assert.equal(call(app, 'fmtDate', undefined), '');
-    assert.equal(call(app, 'fmtDate', 'not a date'), 'not a date');
-    assert.equal(call(app, 'fmtDate', '2026-02-30'), '2026-02-30');
+    // Text that is no date comes back escaped, marked as markup, so a
+    // template shows it once and never as markup.
+    for (const [text, markup] of [['not a date', 'not a date'], ['2026-02-30', '2026-02-30'], ['<b>x</b>&', '&lt;b&gt;x&lt;/b&gt;&amp;']]) {
+      assert.equal(app.run(`String(fmtDate(${JSON.stringify(text)}))`), markup);
+      assert.equal(app.run(`String(html\`<i>\${fmtDate(${JSON.stringify(text)})}</i>\`)`), `<i>${markup}</i>`);
+    }
   });
 });
 

@@ -54,8 +54,8 @@ test('menu, page switching and language', async (t) => {
     assert.ok(isDashboard(doc));
   });
 
-  await t.test('a renderer defined by a later part of the script plugs in', () => {
-    app.run('function renderSales(c) { c.innerHTML = "<p id=salesPage>বিক্রয়</p>"; setActions("<button id=salesAct>x</button>"); }');
+  await t.test('a page with a renderer in the page table is drawn, and its actions go when it is left', () => {
+    app.run('PAGES.find((p) => p.id === "sales").render = function (c) { c.innerHTML = "<p id=salesPage>বিক্রয়</p>"; setActions("<button id=salesAct>x</button>"); }');
     app.run('openPage("sales")');
     assert.ok(doc.getElementById('salesPage'));
     assert.ok(doc.getElementById('salesAct'));
@@ -63,6 +63,30 @@ test('menu, page switching and language', async (t) => {
     buttons().find((b) => b.dataset.page === 'yards').click();
     assert.equal(doc.getElementById('salesAct'), null);
     assert.ok(isDashboard(doc));
+  });
+
+  await t.test("clicks reach the shown page's button table, once per click however often it was drawn", () => {
+    app.run(`window.__clicks = [];
+      Object.assign(PAGES.find((p) => p.id === "sales"), {
+        render(c) {
+          c.innerHTML = '<div data-edit-s="outer"><button data-del-s="S-1"><span id=inner>x</span></button><button data-edit-s="S-2" id=edit2>e</button></div><p id=plain>p</p>';
+          setActions('<button id=addSale><b id=addInner>+</b></button>');
+        },
+        clicks: {
+          "#addSale": (v) => __clicks.push("add:" + v),
+          "data-del-s": (v, el) => __clicks.push("del:" + v + ":" + el.tagName),
+          "data-edit-s": (v) => __clicks.push("edit:" + v),
+        },
+      });
+      openPage("sales"); renderPage(); renderPage();`);
+    for (const id of ['inner', 'edit2', 'plain', 'addInner']) doc.getElementById(id).click();
+    // The nearest marked element wins; a click on nothing marked reaches the enclosing mark.
+    assert.deepEqual(app.json('__clicks'), ['del:S-1:BUTTON', 'edit:S-2', 'add:addSale']);
+    // Another page's table does not answer on this page.
+    app.run('__clicks = []; openPage("dashboard")');
+    doc.querySelector('#content').insertAdjacentHTML('beforeend', '<button data-del-s="S-9" id=stray>x</button>');
+    doc.getElementById('stray').click();
+    assert.deepEqual(app.json('__clicks'), []);
   });
 
   await t.test('an unknown page id draws the dashboard titled with the id, nothing active', () => {
@@ -109,7 +133,7 @@ test('quick actions open the dialogs when present and the reports page', async (
     quick('sale').click();
     quick('purchase').click();
     assert.deepEqual(app.errors, []);
-    app.run('window.__opened = []; function saleForm() { __opened.push("sale"); } function logForm() { __opened.push("log"); }');
+    app.run('window.__opened = []; QUICK_ACTIONS.sale = () => __opened.push("sale"); QUICK_ACTIONS.purchase = () => __opened.push("log");');
     quick('sale').click();
     quick('purchase').click();
     assert.deepEqual(app.json('__opened'), ['sale', 'log']);
@@ -239,11 +263,13 @@ test('applySettings copies the business profile into the shell', async (t) => {
 test('stat builds one card with a fixed 78 % bar', async () => {
   const app = await boot();
   try {
-    app.run('document.getElementById("content").innerHTML = stat("<i>L</i>", "৳ ১", "sub") + stat("a", "b", "c", "var(--gold)")');
+    app.run('document.getElementById("content").innerHTML = stat(raw("<i>L</i>"), "৳ ১", "<sub>") + stat("a", "b", "c", "var(--gold)")');
     const cards = [...app.doc.querySelectorAll('#content > .card.stat')];
     assert.equal(cards.length, 2);
     assert.deepEqual([...cards[0].children].map((c) => c.className), ['label', 'value', 'sub', 'bar']);
+    // Markup passes as marked; plain text is text.
     assert.equal(cards[0].querySelector('.label i').textContent, 'L');
+    assert.equal(cards[0].querySelector('.sub').textContent, '<sub>');
     const fill = (c) => c.querySelector('.bar').firstElementChild.style;
     assert.equal(fill(cards[0]).width, '78%');
     assert.equal(fill(cards[0]).background, 'var(--purple)');

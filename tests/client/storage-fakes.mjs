@@ -25,6 +25,8 @@ const FILES = { '/api/state': 'state.json', '/api/account': 'account.json' };
 // The document API as the host answers it: GET gives the stored bytes or
 // "null", POST stores a well-formed JSON body. `hold` keeps POST replies back
 // until `release()`; `refuse` answers every POST with that error text;
+// `unreadable` answers every GET with a 500 of that text (a file that exists
+// but cannot be read);
 // `down` makes every request fail like an unreachable host.
 export function fakeHost(files = {}) {
   const host = {
@@ -46,7 +48,10 @@ export function fakeHost(files = {}) {
       if (host.down) throw new TypeError('Failed to fetch');
       const name = FILES[path];
       if (!name) return reply(404, '404 page not found\n', 'text/plain; charset=utf-8');
-      if (method === 'GET') return reply(200, host.files[name] ?? 'null', 'application/json');
+      if (method === 'GET') {
+        if (host.unreadable) return reply(500, host.unreadable + '\n', 'text/plain; charset=utf-8');
+        return reply(200, host.files[name] ?? 'null', 'application/json');
+      }
       host.inFlight++;
       host.maxInFlight = Math.max(host.maxInFlight, host.inFlight);
       try {

@@ -48,6 +48,7 @@ describe('desktop start-up', () => {
   for (const [why, prepare] of [
     ['host not reachable', (host) => (host.down = true)],
     ['state.json is not JSON', (host) => (host.files['state.json'] = '{"version": 2, "settings": {')],
+    ['state.json exists but cannot be read', (host) => (host.unreadable = 'state.json: sharing violation')],
   ]) {
     test(`start-up that cannot read the document (${why}) refuses every save`, async () => {
       const host = fakeHost();
@@ -56,6 +57,7 @@ describe('desktop start-up', () => {
         assert.match(app.toast().text, /^অ্যাপ চালু করতে সমস্যা: /);
         assert.equal(app.toast().error, true);
         host.down = false;
+        host.unreadable = null;
         const before = app.json('state');
         await assert.rejects(app.run('commitChange(() => { state.products[0].cft = 1; })'), LOCKED);
         assert.deepEqual(app.json('state'), before);
@@ -165,7 +167,6 @@ describe('browser storage', () => {
     const cases = [
       ['IndexedDB record wins over a different mirror', { idb: 'IDB', mirror: 'MIRROR' }, 'IDB'],
       ['empty IndexedDB store: the mirror', { idb: null, mirror: 'MIRROR' }, 'MIRROR'],
-      ['IndexedDB will not open: the mirror', { idb: 'IDB', failOpen: true, mirror: 'MIRROR' }, 'MIRROR'],
       ['no IndexedDB at all: the mirror', { noIdb: true, mirror: 'MIRROR' }, 'MIRROR'],
       ['a mirror that does not parse counts as none', { idb: null, mirrorText: '{"settings":' }, 'স মিল ম্যানেজমেন্ট'],
     ];
@@ -188,6 +189,21 @@ describe('browser storage', () => {
         },
       );
     }
+  });
+
+  test('an IndexedDB that is there but will not open locks every save', async () => {
+    const idb = fakeIndexedDB({ failOpen: true });
+    seedIdb(idb, storedDoc('IDB'));
+    await withApp(
+      { url: BROWSER_URL, idb, setup: (win) => win.localStorage.setItem(DB_KEY, JSON.stringify(storedDoc('MIRROR'))) },
+      async (app) => {
+        assert.match(app.toast().text, /^অ্যাপ চালু করতে সমস্যা: /);
+        idb.failOpen = false;
+        await assert.rejects(app.run('commitChange(() => { state.settings.businessName = "NEW"; })'), LOCKED);
+        assert.equal(idb.data.get('state').settings.businessName, 'IDB');
+        assert.equal(JSON.parse(app.win.localStorage.getItem(DB_KEY)).settings.businessName, 'MIRROR');
+      },
+    );
   });
 
   test('webSave: where the document ends up, and when the write fails', async () => {

@@ -37,9 +37,9 @@ function stockByWood() {
   return Array.from(rows, ([category, volume]) => ({ category, volume }));
 }
 
-function openIfPresent(form) {
-  if (typeof form === "function") form();
-}
+// The dashboard's action buttons, by their data-act value. Each page adds
+// the line of its own dialog.
+const DASHBOARD_ACTIONS = {};
 
 function renderDashboard(c) {
   const f = dashboardFigures();
@@ -47,39 +47,24 @@ function renderDashboard(c) {
   const low = state.products.filter((p) => isLowStock(p, threshold));
 
   setActions(
-    `<button class="primary" data-act="sale">+ বিক্রয়</button>` +
-      `<button class="secondary" data-act="log">+ লগ ক্রয়</button>` +
-      `<button class="secondary" data-act="prod">+ চেরাই</button>`
+    html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button>`
   );
 
-  c.innerHTML =
-    `<div class="grid g4">` +
-    stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)") +
-    stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)") +
-    stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)") +
-    stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন", "var(--gold)") +
-    `</div><div class="grid g4" style="margin-top:10px">` +
-    stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)") +
-    stat("চেরাই ব্যাচ", f.batches.toLocaleString("bn-BD") + " টি", cft(f.output) + " উৎপাদন", "var(--pink)") +
-    stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)") +
-    stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)") +
-    `</div><div class="grid g2" style="margin-top:10px">` +
-    `<div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>` +
-    stockByWood()
-      .map((r) => `<div class="reportline"><span>${esc(r.category)}</span><b>${cft(r.volume)}</b></div>`)
-      .join("") +
-    `</div><div class="card"><h3>স্টক সতর্কতা</h3>` +
-    (low.length
-      ? low.map((p) => `<div class="notice" style="margin-bottom:6px">⚠️ ${esc(p.name)} — ${cft(p.cft)}</div>`).join("")
-      : `<div class="empty">কোন Low Stock নেই</div>`) +
-    `</div></div>`;
-
-  $$("#pageActions [data-act]").forEach((b) => {
-    b.addEventListener("click", () => {
-      const act = b.getAttribute("data-act");
-      if (act === "sale") openIfPresent(typeof saleForm === "function" ? saleForm : null);
-      else if (act === "log") openIfPresent(typeof logForm === "function" ? logForm : null);
-      else if (act === "prod") openIfPresent(typeof productionForm === "function" ? productionForm : null);
-    });
-  });
+  c.innerHTML = String(html`<div class="grid g4">${[
+    stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)"),
+    stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)"),
+    stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)"),
+    stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন", "var(--gold)"),
+  ]}</div><div class="grid g4" style="margin-top:10px">${[
+    stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
+    stat("চেরাই ব্যাচ", f.batches.toLocaleString("bn-BD") + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
+    stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
+    stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)"),
+  ]}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
+    reportLine(r.category, cft(r.volume))
+  )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${
+    low.length
+      ? low.map((p) => html`<div class="notice" style="margin-bottom:6px">⚠️ ${p.name} — ${cft(p.cft)}</div>`)
+      : html`<div class="empty">কোন Low Stock নেই</div>`
+  }</div></div>`);
 }

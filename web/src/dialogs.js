@@ -24,16 +24,7 @@ function selectField(label, name, options, selected = "", cls = "") {
 }
 
 function imageField(label, name, current = "", cls = "full") {
-  return (
-    `<div class="${fieldClass(cls)}"><label>${label}</label>` +
-    `<div class="image-picker">` +
-    `<img class="image-preview" src="${esc(current || PICTURE_PLACEHOLDER)}" alt="ছবি">` +
-    `<div class="image-picker-actions">` +
-    `<input type="file" name="${esc(name)}" accept="image/*" capture="environment">` +
-    `<label class="checkline"><input type="checkbox" name="removeImage" value="1"> ছবি মুছুন</label>` +
-    `<small>JPG/PNG/WebP · মোবাইল ক্যামেরা/গ্যালারি থেকেও ছবি নেওয়া যাবে</small>` +
-    `</div></div></div>`
-  );
+  return html`<div class="${fieldClass(cls)}"><label>${label}</label><div class="image-picker"><img class="image-preview" src="${current || PICTURE_PLACEHOLDER}" alt="ছবি"><div class="image-picker-actions"><input type="file" name="${name}" accept="image/*" capture="environment"><label class="checkline"><input type="checkbox" name="removeImage" value="1"> ছবি মুছুন</label><small>JPG/PNG/WebP · মোবাইল ক্যামেরা/গ্যালারি থেকেও ছবি নেওয়া যাবে</small></div></div></div>`;
 }
 
 function bindImagePreview(root = document) {
@@ -101,7 +92,7 @@ function fileToDataURL(file, maxSide = 960, quality = 0.84) {
 
 function thumb(record) {
   const r = record || {};
-  return `<img class="product-thumb large" src="${esc(r.image || PICTURE_PLACEHOLDER)}" alt="${esc(r.name || r.wood || "কাঠ")}">`;
+  return html`<img class="product-thumb large" src="${r.image || PICTURE_PLACEHOLDER}" alt="${r.name || r.wood || "কাঠ"}">`;
 }
 
 function upsert(key, record) {
@@ -109,6 +100,26 @@ function upsert(key, record) {
   const i = list.findIndex((x) => x && x.id === record.id);
   if (i >= 0) list[i] = record;
   else list.unshift(record);
+}
+
+// A dialog's entries as a plain object, the first value of each name (text,
+// or a File for a picture field), so the save rules take plain values.
+function formValues(data) {
+  const values = {};
+  for (const [name, value] of data.entries()) {
+    if (!Object.prototype.hasOwnProperty.call(values, name)) values[name] = value;
+  }
+  return values;
+}
+
+// After a change is stored, a fault while drawing must not read as a failed
+// save: the owner would enter the sale again. It is logged instead.
+function redrawAfterSave() {
+  try {
+    drawPage();
+  } catch (err) {
+    console.error(err);
+  }
 }
 
 function errorText(err, fallback) {
@@ -128,7 +139,7 @@ function modal(title, body, onSave) {
   const serial = ++dialogSerial;
   const form = $("#modalForm");
   $("#modalTitle").textContent = title;
-  $("#modalBody").innerHTML = `<div class="formgrid">${body}</div>`;
+  $("#modalBody").innerHTML = String(html`<div class="formgrid">${raw(body)}</div>`);
   $("#modal").classList.remove("hidden");
   bindImagePreview($("#modal"));
   let saving = false;
@@ -142,13 +153,16 @@ function modal(title, body, onSave) {
     buttons.forEach((b) => (b.disabled = true));
     try {
       const data = new FormData(form);
-      await commitChange(() => onSave(data));
+      try {
+        await commitChange(() => onSave(data));
+      } catch (err) {
+        // The document is as it was before the save; the entries stay.
+        toast(errorText(err, "সংরক্ষণ হয়নি"), true);
+        return;
+      }
       if (serial === dialogSerial) closeModal();
-      renderPage();
+      redrawAfterSave();
       toast("সংরক্ষণ হয়েছে");
-    } catch (err) {
-      // The document is as it was before the save; the entries stay.
-      toast(errorText(err, "সংরক্ষণ হয়নি"), true);
     } finally {
       saving = false;
       buttons.forEach((b) => (b.disabled = false));
@@ -184,6 +198,6 @@ async function del(key, id) {
   } finally {
     deleting.delete(mark);
   }
-  renderPage();
+  redrawAfterSave();
   toast("মুছে ফেলা হয়েছে");
 }

@@ -19,6 +19,38 @@ function esc(v) {
   return String(v == null ? "" : v).replace(/[&<>"']/g, (ch) => ESC_MAP[ch]);
 }
 
+// Markup that is already safe to put into the page. Every other value that
+// reaches a template is text and is escaped, so a renderer cannot forget to.
+class Markup {
+  constructor(text) {
+    this.text = String(text);
+  }
+  toString() {
+    return this.text;
+  }
+}
+
+// Marks a fixed, trusted text as markup. Never for values from the document.
+function raw(text) {
+  return text instanceof Markup ? text : new Markup(text == null ? "" : text);
+}
+
+function markupOf(v) {
+  if (v instanceof Markup) return v.text;
+  if (v == null || v === false) return "";
+  if (Array.isArray(v)) return v.map(markupOf).join("");
+  return esc(v);
+}
+
+// Tagged template: html`<td>${name}</td>`. Substitutions are escaped unless
+// they are Markup; arrays are joined; null, undefined and false give nothing,
+// so `${cond && html`...`}` reads naturally.
+function html(strings, ...values) {
+  let out = strings[0];
+  for (let i = 0; i < values.length; i++) out += markupOf(values[i]) + strings[i + 1];
+  return new Markup(out);
+}
+
 // Numbers read from forms and documents: blank, non-numeric and non-finite
 // values count as 0, so a stray "1e999" can never become Infinity (which JSON
 // would store as null).
@@ -50,27 +82,73 @@ function uid(prefix) {
   return prefix + "-" + Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 7);
 }
 
+// One formatter per time zone: building one costs far more than formatting,
+// and a page of ten thousand sales formats ten thousand dates. The zone is
+// told apart by its offsets in winter and summer, so a change of the
+// computer's zone while the page is open still takes effect.
+let dateFormatter = null;
+let dateFormatterZone = "";
+function dateFormat() {
+  const zone = new Date(2026, 0, 1).getTimezoneOffset() + "/" + new Date(2026, 6, 1).getTimezoneOffset();
+  if (!dateFormatter || zone !== dateFormatterZone) {
+    dateFormatter = new Intl.DateTimeFormat("bn-BD", { day: "2-digit", month: "short", year: "numeric" });
+    dateFormatterZone = zone;
+  }
+  return dateFormatter;
+}
+
 // yyyy-mm-dd taken as local midnight (a bare ISO date would parse as UTC and
-// show the previous day west of Greenwich). Anything unreadable is shown as is.
-// The formatter is made per call so that it follows the zone the dates are
-// built in, even if the computer's zone changes while the page is open.
+// show the previous day west of Greenwich). Text that is no such date is
+// shown as it is, escaped and marked as markup, so it is safe both in a
+// template and where a caller builds markup by hand.
 function fmtDate(d) {
   if (d == null || d === "") return "";
-  try {
-    const DATE_FMT = new Intl.DateTimeFormat("bn-BD", { day: "2-digit", month: "short", year: "numeric" });
-    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(String(d));
-    if (!m) return DATE_FMT.format(new Date(d));
+  const text = String(d);
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (m) {
     const date = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]));
     // "2026-02-30" would roll over into March: show such a text unchanged.
-    if (date.getMonth() !== Number(m[2]) - 1 || date.getDate() !== Number(m[3])) return d;
-    return DATE_FMT.format(date);
-  } catch (e) {
-    return d;
+    if (date.getMonth() === Number(m[2]) - 1 && date.getDate() === Number(m[3])) {
+      try {
+        return dateFormat().format(date);
+      } catch (e) {
+        // fall through: shown as it came
+      }
+    }
   }
+  return raw(esc(text));
 }
 
 function sum(list, fn) {
   return (Array.isArray(list) ? list : []).reduce((t, x) => t + num(fn(x)), 0);
+}
+
+// Computed figures are rounded where they are computed, so that 4.35 × 100
+// is stored as 435 and a running balance never drifts by floating-point
+// noise. Entered values are stored as entered. Rounding goes through the
+// decimal text, so 1.005 becomes 1.01 as a person would expect.
+function roundTo(v, places) {
+  const n = num(v);
+  const a = Math.abs(n);
+  const text = String(a);
+  const r = text.includes("e") ? Number(a.toFixed(places)) : Number(Math.round(Number(text + "e" + places)) + "e-" + places);
+  return n < 0 && r !== 0 ? -r : r;
+}
+function roundMoney(v) {
+  return roundTo(v, 2);
+}
+function roundCft(v) {
+  return roundTo(v, 3);
+}
+
+const NEGATIVE_MESSAGE = "ঋণাত্মক সংখ্যা দেওয়া যাবে না";
+
+// Quantities and amounts that cannot be below zero; the save stops before
+// anything is changed.
+function refuseNegative(values, names) {
+  for (const name of names) {
+    if (num(values ? values[name] : undefined) < 0) throw new Error(NEGATIVE_MESSAGE);
+  }
 }
 
 // Document number: prefix, local year and the record count plus 101. After a
@@ -104,7 +182,7 @@ function toast(message, error = false) {
   toastTimer = setTimeout(() => t.classList.add("hidden"), 2600);
 }
 
-function setActions(html = "") {
+function setActions(markup = "") {
   const a = $("#pageActions");
-  if (a) a.innerHTML = html;
+  if (a) a.innerHTML = String(markup);
 }

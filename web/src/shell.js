@@ -4,75 +4,57 @@
 
 const DEFAULT_NAME = "স মিল ম্যানেজমেন্ট";
 
-// Page id, icon, Bengali label, in menu order.
-const MENUS = [
-  ["dashboard", "\u2302", "ড্যাশবোর্ড"],
-  ["yards", "\u25A6", "ইয়ার্ড ও গুদাম"],
-  ["logs", "\u{1F333}", "গাছ/লগ ক্রয়"],
-  ["production", "\u2699", "চেরাই ও উৎপাদন"],
-  ["products", "\u{1FAB5}", "প্রস্তুত কাঠ স্টক"],
-  ["sales", "\u09F3", "বিক্রয় হিসাব"],
-  ["customers", "\u2659", "গ্রাহক/ক্রেতা"],
-  ["suppliers", "\u265F", "গাছ/লগ সাপ্লায়ার"],
-  ["payments", "\u2713", "বাকি আদায়/পরিশোধ"],
-  ["workers", "\u265C", "শ্রমিক ও মজুরি"],
-  ["expenses", "\u25A5", "খরচ হিসাব"],
-  ["reports", "\u25EB", "রিপোর্ট"],
-  ["settings", "\u2699", "সেটিংস"],
+// Every page in menu order: its id, menu icon, Bengali and English menu
+// texts, renderer and button table. A page without a renderer yet draws the
+// dashboard. `clicks` maps an attribute name (or "#id") to the handler of
+// the buttons that carry it; one listener on the content area and one on the
+// page actions dispatch to the current page's table, so no renderer binds
+// anything.
+const PAGES = [
+  { id: "dashboard", icon: "\u2302", bn: "ড্যাশবোর্ড", en: "Dashboard", render: renderDashboard, clicks: { "data-act": (act) => runAction(DASHBOARD_ACTIONS, act) } },
+  { id: "yards", icon: "\u25A6", bn: "ইয়ার্ড ও গুদাম", en: "Yards & Stores", render: null, clicks: {} },
+  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: null, clicks: {} },
+  { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: null, clicks: {} },
+  { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: null, clicks: {} },
+  { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: null, clicks: {} },
+  { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: null, clicks: {} },
+  { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: null, clicks: {} },
+  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: null, clicks: {} },
+  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: null, clicks: {} },
+  { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: null, clicks: {} },
+  { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: null, clicks: {} },
+  { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: null, clicks: {} },
 ];
 
-const EN = {
-  dashboard: "Dashboard",
-  yards: "Yards & Stores",
-  logs: "Log Purchases",
-  production: "Sawing & Production",
-  products: "Timber Stock",
-  sales: "Sales",
-  customers: "Customers",
-  suppliers: "Suppliers",
-  payments: "Payments",
-  workers: "Workers & Wages",
-  expenses: "Expenses",
-  reports: "Reports",
-  settings: "Settings",
+// The menu rows (id, icon, Bengali label) and the English labels, as views of the page table.
+const MENUS = PAGES.map((p) => [p.id, p.icon, p.bn]);
+const EN = Object.fromEntries(PAGES.map((p) => [p.id, p.en]));
+
+// The quick actions of the right bar; a form that is not part of the build has no entry.
+const QUICK_ACTIONS = {
+  report: () => openPage("reports"),
 };
 
-// Renderer of each page. The business pages, reports and settings come from
-// later parts of the script; each is looked up when a page is drawn, so a
-// page whose renderer is not part of the build shows the dashboard.
-const PAGE_RENDERERS = {
-  dashboard: () => renderDashboard,
-  yards: () => (typeof renderYards === "function" ? renderYards : null),
-  logs: () => (typeof renderLogs === "function" ? renderLogs : null),
-  production: () => (typeof renderProduction === "function" ? renderProduction : null),
-  products: () => (typeof renderProducts === "function" ? renderProducts : null),
-  sales: () => (typeof renderSales === "function" ? renderSales : null),
-  customers: () => (typeof renderCustomers === "function" ? renderCustomers : null),
-  suppliers: () => (typeof renderSuppliers === "function" ? renderSuppliers : null),
-  payments: () => (typeof renderPayments === "function" ? renderPayments : null),
-  workers: () => (typeof renderWorkers === "function" ? renderWorkers : null),
-  expenses: () => (typeof renderExpenses === "function" ? renderExpenses : null),
-  reports: () => (typeof renderReports === "function" ? renderReports : null),
-  settings: () => (typeof renderSettings === "function" ? renderSettings : null),
-};
+function runAction(table, name) {
+  if (Object.prototype.hasOwnProperty.call(table, name)) table[name]();
+}
+
+function pageById(page) {
+  return PAGES.find((p) => p.id === page) || null;
+}
 
 function menuLabel(page) {
-  if (lang === "en") return Object.prototype.hasOwnProperty.call(EN, page) ? EN[page] : page;
-  const row = MENUS.find((m) => m[0] === page);
-  return row ? row[2] : page;
+  const row = pageById(page);
+  if (!row) return page;
+  return lang === "en" ? row.en : row.bn;
 }
 
 function renderNav() {
-  const side = $("#sidebar");
-  side.innerHTML =
-    MENUS.map(
-      ([id, icon]) =>
-        `<button class="navbtn${id === current ? " active" : ""}" data-page="${esc(id)}"><span>${icon}</span><span>${esc(menuLabel(id))}</span></button>`
-    ).join("") +
-    `<div class="side-note"><b>🔒 Local Data Only</b><br>ব্যবসার হিসাব, ছবি ও লেনদেন আপনার ডিভাইসেই থাকবে।</div>`;
-  $$("[data-page]").forEach((el) => {
-    el.onclick = () => openPage(el.getAttribute("data-page"));
-  });
+  $("#sidebar").innerHTML = String(
+    html`${PAGES.map(
+      (p) => html`<button class="navbtn${p.id === current ? " active" : ""}" data-page="${p.id}"><span>${p.icon}</span><span>${menuLabel(p.id)}</span></button>`
+    )}<div class="side-note"><b>🔒 Local Data Only</b><br>ব্যবসার হিসাব, ছবি ও লেনদেন আপনার ডিভাইসেই থাকবে।</div>`
+  );
 }
 
 function openPage(page) {
@@ -85,15 +67,51 @@ function openPage(page) {
   renderPage();
 }
 
-// The renderer for a page id; unknown ids and pages whose renderer is not
-// part of this build draw the dashboard.
+// The page drawn for an id: unknown ids and pages whose renderer is not part
+// of this build draw the dashboard.
+function shownPage(page) {
+  const row = pageById(page);
+  return row && row.render ? row : PAGES[0];
+}
+
 function pageRenderer(page) {
-  const lookup = Object.prototype.hasOwnProperty.call(PAGE_RENDERERS, page) ? PAGE_RENDERERS[page] : null;
-  return (lookup && lookup()) || renderDashboard;
+  return shownPage(page).render;
+}
+
+// The one click listener of a page region: the nearest element from the
+// click's target up to the region that carries a key of the shown page's
+// table gets its handler, with the attribute's value (the id for "#id" keys).
+function dispatchPageClick(region, event) {
+  const table = shownPage(current).clicks || {};
+  const keys = Object.keys(table);
+  if (!keys.length) return;
+  for (let el = event.target; el && el.nodeType === 1; el = el.parentElement) {
+    for (const key of keys) {
+      const value = key.startsWith("#") ? (el.id === key.slice(1) ? el.id : null) : el.getAttribute(key);
+      if (value !== null) {
+        table[key](value, el, event);
+        return;
+      }
+    }
+    if (el === region) return;
+  }
+}
+
+function bindPageClicks() {
+  for (const id of ["content", "pageActions"]) {
+    const region = document.getElementById(id);
+    if (region) region.addEventListener("click", (event) => dispatchPageClick(region, event));
+  }
 }
 
 function renderPage() {
   updateStatusUI();
+  drawPage();
+}
+
+// The page alone, without the status panels: after a save, whose write has
+// just brought the panels up to date.
+function drawPage() {
   setActions();
   pageRenderer(current)($("#content"));
 }
@@ -112,7 +130,7 @@ function resolvedLogo() {
 }
 
 function stat(label, value, sub, color = "var(--purple)") {
-  return `<div class="card stat"><div class="label">${label}</div><div class="value">${value}</div><div class="sub">${sub}</div><div class="bar"><i style="width:78%;background:${esc(color)}"></i></div></div>`;
+  return html`<div class="card stat"><div class="label">${label}</div><div class="value">${value}</div><div class="sub">${sub}</div><div class="bar"><i style="width:78%;background:${color}"></i></div></div>`;
 }
 
 function updateStatusUI() {
@@ -127,18 +145,14 @@ function updateStatusUI() {
 
   $("#footerState").textContent = String(storageMode).toUpperCase() + " • " + pcs(pieces) + " • " + cft(volume);
 
-  const row = (label, value, color) =>
-    `<div><span class="muted">${label}</span><b${color ? ` style="color:${color}"` : ""}>${value}</b></div>`;
-  $("#rightSummary").innerHTML =
-    row("আজকের বিক্রয়", money(todaySales), "var(--gold)") +
-    row("মোট বিক্রয়", money(allSales), "") +
-    row("মোট খরচ", money(expenses), "var(--red)") +
-    row("গ্রাহকের বাকি", money(due), "#bef264");
+  const row = (label, value, color) => html`<div><span class="muted">${label}</span><b${color ? html` style="color:${color}"` : ""}>${value}</b></div>`;
+  $("#rightSummary").innerHTML = String(
+    html`${row("আজকের বিক্রয়", money(todaySales), "var(--gold)")}${row("মোট বিক্রয়", money(allSales), "")}${row("মোট খরচ", money(expenses), "var(--red)")}${row("গ্রাহকের বাকি", money(due), "#bef264")}`
+  );
 
-  $("#storageNote").innerHTML =
-    "<b>ডেটা স্টোরেজ</b><br>" +
-    (IS_DESKTOP ? "Windows App: সব ব্যবসার ডেটা এই PC-র Local AppData-তে।" : "Web/PWA: সব ব্যবসার ডেটা এই ব্রাউজারের IndexedDB-তে।") +
-    "<br><br><b>সার্ভারে ব্যবসার ডেটা: NONE</b>";
+  $("#storageNote").innerHTML = String(
+    html`<b>ডেটা স্টোরেজ</b><br>${IS_DESKTOP ? "Windows App: সব ব্যবসার ডেটা এই PC-র Local AppData-তে।" : "Web/PWA: সব ব্যবসার ডেটা এই ব্রাউজারের IndexedDB-তে।"}<br><br><b>সার্ভারে ব্যবসার ডেটা: NONE</b>`
+  );
 }
 
 function setShellText(sel, text) {
@@ -170,20 +184,19 @@ function setLang(next) {
   openPage(current);
 }
 
-// Called once at load: the language buttons and the quick actions. The sale
-// and purchase dialogs belong to later parts of the script and are opened
-// only when present.
+// Called once at load: the menu, the language buttons, the quick actions
+// and the page regions, each with one listener for good.
 function bindShellControls() {
+  $("#sidebar").addEventListener("click", (event) => {
+    const button = event.target.closest("[data-page]");
+    if (button) openPage(button.getAttribute("data-page"));
+  });
   $("#bnBtn").addEventListener("click", () => setLang("bn"));
   $("#enBtn").addEventListener("click", () => setLang("en"));
   $$("[data-quick]").forEach((el) => {
-    el.addEventListener("click", () => {
-      const what = el.getAttribute("data-quick");
-      if (what === "sale" && typeof saleForm === "function") saleForm();
-      else if (what === "purchase" && typeof logForm === "function") logForm();
-      else if (what === "report") openPage("reports");
-    });
+    el.addEventListener("click", () => runAction(QUICK_ACTIONS, el.getAttribute("data-quick")));
   });
+  bindPageClicks();
 }
 
 function tickClock() {

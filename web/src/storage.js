@@ -70,12 +70,23 @@ async function idbRequest(mode, makeRequest) {
   }
 }
 
-async function webLoad() {
+function hasIndexedDB() {
   try {
+    return !!window.indexedDB;
+  } catch (e) {
+    // Opaque origins throw on mere access; that is "no IndexedDB" as well.
+    return false;
+  }
+}
+
+// IndexedDB holds the books when the browser has it. A database that is
+// there but cannot be opened or read is not "no books": start-up must fail
+// (and so lock writes) rather than let the mirror or the demo document be
+// written over the real books at the next change.
+async function webLoad() {
+  if (hasIndexedDB()) {
     const stored = await idbRequest("readonly", (store) => store.get(IDB_RECORD));
     if (stored) return stored;
-  } catch (e) {
-    // Fall back to the mirror.
   }
   try {
     const text = localStorage.getItem(DB_KEY);
@@ -294,8 +305,14 @@ async function restoreFromFile(event) {
       toast("রিস্টোর হয়নি: " + (err && err.message ? String(err.message).trim() : ""), true);
       return;
     }
-    applySettings();
-    renderPage();
+    // The restored books are stored; a fault while drawing them is logged,
+    // never shown as a failed restore.
+    try {
+      applySettings();
+      drawPage();
+    } catch (err) {
+      console.error(err);
+    }
     toast("রিস্টোর সম্পন্ন");
   } finally {
     input.value = "";

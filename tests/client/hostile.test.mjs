@@ -1,0 +1,60 @@
+// Every page and dialog drawn from a document whose every text is an attack:
+// nothing of it may become an element or an attribute of the page. Each page
+// and each dialog adds its row to DRAWS.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { boot } from './app-boot.mjs';
+
+const HOSTILE = `'"><img src=x onerror=alert(1)>&`;
+
+// [what is drawn, code run in the page after the hostile document is in place]
+const DRAWS = [
+  ['dashboard', 'openPage("dashboard")'],
+  ['menu in English', 'setLang("en")'],
+  ['a page id that is no page', `openPage(${JSON.stringify(HOSTILE)})`],
+  ['shell panels and branding', 'applySettings(); updateStatusUI()'],
+  [
+    'dialog built from the field builders',
+    `modal(state.yards[0].name, html\`\${field(state.yards[0].name, "name", state.yards[0].name)}\${selectField("x", "status", [state.yards[0].status, "b"], state.yards[0].status)}\${imageField("ছবি", "image", state.products[0].image)}\${thumb(state.products[0])}\`, () => {})`,
+  ],
+  ['record builders', `document.getElementById("content").innerHTML = String(html\`\${recordTable([[state.yards[0].name, (r) => r.name], ["b", (r) => tag(r.status, "ok")], ["c", (r) => rowButtons("data-edit-y", "data-del-y", r.id)]], state.yards)}\${cardGrid(state.products, (p) => html\`<div>\${p.name}\${reportLine(p.code, fmtDate(p.size))}</div>\`)}\`)`],
+];
+
+// Every string of the document, ids and settings included, becomes the attack.
+const POISON = `(() => {
+  const poison = (v) => {
+    if (typeof v === 'string') return ${JSON.stringify(HOSTILE)};
+    if (Array.isArray(v)) return v.map(poison);
+    if (v && typeof v === 'object') return Object.fromEntries(Object.entries(v).map(([k, x]) => [k, poison(x)]));
+    return v;
+  };
+  state = poison(seed());
+  state.version = 2;
+})()`;
+
+function injected(doc) {
+  const found = [];
+  for (const el of doc.querySelectorAll('*')) {
+    if (el.hasAttribute('onerror')) found.push(`${el.tagName} onerror`);
+    if (el.tagName === 'IMG' && el.getAttribute('src') === 'x') found.push('IMG src=x');
+  }
+  return found;
+}
+
+test('a hostile document draws as text on every page and dialog', async () => {
+  const app = await boot();
+  try {
+    assert.deepEqual(injected(app.doc), [], 'the page is clean before the attack');
+    for (const [what, code] of DRAWS) {
+      app.run('closeModal(); current = "dashboard"; lang = "bn";');
+      app.run(POISON);
+      app.run(code);
+      assert.deepEqual(injected(app.doc), [], what);
+      const shown = app.doc.body.textContent + app.doc.title;
+      assert.ok(shown.includes(HOSTILE), `${what}: the hostile text is shown as text`);
+    }
+    assert.deepEqual(app.errors, []);
+  } finally {
+    app.close();
+  }
+});
