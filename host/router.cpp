@@ -1,6 +1,8 @@
 #include "router.h"
 
+#include "data_dir.h"
 #include "document_api.h"
+#include "pictures.h"
 #include "static_handler.h"
 
 #include <vector>
@@ -100,9 +102,13 @@ Reply route(const Request& request, const ServeSettings& settings) {
     reply.keep_alive(false);
     return reply;
   }
+  // Picture names are judged exactly as they came, before any cleaning.
+  if (path->compare(0, kPicturePathPrefix.size(), kPicturePathPrefix) == 0)
+    return pictureFile(request, *path, dataDir());
   const std::string clean = cleanPath(*path);
   if (clean == "/api") return redirect(request, "/api/" + std::string(query));
   if (clean != *path) return redirect(request, escapePath(clean) + std::string(query));
+  if (clean == kPictureUploadPath) return pictureUpload(request, dataDir());
   if (clean.compare(0, 5, "/api/") == 0) return apiHandler(request, clean);
   return staticHandler(request, clean);
 }

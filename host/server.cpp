@@ -5,6 +5,7 @@
 #include "document_api.h"
 #include "document_store.h"
 #include "history.h"
+#include "pictures.h"
 #include "platform/listener.h"
 #include "platform/platform.h"
 
@@ -337,6 +338,7 @@ std::error_code runApp() {
   // Only the one serving instance gets here, so no other write is under way.
   removeStrayTemporaries(dataDir(), documentFileNames());
   removeStrayHistoryTemporaries(dataDir());
+  removeStrayPictureTemporaries(dataDir());
   server.start(serverThreadCount());
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   (void)openApp(url);

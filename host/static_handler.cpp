@@ -140,8 +140,13 @@ Reply staticHandler(const Request& request, std::string_view path) {
   const std::string_view bytes = asset->bytes;
   if (reply.find(http::field::content_type) == reply.end())
     reply.set(http::field::content_type, sniffType(bytes));
-  reply.set(http::field::accept_ranges, "bytes");
+  if (const auto slice = selectRange(reply, request, bytes)) reply.body().share(*slice);
+  return reply;
+}
 
+std::optional<std::string_view> selectRange(Reply& reply, const Request& request,
+                                            std::string_view bytes) {
+  reply.set(http::field::accept_ranges, "bytes");
   const auto range = request.find(http::field::range);
   // The files carry no validator, so a conditional range never matches and
   // the whole file is sent.
@@ -153,19 +158,17 @@ Reply staticHandler(const Request& request, std::string_view path) {
       reply.set(http::field::content_range, "bytes " + std::to_string(r.start) + "-" +
                                                 std::to_string(r.start + r.length - 1) + "/" +
                                                 std::to_string(bytes.size()));
-      reply.body().share(bytes.substr(r.start, r.length));
-      return reply;
+      return bytes.substr(r.start, r.length);
     }
     if (outcome != RangeOutcome::Whole) {
       reply.set(http::field::content_range, "bytes */" + std::to_string(bytes.size()));
       setErrorReply(reply, http::status::range_not_satisfiable,
                     outcome == RangeOutcome::NoOverlap ? "invalid range: failed to overlap"
                                                        : "invalid range");
-      return reply;
+      return std::nullopt;
     }
   }
-  reply.body().share(bytes);
-  return reply;
+  return bytes;
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -238,6 +239,25 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     assert.equal(one.status, 200);
     assert.ok(one.body.equals(before), 'the kept version differs from the replaced document');
     assert.equal((await request('GET', '/api/history/..%5Cstate.json')).status, 404);
+  });
+
+  it('stores a posted picture beside the books and serves it', { timeout: 60_000 }, async () => {
+    const jpeg = fs.readFileSync(path.join(repo, 'tests/host/fixtures/plank.jpg'));
+    const hex = crypto.createHash('sha256').update(jpeg).digest('hex');
+    for (let i = 0; i < 2; i++) {
+      const post = await request('POST', '/api/pictures', jpeg);
+      assert.equal(post.status, 200, post.body.toString());
+      assert.deepEqual(JSON.parse(post.body), { name: `pictures/${hex}.jpg` });
+    }
+    assert.deepEqual(fs.readdirSync(path.join(dataDir, 'pictures')), [`${hex}.jpg`]);
+    assert.ok(fs.readFileSync(path.join(dataDir, 'pictures', `${hex}.jpg`)).equals(jpeg), 'the stored file differs');
+
+    const get = await request('GET', `/pictures/${hex}.jpg`);
+    assert.equal(get.status, 200);
+    assert.equal(get.headers['content-type'], 'image/jpeg');
+    assert.ok(get.body.equals(jpeg), 'the served picture differs');
+    assert.equal((await request('POST', '/api/pictures', Buffer.from('not a picture'))).status, 400);
+    assert.equal((await request('GET', `/pictures/${hex.toUpperCase()}.jpg`)).status, 404);
   });
 
   it('a second start ends at once and the first instance keeps serving', { timeout: 120_000 }, async () => {

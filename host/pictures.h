@@ -1,0 +1,65 @@
+#pragma once
+// Pictures kept beside the books: JPEG files in the data folder's
+// "pictures" folder, each named by the SHA-256 of its bytes, so that the
+// state document holds short names instead of the pictures themselves.
+
+#include "http_types.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The path a picture is posted to, and the one its files are served below.
+inline constexpr std::string_view kPictureUploadPath = "/api/pictures";
+inline constexpr std::string_view kPicturePathPrefix = "/pictures/";
+// The folder in the data folder, and the prefix of a name in a document.
+inline constexpr std::string_view kPictureFolder = "pictures";
+// A picture the client makes (960 pixels at most) is a few hundred
+// kilobytes; anything much larger is no such picture.
+inline constexpr std::size_t kPictureLimit = 4u * 1024 * 1024;
+
+// True for exactly 64 lower-case hexadecimal digits followed by ".jpg".
+bool isPictureFileName(std::string_view name);
+
+// True when the bytes are one whole baseline or progressive JPEG stream:
+// the start-of-image marker, well-formed marker segments up to the start of
+// the scan, and the end-of-image marker as the last two bytes.
+bool isJpeg(std::string_view bytes);
+
+// Stores the bytes as pictures/<sha-256 hex>.jpg, atomically; bytes already
+// stored are not written again. Gives the name as documents hold it
+// ("pictures/<hex>.jpg"), or the failure's text.
+struct StoreResult {
+  std::string name;
+  std::optional<std::string> error;
+};
+StoreResult storePicture(const std::filesystem::path& dataFolder, std::string_view bytes);
+
+// POST /api/pictures: one JPEG in the body, answered with its name.
+Reply pictureUpload(const Request& request, const std::filesystem::path& dataFolder);
+
+// GET and HEAD of a path below /pictures/: the stored file of exactly such
+// a name, or 404. `path` is the decoded path, before any cleaning.
+Reply pictureFile(const Request& request, std::string_view path,
+                  const std::filesystem::path& dataFolder);
+
+// Adds every picture name ("pictures/<hex>.jpg") found in a document's text.
+void collectPictureNames(std::string_view text, std::set<std::string>& names);
+
+// Removes every stored picture that no name in `kept` refers to and that was
+// not stored or posted again after `notBefore`: a picture posted just now
+// belongs to a document that is still on its way.
+void removeUnreferencedPictures(const std::filesystem::path& dataFolder,
+                                const std::set<std::string>& kept,
+                                std::filesystem::file_time_type notBefore);
+
+// Removes temporary files that a crash left in the pictures folder.
+void removeStrayPictureTemporaries(const std::filesystem::path& dataFolder);
+
+}  // namespace host
