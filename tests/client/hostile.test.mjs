@@ -18,6 +18,17 @@ const DRAWS = [
     `modal(state.yards[0].name, html\`\${field(state.yards[0].name, "name", state.yards[0].name)}\${selectField("x", "status", [state.yards[0].status, "b"], state.yards[0].status)}\${imageField("ছবি", "image", state.products[0].image)}\${thumb(state.products[0])}\`, () => {})`,
   ],
   ['record builders', `document.getElementById("content").innerHTML = String(html\`\${recordTable([[state.yards[0].name, (r) => r.name], ["b", (r) => tag(r.status, "ok")], ["c", (r) => rowButtons("data-edit-y", "data-del-y", r.id)]], state.yards)}\${cardGrid(state.products, (p) => html\`<div>\${p.name}\${reportLine(p.code, fmtDate(p.size))}</div>\`)}\`)`],
+  ['yards page', 'openPage("yards")'],
+  ['yard dialog (edit)', 'yardForm(state.yards[0].id)'],
+  ['timber stock page', 'openPage("products")'],
+  ['timber stock dialog (edit)', 'productForm(state.products[0].id)'],
+  ['timber stock dialog (new)', 'productForm()'],
+  ['log purchases page', 'openPage("logs")'],
+  ['log purchase dialog (edit)', 'logForm(state.logs[0].id)'],
+  ['log purchase dialog (new)', 'logForm()'],
+  ['production page', 'openPage("production")'],
+  ['batch dialog (edit)', 'productionForm(state.production[0].id)'],
+  ['batch dialog (new)', 'productionForm()'],
 ];
 
 // Every string of the document, ids and settings included, becomes the attack.

@@ -62,7 +62,7 @@ test('menu, page switching and language', async (t) => {
     // Leaving the page clears its actions before the next page draws its own.
     buttons().find((b) => b.dataset.page === 'yards').click();
     assert.equal(doc.getElementById('salesAct'), null);
-    assert.ok(isDashboard(doc));
+    assert.ok(doc.getElementById('addYard'));
   });
 
   await t.test("clicks reach the shown page's button table, once per click however often it was drawn", () => {
@@ -107,7 +107,7 @@ test('menu, page switching and language', async (t) => {
     assert.equal(text(doc, '#pageTitle'), 'Sawing & Production');
     assert.equal(text(doc, '#windowTitle'), 'স মিল ম্যানেজমেন্ট — Sawing & Production');
     // The page itself stays Bengali.
-    assert.match(text(doc, '#content'), /আজকের বিক্রয়/);
+    assert.match(text(doc, '#content'), /আউটপুট/);
     app.run('openPage("nope")');
     assert.equal(text(doc, '#pageTitle'), 'nope');
     doc.getElementById('bnBtn').click();

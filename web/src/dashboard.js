@@ -39,7 +39,10 @@ function stockByWood() {
 
 // The dashboard's action buttons, by their data-act value. Each page adds
 // the line of its own dialog.
-const DASHBOARD_ACTIONS = {};
+const DASHBOARD_ACTIONS = {
+  log: () => logForm(),
+  prod: () => productionForm(),
+};
 
 function renderDashboard(c) {
   const f = dashboardFigures();

@@ -12,10 +12,10 @@ const DEFAULT_NAME = "স মিল ম্যানেজমেন্ট";
 // anything.
 const PAGES = [
   { id: "dashboard", icon: "\u2302", bn: "ড্যাশবোর্ড", en: "Dashboard", render: renderDashboard, clicks: { "data-act": (act) => runAction(DASHBOARD_ACTIONS, act) } },
-  { id: "yards", icon: "\u25A6", bn: "ইয়ার্ড ও গুদাম", en: "Yards & Stores", render: null, clicks: {} },
-  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: null, clicks: {} },
-  { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: null, clicks: {} },
-  { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: null, clicks: {} },
+  { id: "yards", icon: "\u25A6", bn: "ইয়ার্ড ও গুদাম", en: "Yards & Stores", render: renderYards, clicks: { "#addYard": () => yardForm(), "data-edit-y": (id) => yardForm(id), "data-del-y": (id) => del("yards", id) } },
+  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: renderLogs, clicks: { "#addLog": () => logForm(), "data-edit-log": (id) => logForm(id), "data-del-log": (id) => del("logs", id) } },
+  { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: renderProduction, clicks: { "#addProd": () => productionForm(), "data-edit-pr": (id) => productionForm(id), "data-del-pr": (id) => del("production", id) } },
+  { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: renderProducts, clicks: { "#addProduct": () => productForm(), "data-edit-p": (id) => productForm(id), "data-del-p": (id) => del("products", id) } },
   { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: null, clicks: {} },
   { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: null, clicks: {} },
   { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: null, clicks: {} },
@@ -32,6 +32,7 @@ const EN = Object.fromEntries(PAGES.map((p) => [p.id, p.en]));
 
 // The quick actions of the right bar; a form that is not part of the build has no entry.
 const QUICK_ACTIONS = {
+  purchase: () => logForm(),
   report: () => openPage("reports"),
 };
 
