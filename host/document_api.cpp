@@ -82,6 +82,16 @@ Reply apiHandler(const Request& request, std::string_view path) {
   }
   if (request.method() == http::verb::get) {
     const auto folder = dataDir();
+    // A window checking whether its copy is still current is not sent the
+    // whole document again.
+    if (const auto held = request.find(http::field::if_none_match); held != request.end()) {
+      const std::string etag = documentETag(folder, document->file);
+      if (ifNoneMatchHolds(held->value(), etag)) {
+        reply.result(http::status::not_modified);
+        reply.set(http::field::etag, etag);
+        return reply;
+      }
+    }
     std::string bytes;
     const std::string etag =
         readWithETag(folder, document->file, [&] { bytes = readDocument(folder, document->file, "null"); });

@@ -47,6 +47,20 @@ bool ifMatchAllows(std::string_view ifMatch, std::string_view current) {
   return false;
 }
 
+bool ifNoneMatchHolds(std::string_view ifNoneMatch, std::string_view current) {
+  ifNoneMatch = trim(ifNoneMatch);
+  if (ifNoneMatch == "*") return current != kNoDocument;
+  while (!ifNoneMatch.empty()) {
+    const auto comma = ifNoneMatch.find(',');
+    std::string_view tag = trim(ifNoneMatch.substr(0, comma));
+    if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
+    if (tag == current) return true;
+    if (comma == std::string_view::npos) break;
+    ifNoneMatch.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 std::string readWithETag(const fs::path& folder, std::string_view name, const std::function<void()>& read) {
   // A file, once replaced, never comes back under the document's name, so an
   // unchanged identity before and after the read proves what was read.

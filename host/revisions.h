@@ -25,6 +25,11 @@ std::string documentETag(const std::filesystem::path& folder, std::string_view n
 // `current` itself (strong comparison: a weak tag never matches).
 bool ifMatchAllows(std::string_view ifMatch, std::string_view current);
 
+// Whether an If-None-Match field value names the document's ETag `current`
+// (weak comparison), or is "*" while a document exists: the reader's copy is
+// current and need not be sent again.
+bool ifNoneMatchHolds(std::string_view ifNoneMatch, std::string_view current);
+
 // Runs `read` (a read of the document) and returns the ETag of the bytes it
 // read: the read is retried while the document is replaced under it.
 std::string readWithETag(const std::filesystem::path& folder, std::string_view name,

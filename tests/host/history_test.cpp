@@ -345,4 +345,22 @@ TEST_F(HistoryApi, IfMatchStoresOnlyOverTheRevisionItNames) {
   EXPECT_FALSE(fs::exists(data_ / "state.json"));
 }
 
+TEST_F(HistoryApi, IfNoneMatchSparesResendingACurrentDocument) {
+  const auto stored = post("{\"v\":1}");
+  const std::string v1 = std::string(stored[host::http::field::etag]);
+  const std::string v2 = std::string(post("{\"v\":2}")[host::http::field::etag]);
+  struct Case {
+    std::string ifNoneMatch;
+    unsigned status;
+  };
+  for (const auto& c : std::vector<Case>{{v2, 304}, {"W/" + v2, 304}, {"\"x\", " + v2, 304}, {"*", 304},
+                                          {v1, 200}, {"\"0\"", 200}}) {
+    SCOPED_TRACE(c.ifNoneMatch);
+    const auto reply = send(host::http::verb::get, "/api/state", "", {{"If-None-Match", c.ifNoneMatch}});
+    EXPECT_EQ(reply.result_int(), c.status);
+    EXPECT_EQ(std::string(reply[host::http::field::etag]), v2);
+    EXPECT_EQ(bodyOf(reply), c.status == 200 ? "{\"v\":2}" : "");
+  }
+}
+
 }  // namespace
