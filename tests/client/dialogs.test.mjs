@@ -49,13 +49,15 @@ describe('field builders', () => {
   test('markup, escaping and selection', async () => {
     await withDesktop(async (app) => {
       const box = app.doc.createElement('div');
-      box.innerHTML = app.run(`field("<b>নাম</b>", "name", 'a "b" <c>') + field("ঘনফুট", "cft", 0, "number", "full")
+      box.innerHTML = app.run(`field(raw("<b>নাম</b>"), "name", 'a "b" <c>') + field("ঘনফুট", "cft", 0, "number", "full")
         + selectField("গ্রেড", "grade", ["A", "B & C", "  মিশ্র  "], "B & C")
         + selectField("গ্রেড", "g2", ["A", "B"], "Z") + selectField("খালি", "none", [])
         + imageField("ছবি", "photo") + imageField("লোগো", "logoFile", "data:image/jpeg;base64,AA", "half")`);
       const [f1, f2, s1, s2, s3, i1, i2] = box.children;
       assert.equal(f1.className, 'field');
-      assert.equal(f1.querySelector('label').innerHTML, '<b>নাম</b>', 'the label is markup');
+      assert.equal(f1.querySelector('label').innerHTML, '<b>নাম</b>', 'a label marked as markup');
+      assert.equal(app.run('String(field("<b>x</b>", "n"))').includes('<label>&lt;b&gt;x&lt;/b&gt;</label>'), true, 'a plain label is text');
+      assert.equal(app.run('field("a", "n") instanceof Markup && selectField("a", "n", []) instanceof Markup'), true);
       assert.equal(f1.querySelector('input').value, 'a "b" <c>');
       assert.equal(f2.className, 'field full');
       assert.equal(f2.querySelector('input').type, 'number');

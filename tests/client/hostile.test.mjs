@@ -29,6 +29,13 @@ const DRAWS = [
   ['production page', 'openPage("production")'],
   ['batch dialog (edit)', 'productionForm(state.production[0].id)'],
   ['batch dialog (new)', 'productionForm()'],
+  ['workers page', 'openPage("workers")'],
+  ['worker dialog (edit)', 'workerForm(state.workers[0].id)'],
+  ['wage dialog', 'wageForm()'],
+  ['expenses page', 'openPage("expenses")'],
+  ['expense dialog (edit)', 'expenseForm(state.expenses[0].id)'],
+  ['reports page', 'openPage("reports")'],
+  ['settings page', 'openPage("settings")'],
 ];
 
 // Every string of the document, ids and settings included, becomes the attack.

@@ -11,16 +11,14 @@ function fieldClass(extra) {
 
 function field(label, name, value = "", type = "text", cls = "") {
   // "any" lets number inputs take fractions such as 22.5 CFT.
-  const step = type === "number" ? ' step="any"' : "";
-  return `<div class="${fieldClass(cls)}"><label>${label}</label><input name="${esc(name)}" type="${esc(type)}" value="${esc(value)}"${step}></div>`;
+  const step = type === "number" ? raw(' step="any"') : "";
+  return html`<div class="${fieldClass(cls)}"><label>${label}</label><input name="${name}" type="${type}" value="${value}"${step}></div>`;
 }
 
 function selectField(label, name, options, selected = "", cls = "") {
   const want = String(selected);
-  const opts = (options || [])
-    .map((o) => `<option${String(o) === want ? " selected" : ""}>${esc(o)}</option>`)
-    .join("");
-  return `<div class="${fieldClass(cls)}"><label>${label}</label><select name="${esc(name)}">${opts}</select></div>`;
+  const opts = (options || []).map((o) => html`<option${String(o) === want ? raw(" selected") : ""}>${o}</option>`);
+  return html`<div class="${fieldClass(cls)}"><label>${label}</label><select name="${name}">${opts}</select></div>`;
 }
 
 function imageField(label, name, current = "", cls = "full") {

@@ -20,10 +20,10 @@ const PAGES = [
   { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: null, clicks: {} },
   { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: null, clicks: {} },
   { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: null, clicks: {} },
-  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: null, clicks: {} },
-  { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: null, clicks: {} },
-  { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: null, clicks: {} },
-  { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: null, clicks: {} },
+  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id) } },
+  { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id) } },
+  { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "data-print-report": () => window.print() } },
+  { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: renderSettings, clicks: { "#saveSettings": (id, button, event) => submitSettings(button, event), "#resetBtn": () => resetDemo() } },
 ];
 
 // The menu rows (id, icon, Bengali label) and the English labels, as views of the page table.

@@ -1,0 +1,144 @@
+// Workers and their wages: the page with its two tables, the worker and wage
+// dialogs, and the two save rules. A wage entry names its worker by name and
+// adds its unpaid part to that worker's running due.
+
+const WORKER_ROLES = ["স মেশিন অপারেটর", "সহকারী শ্রমিক", "লোডিং শ্রমিক", "ড্রাইভার", "মিস্ত্রি", "অন্যান্য"];
+const WAGE_TYPES = ["দৈনিক", "মাসিক", "কাজভিত্তিক"];
+const WORKER_STATUSES = ["কর্মরত", "ছুটিতে", "বন্ধ"];
+
+const NEW_WORKER = { name: "", phone: "", role: "সহকারী শ্রমিক", wageType: "দৈনিক", rate: 0, due: 0, status: "কর্মরত" };
+
+// A text entry as the form gave it, untrimmed; an absent one is empty text.
+function entryText(v) {
+  return v == null ? "" : String(v);
+}
+
+// Insert-or-replace on the given document: an edited record keeps its place,
+// a new one goes to the front so lists read newest first.
+function putRecord(doc, key, record) {
+  const list = doc[key];
+  const i = list.findIndex((r) => r && r.id === record.id);
+  if (i >= 0) list[i] = record;
+  else list.unshift(record);
+}
+
+// Field builders' markup joined into one dialog or form body. Each part is
+// made by a builder that escapes the values it is given.
+function fieldsMarkup(...parts) {
+  return html`${parts.map((part) => raw(part))}`;
+}
+
+function findById(list, id) {
+  if (id == null || id === "") return undefined;
+  return list.find((r) => r && r.id === id);
+}
+
+// The due is left open to any figure: an advance paid to a worker is
+// entered as a negative due.
+function applyWorker(doc, values, id) {
+  refuseNegative(values, ["rate"]);
+  const old = findById(doc.workers, id);
+  const worker = {
+    ...(old || NEW_WORKER),
+    id: old ? old.id : uid("WK"),
+    name: entryText(values.name),
+    phone: entryText(values.phone),
+    role: entryText(values.role),
+    wageType: entryText(values.wageType),
+    rate: num(values.rate),
+    due: num(values.due),
+    status: entryText(values.status),
+  };
+  putRecord(doc, "workers", worker);
+  return worker;
+}
+
+function applyWage(doc, values) {
+  refuseNegative(values, ["days", "amount", "paid"]);
+  const name = entryText(values.worker);
+  const worker = doc.workers.find((w) => w && w.name === name);
+  const amount = num(values.amount);
+  const paid = roundMoney(Math.min(amount, num(values.paid)));
+  const due = roundMoney(amount - paid);
+  if (worker) worker.due = roundMoney(num(worker.due) + due);
+  const entry = {
+    id: uid("WG"),
+    date: entryText(values.date),
+    worker: name,
+    days: num(values.days),
+    amount,
+    paid,
+    due,
+    note: entryText(values.note),
+  };
+  doc.wages.unshift(entry);
+  return entry;
+}
+
+function renderWorkers(c) {
+  setActions(html`<button class="primary" id="addWorker">+ শ্রমিক যোগ</button><button class="secondary" id="addWage">+ মজুরি এন্ট্রি</button>`);
+  const workers = recordTable(
+    [
+      ["শ্রমিক", (w) => html`<b>${w.name}</b><br><span class="small">${w.phone}</span>`],
+      ["কাজ", (w) => w.role],
+      ["মজুরি", (w) => html`${money(w.rate)} / ${w.wageType}`],
+      ["বাকি", (w) => money(w.due)],
+      ["অবস্থা", (w) => w.status],
+      ["অ্যাকশন", (w) => rowButtons("data-edit-w", "data-del-w", w.id)],
+    ],
+    state.workers,
+  );
+  const wages = recordTable(
+    [
+      ["তারিখ", (g) => fmtDate(g.date)],
+      ["শ্রমিক", (g) => g.worker],
+      ["দিন/ইউনিট", (g) => g.days],
+      ["মজুরি", (g) => money(g.amount)],
+      ["পরিশোধ", (g) => money(g.paid)],
+      ["বাকি", (g) => html`<b>${money(g.due)}</b>`],
+    ],
+    state.wages,
+  );
+  c.innerHTML = html`<div class="grid g2">${workers}${wages}</div>`;
+}
+
+function workerForm(id) {
+  const old = findById(state.workers, id);
+  const w = old || NEW_WORKER;
+  modal(
+    old ? "শ্রমিক সম্পাদনা" : "নতুন শ্রমিক",
+    fieldsMarkup(
+      field("নাম", "name", w.name),
+      field("ফোন", "phone", w.phone),
+      selectField("কাজ", "role", WORKER_ROLES, w.role),
+      selectField("মজুরি ধরন", "wageType", WAGE_TYPES, w.wageType),
+      field("মজুরি হার", "rate", w.rate, "number"),
+      field("বর্তমান বাকি", "due", w.due, "number"),
+      selectField("অবস্থা", "status", WORKER_STATUSES, w.status),
+    ),
+    (data) => applyWorker(state, formValues(data), old ? old.id : undefined),
+  );
+}
+
+function wageForm() {
+  if (!state.workers.length) {
+    toast("আগে শ্রমিক যোগ করুন", true);
+    return;
+  }
+  const first = state.workers[0];
+  const names = state.workers.map((w) => entryText(w.name));
+  // The amount is proposed once, from the first worker; choosing another
+  // worker leaves it alone.
+  modal(
+    "মজুরি এন্ট্রি",
+    fieldsMarkup(
+      field("তারিখ", "date", today(), "date"),
+      selectField("শ্রমিক", "worker", names, names[0]),
+      field("দিন/ইউনিট", "days", 1, "number"),
+      field("মোট মজুরি", "amount", num(first.rate), "number"),
+      field("পরিশোধ", "paid", 0, "number"),
+      field("নোট", "note", ""),
+    ),
+    (data) => applyWage(state, formValues(data)),
+  );
+}
