@@ -17,7 +17,7 @@ const books = () => ({
 // that each lands once and neither wipes the other.
 const SALE = `commitChange(() => {
   const p = state.products.find((x) => x.id === "w1");
-  if (!p) throw new Error("কাঠ পাওয়া যায়নি");
+  if (!p) throw new Error("কাঠ পাওয়া যায়নি");
   p.cft -= 5;
   state.sales.unshift({ id: "s-" + state.sales.length, productId: "w1", cft: 5 });
 })`;
@@ -87,7 +87,7 @@ for (const [mode, make] of Object.entries(modes)) {
         w.b.run('syncChannel.onmessage = null');
         await w.a.run('commitChange(() => { state.products = []; })');
         const afterA = m.stored();
-        await assert.rejects(w.b.run(SALE), /কাঠ পাওয়া যায়নি/);
+        await assert.rejects(w.b.run(SALE), /কাঠ পাওয়া যায়নি/);
         assert.deepEqual(m.stored(), afterA);
         assert.deepEqual(w.b.json('state.products'), []);
         assert.deepEqual(w.b.json('state.sales'), []);

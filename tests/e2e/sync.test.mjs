@@ -21,13 +21,17 @@ const STORED = JSON.stringify({
   expenses: [],
 });
 
-// A dialog whose save runs one of the rules below on the form's values; the
-// entries are typed into it as a user would.
-async function fillDialog(page, title, amount, rule) {
-  await page.evaluate(
-    ([t, r]) => modal(t, field('পরিমাণ', 'amount', ''), (data) => window[r](state, formValues(data))),
-    [title, rule],
-  );
+// The sale goes through a dialog of the test's own whose save runs a small
+// sale rule; the expense through the expense page's own dialog. Entries are
+// typed in as a user would.
+async function fillSale(page, amount) {
+  await page.evaluate(() => modal('বিক্রয়', field('পরিমাণ', 'amount', ''), (data) => addSale(state, formValues(data))));
+  await page.fill('#modalForm input[name="amount"]', String(amount));
+}
+
+async function fillExpense(page, amount) {
+  await page.evaluate(() => expenseForm());
+  await page.fill('#modalForm input[name="title"]', 'করাতের ব্লেড');
   await page.fill('#modalForm input[name="amount"]', String(amount));
 }
 
@@ -53,7 +57,6 @@ async function twoWindows(fn) {
           p.cft -= 5;
           doc.sales.unshift({ id: 'sale-' + v.amount, productId: 'w1', cft: 5, total: num(v.amount), date: today() });
         };
-        window.addExpense = (doc, v) => doc.expenses.unshift({ id: 'exp-' + v.amount, amount: num(v.amount), date: today() });
       });
     }
     await fn(a, b, host);
@@ -66,34 +69,34 @@ async function twoWindows(fn) {
 
 for (const [name, newsLate] of [
   ['as it happens', false],
-  ['when B hears of A\'s sale only after saving', true],
+  ["when B hears of A's sale only after saving", true],
 ]) {
   test(`A saves a sale, B an expense (${name}): both are stored and A shows the expense without a reload`, async () => {
     await twoWindows(async (a, b, host) => {
       if (newsLate) await b.evaluate(() => (syncChannel.onmessage = null));
+      await a.evaluate(() => openPage('expenses'));
       // B's dialog is open, with its entries, before A saves.
-      await fillDialog(b, 'খরচ', 4321, 'addExpense');
-      await fillDialog(a, 'বিক্রয়', 1500, 'addSale');
-      assert.equal((await save(a)).text, 'সংরক্ষণ হয়েছে');
-      assert.equal((await save(b)).text, 'সংরক্ষণ হয়েছে');
+      await fillExpense(b, 4321);
+      await fillSale(a, 1500);
+      assert.equal((await save(a)).text, 'সংরক্ষণ হয়েছে');
+      assert.equal((await save(b)).text, 'সংরক্ষণ হয়েছে');
 
       const stored = JSON.parse(host.read('state.json'));
       assert.deepEqual(stored.sales.map((s) => s.id), ['sale-1500']);
-      assert.deepEqual(stored.expenses.map((e) => e.id), ['exp-4321']);
+      assert.deepEqual(stored.expenses.map((e) => [e.title, e.amount]), [['করাতের ব্লেড', 4321]]);
       assert.equal(stored.products[0].cft, 95);
       const shown = await a.evaluate(() => money(4321));
       await a.waitForFunction((text) => document.querySelector('#content').textContent.includes(text), shown);
-      assert.deepEqual(await a.evaluate(() => state.expenses.map((e) => e.id)), ['exp-4321']);
       assert.deepEqual(await b.evaluate(() => state.sales.map((s) => s.id)), ['sale-1500']);
     });
   });
 }
 
-test('a sale whose timber the other window deleted is refused; that window\'s books stay and are shown', async () => {
+test("a sale whose timber the other window deleted is refused; that window's books stay and are shown", async () => {
   await twoWindows(async (a, b, host) => {
     await b.evaluate(() => (syncChannel.onmessage = null));
     await a.evaluate(() => commitChange(() => (state.products = [])));
-    await fillDialog(b, 'বিক্রয়', 700, 'addSale');
+    await fillSale(b, 700);
     const t = await save(b);
     assert.deepEqual(t, { text: 'কাঠটি আর নেই', error: true, shown: true });
     assert.equal(await b.evaluate(() => document.querySelector('#modal').classList.contains('hidden')), false);

@@ -195,7 +195,7 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
       JSON.stringify({
         version: 2,
         settings: { businessName: "তোভিন স'মিল", address: 'কাঠপট্টি, খুলনা', currency: '৳' },
-        logs: [{ id: 'log_1', supplier: 'করিম ট্রেডার্স', cft: 42.5, note: 'গাছের গুঁড়ি "সেগুন"\n' }],
+        logs: [{ id: 'log_1', supplier: 'করিম ট্রেডার্স', cft: 42.5, note: 'গাছের গুঁড়ি "সেগুন"\n' }],
       }),
       'utf8',
     );
@@ -219,7 +219,7 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     const { headers } = await request('GET', '/api/state');
     assert.match(headers.etag ?? '', /^".+"$/);
 
-    const next = Buffer.from(JSON.stringify({ version: 2, settings: { businessName: 'দ্বিতীয়' } }), 'utf8');
+    const next = Buffer.from(JSON.stringify({ version: 2, settings: { businessName: 'দ্বিতীয়' } }), 'utf8');
     const saved = await request('POST', '/api/state', next, { 'If-Match': headers.etag });
     assert.equal(saved.status, 200, saved.body.toString());
     assert.notEqual(saved.headers.etag, headers.etag);
