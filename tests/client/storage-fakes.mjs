@@ -31,7 +31,8 @@ const FILES = { '/api/state': 'state.json', '/api/account': 'account.json' };
 // "null" with the revision as ETag (304 for an If-None-Match naming it),
 // POST stores a well-formed JSON body unless its If-Match names another
 // revision (412), and answers with the new ETag. `store(name, text)` is a
-// write by another window. `hold` keeps POST replies back
+// write by another window. Each replaced state.json is kept, newest first,
+// in `history` and served under /api/history as the host does. `hold` keeps POST replies back
 // until `release()`; `refuse` answers every POST with that error text;
 // `unreadable` answers every GET with a 500 of that text (a file that exists
 // but cannot be read);
@@ -40,6 +41,7 @@ export function fakeHost(files = {}) {
   const host = {
     files: { ...files },
     revisions: Object.fromEntries(Object.keys(files).map((n) => [n, 1])),
+    history: [],
     requests: [],
     hold: false,
     held: [],
@@ -51,6 +53,11 @@ export function fakeHost(files = {}) {
       return `"r${host.revisions[name] ?? 0}"`;
     },
     store(name, text) {
+      const old = host.files[name];
+      if (name === 'state.json' && old) {
+        const n = host.history.length + 1;
+        host.history.unshift({ id: `v${n}`, time: new Date(Date.UTC(2026, 2, n, 6, 30)).toISOString(), size: Buffer.byteLength(old), body: old });
+      }
       host.files[name] = text;
       host.revisions[name] = (host.revisions[name] ?? 0) + 1;
     },
@@ -62,6 +69,10 @@ export function fakeHost(files = {}) {
       const method = opts.method || 'GET';
       host.requests.push({ method, path, body: opts.body, headers: opts.headers });
       if (host.down) throw new TypeError('Failed to fetch');
+      if (path === '/api/history' && method === 'GET')
+        return reply(200, JSON.stringify(host.history.map(({ body, ...v }) => v)), 'application/json');
+      const version = host.history.find((v) => path === `/api/history/${encodeURIComponent(v.id)}`);
+      if (version && method === 'GET') return reply(200, version.body, 'application/json');
       const name = FILES[path];
       if (!name) return reply(404, '404 page not found\n', 'text/plain; charset=utf-8');
       const header = (h) => (opts.headers || {})[h];

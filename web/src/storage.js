@@ -316,6 +316,8 @@ async function restoreFromFile(event) {
       toast("ব্যাকআপ ফাইল সঠিক নয়", true);
       return;
     }
+    // The host keeps the books this replaces; the owner is told so first.
+    if (IS_DESKTOP && !confirmReplacingBooks(RESTORE_FILE_QUESTION)) return;
     try {
       await commitChange(() => {
         state = data;
