@@ -46,6 +46,8 @@ test('menu, page switching and language', async (t) => {
   });
 
   await t.test('a menu click opens the page; pages without a renderer show the dashboard', () => {
+    // As a build without the sales page would have it.
+    app.run('PAGES.find((p) => p.id === "sales").render = null');
     buttons().find((b) => b.dataset.page === 'sales').click();
     assert.equal(app.run('current'), 'sales');
     assert.equal(text(doc, '#pageTitle'), 'বিক্রয় হিসাব');

@@ -5,6 +5,7 @@
 // writes that fail.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
 import { startHost, launchBrowser } from './harness.mjs';
 import { openApp, signIn, waitToast, gateHidden } from './client-helpers.mjs';
 
@@ -150,6 +151,17 @@ describe('expenses', () => {
 });
 
 describe('reports', () => {
+  test('"CSV Export" downloads every sale', async () => {
+    await open('reports');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#csvBtn')]);
+    assert.equal(download.suggestedFilename(), 'sawmill-sales.csv');
+    const lines = (await fs.readFile(await download.path(), 'utf8')).replace(/^\uFEFF/, '').split(/\r?\n/).filter(Boolean);
+    const sales = await page.evaluate(() => state.sales.map((s) => s.invoice));
+    assert.equal(lines.length, sales.length + 1, 'a header line and one line per sale');
+    sales.forEach((invoice, i) => assert.ok(lines[i + 1].includes(invoice), invoice));
+  });
+
+
   test('the quick action opens the page; printing shows the cards alone', async () => {
     await open('dashboard');
     await page.click('[data-quick="report"]');

@@ -40,6 +40,7 @@ function stockByWood() {
 // The dashboard's action buttons, by their data-act value. Each page adds
 // the line of its own dialog.
 const DASHBOARD_ACTIONS = {
+  sale: () => saleForm(),
   log: () => logForm(),
   prod: () => productionForm(),
 };

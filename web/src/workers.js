@@ -22,10 +22,9 @@ function putRecord(doc, key, record) {
   else list.unshift(record);
 }
 
-// Field builders' markup joined into one dialog or form body. Each part is
-// made by a builder that escapes the values it is given.
+// The field builders' markup joined into one dialog or form body.
 function fieldsMarkup(...parts) {
-  return html`${parts.map((part) => raw(part))}`;
+  return html`${parts}`;
 }
 
 function findById(list, id) {

@@ -1,0 +1,111 @@
+// The two lists of business parties: customers, who buy timber, and
+// suppliers of trees and logs. Their dialogs set every figure directly, which
+// is how opening balances are entered and mistakes corrected.
+
+const CUSTOMER_TYPES = ["ফার্নিচার কারখানা", "কন্ট্রাক্টর", "ডিলার", "খুচরা ক্রেতা", "অন্যান্য"];
+
+// Replaces the record with the same id where it stands, or puts a new one first.
+function storeParty(list, record) {
+  const i = list.findIndex((x) => x && x.id === record.id);
+  if (i >= 0) list[i] = record;
+  else list.unshift(record);
+}
+
+function partyById(list, id) {
+  return (Array.isArray(list) ? list : []).find((x) => x && x.id === id) || null;
+}
+
+// Fields the dialog does not own (and keys of later versions) stay as they were.
+function applyCustomer(doc, id, values) {
+  const old = (id && partyById(doc.customers, id)) || {};
+  storeParty(doc.customers, {
+    ...old,
+    id: old.id || uid("C"),
+    name: values.name,
+    phone: values.phone,
+    type: values.type,
+    totalBuy: num(values.totalBuy),
+    due: num(values.due),
+    lastBuy: values.lastBuy,
+  });
+}
+
+function applySupplier(doc, id, values) {
+  const old = (id && partyById(doc.suppliers, id)) || {};
+  storeParty(doc.suppliers, {
+    ...old,
+    id: old.id || uid("SP"),
+    name: values.name,
+    phone: values.phone,
+    address: values.address,
+    totalPurchase: num(values.totalPurchase),
+    due: num(values.due),
+  });
+}
+
+function customerForm(id) {
+  const c = (id && partyById(state.customers, id)) || null;
+  const r = c || { name: "", phone: "", type: CUSTOMER_TYPES[0], totalBuy: 0, due: 0, lastBuy: today() };
+  const body = html`${field("নাম", "name", r.name)}${field("ফোন", "phone", r.phone)}${selectField(
+    "ধরন",
+    "type",
+    CUSTOMER_TYPES,
+    r.type
+  )}${field("মোট ক্রয়", "totalBuy", num(r.totalBuy), "number")}${field("বাকি", "due", num(r.due), "number")}${field(
+    "শেষ ক্রয়",
+    "lastBuy",
+    r.lastBuy,
+    "date"
+  )}`;
+  const key = c ? c.id : null;
+  modal(c ? "গ্রাহক সম্পাদনা" : "নতুন গ্রাহক", body, (data) => {
+    applyCustomer(state, key, formValues(data));
+  });
+}
+
+function supplierForm(id) {
+  const s = (id && partyById(state.suppliers, id)) || null;
+  const r = s || { name: "", phone: "", address: "", totalPurchase: 0, due: 0 };
+  const body = html`${field("নাম", "name", r.name)}${field("ফোন", "phone", r.phone)}${field(
+    "ঠিকানা",
+    "address",
+    r.address,
+    "text",
+    "full"
+  )}${field("মোট ক্রয়", "totalPurchase", num(r.totalPurchase), "number")}${field("বাকি", "due", num(r.due), "number")}`;
+  const key = s ? s.id : null;
+  modal(s ? "সাপ্লায়ার সম্পাদনা" : "নতুন লগ সাপ্লায়ার", body, (data) => {
+    applySupplier(state, key, formValues(data));
+  });
+}
+
+function renderCustomers(c) {
+  setActions(html`<button class="primary" id="addCustomer">+ গ্রাহক যোগ</button>`);
+  c.innerHTML = recordTable(
+    [
+      ["নাম", (r) => html`<b>${r.name}</b>`],
+      ["ফোন", (r) => r.phone],
+      ["ধরন", (r) => r.type],
+      ["মোট ক্রয়", (r) => money(r.totalBuy)],
+      ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
+      ["শেষ ক্রয়", (r) => fmtDate(r.lastBuy)],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`],
+    ],
+    state.customers
+  );
+}
+
+function renderSuppliers(c) {
+  setActions(html`<button class="primary" id="addSupplier">+ সাপ্লায়ার যোগ</button>`);
+  c.innerHTML = recordTable(
+    [
+      ["নাম", (r) => html`<b>${r.name}</b>`],
+      ["ফোন", (r) => r.phone],
+      ["ঠিকানা", (r) => r.address],
+      ["মোট লগ ক্রয়", (r) => money(r.totalPurchase)],
+      ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`],
+    ],
+    state.suppliers
+  );
+}

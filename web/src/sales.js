@@ -1,0 +1,216 @@
+// Sales of finished timber: the sales page, the sale dialog and its rule, the
+// printed invoice and the sales CSV.
+
+const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
+const SALE_STOCK_ERROR = "স্টক পর্যাপ্ত নয়";
+const SALE_PRECONDITION_ERROR = "আগে গ্রাহক ও কাঠের স্টক যোগ করুন";
+const POPUP_BLOCKED_ERROR = "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
+const SALES_CSV_NAME = "sawmill-sales.csv";
+
+// A list option submits its text as the browser reads it: surrounding white
+// space stripped and inner runs collapsed. A name typed with a trailing space
+// (phone keyboards add one after a suggestion) would otherwise never be found
+// again, so an exact match wins and the browser's reading of the name is the
+// fallback.
+function optionReading(name) {
+  return String(name == null ? "" : name)
+    .replace(/[\t\n\f\r ]+/g, " ")
+    .replace(/^ | $/g, "");
+}
+
+function lookupByChosenName(list, chosen) {
+  const rows = (Array.isArray(list) ? list : []).filter((r) => r && typeof r === "object");
+  const want = chosen == null ? "" : String(chosen);
+  return rows.find((r) => r.name === want) || rows.find((r) => optionReading(r.name) === optionReading(want)) || null;
+}
+
+// The sale rule. Every test runs before anything is changed, so a refused
+// sale leaves the document as it was.
+function applySale(doc, values) {
+  refuseNegative(values, ["pieces", "cft", "rate", "paid"]);
+  const item = lookupByChosenName(doc.products, values.product);
+  const customer = lookupByChosenName(doc.customers, values.customer);
+  const volume = num(values.cft);
+  const pieces = num(values.pieces);
+  const rate = num(values.rate);
+  const total = roundMoney(volume * rate);
+  const paid = Math.min(total, num(values.paid));
+  const due = roundMoney(total - paid);
+
+  if (!item || !customer || volume <= 0) throw new Error(SALE_INPUT_ERROR);
+  // The stock is compared as stored to the 0.001 cubic foot, so selling the
+  // whole of a volume that carries floating-point noise passes.
+  if (volume > roundCft(num(item.cft)) || pieces > num(item.pieces)) throw new Error(SALE_STOCK_ERROR);
+
+  item.cft = roundCft(num(item.cft) - volume) || 0;
+  item.pieces = Math.max(0, num(item.pieces) - pieces);
+
+  customer.totalBuy = roundMoney(num(customer.totalBuy) + total);
+  customer.due = roundMoney(num(customer.due) + due);
+  customer.lastBuy = values.date;
+
+  const sale = {
+    id: uid("S"),
+    invoice: nextInvoice("INV", doc.sales),
+    date: values.date,
+    customer: customer.name,
+    productId: item.id,
+    product: item.name,
+    pieces,
+    cft: volume,
+    rate,
+    total,
+    paid,
+    due,
+  };
+  doc.sales.unshift(sale);
+  return sale;
+}
+
+function saleForm() {
+  if (!state.customers.length || !state.products.length) {
+    toast(SALE_PRECONDITION_ERROR, true);
+    return;
+  }
+  const first = state.products[0];
+  const body = html`${field("তারিখ", "date", today(), "date")}${selectField(
+    "ক্রেতা",
+    "customer",
+    state.customers.map((c) => c.name),
+    state.customers[0].name
+  )}${selectField("কাঠ/পণ্য", "product", state.products.map((p) => p.name), first.name)}${field(
+    "পিস",
+    "pieces",
+    0,
+    "number"
+  )}${field("ঘনফুট", "cft", 0, "number")}${field("দর/ঘনফুট", "rate", num(first.saleRate), "number")}${field(
+    "নগদ/পরিশোধ",
+    "paid",
+    0,
+    "number"
+  )}`;
+  modal("নতুন কাঠ বিক্রয়", body, (data) => {
+    applySale(state, formValues(data));
+  });
+}
+
+function renderSales(c) {
+  setActions(html`<button class="primary" id="addSale">+ নতুন বিক্রয়</button>`);
+  c.innerHTML = recordTable(
+    [
+      ["চালান", (s) => html`<b>${s.invoice}</b>`],
+      ["তারিখ", (s) => fmtDate(s.date)],
+      ["ক্রেতা", (s) => s.customer],
+      ["কাঠ", (s) => s.product],
+      ["পিস", (s) => pcs(s.pieces)],
+      ["ঘনফুট", (s) => cft(s.cft)],
+      ["দর", (s) => money(s.rate)],
+      ["মোট", (s) => html`<b>${money(s.total)}</b>`],
+      ["বাকি", (s) => money(s.due)],
+      ["অ্যাকশন", (s) => html`${rowButton("secondary", "data-print", s.id, "প্রিন্ট")} ${rowButton("danger", "data-del-s", s.id, "মুছুন")}`],
+    ],
+    state.sales
+  );
+}
+
+// The invoice window's own style sheet: it is a separate document and does not
+// see the page's styles.
+const INVOICE_STYLE = raw(
+  "body{font-family:Arial,'Noto Sans Bengali',sans-serif;padding:30px;color:#111}" +
+    ".head{display:flex;align-items:center;gap:16px;border-bottom:2px solid #222;padding-bottom:14px;margin-bottom:18px}" +
+    ".head img{width:84px;height:84px;object-fit:contain;border-radius:12px}" +
+    "h2{margin:0 0 5px}" +
+    ".head p{margin:2px 0;font-size:12px}" +
+    "table{width:100%;border-collapse:collapse}" +
+    "th,td{border:1px solid #bbb;padding:9px}" +
+    "th{width:32%;text-align:left;background:#f5f5f5}" +
+    ".note{margin-top:18px;padding:10px;border:1px solid #ddd;font-size:11px}"
+);
+
+// The whole invoice document for one sale. The business details are read now,
+// so a reprint shows the current name and note; the figures are the sale's own.
+function invoiceDocument(sale, settings, logo) {
+  const s = settings || {};
+  const rows = [
+    ["ক্রেতা", sale.customer],
+    ["তারিখ", fmtDate(sale.date)],
+    ["কাঠ/পণ্য", sale.product],
+    ["পিস", pcs(sale.pieces)],
+    ["ঘনফুট", cft(sale.cft)],
+    ["দর", money(sale.rate) + "/ঘনফুট"],
+    ["মোট", money(sale.total)],
+    ["পরিশোধ", money(sale.paid)],
+    ["বাকি", money(sale.due)],
+  ];
+  const note = s.invoiceNote == null ? "" : String(s.invoiceNote);
+  return html`<!doctype html><html><head><meta charset="utf-8"><title>${sale.invoice}</title><style>${INVOICE_STYLE}</style></head><body><div class="head"><img src="${logo}" alt=""><div><h2>${s.businessName}</h2><p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p></div></div><h3>বিক্রয় চালান ${sale.invoice}</h3><table>${rows.map(
+    ([h, v]) => html`<tr><th>${h}</th><td>${v}</td></tr>`
+  )}</table>${note ? html`<div class="note">${note}</div>` : ""}<script>setTimeout(function(){window.print()},350)</script></body></html>`;
+}
+
+function printInvoice(id) {
+  const sale = state.sales.find((s) => s && s.id === id);
+  if (!sale) return;
+  const w = window.open("", "_blank", "width=760,height=820");
+  if (!w) {
+    toast(POPUP_BLOCKED_ERROR, true);
+    return;
+  }
+  w.document.write(String(invoiceDocument(sale, state.settings, resolvedLogo())));
+  w.document.close();
+}
+
+// A text that a spreadsheet would take for a formula gets a leading
+// apostrophe, so a customer named "=HYPERLINK(...)" stays a name.
+const CSV_FORMULA_START = /^[=+\-@\t\r]/;
+
+function csvText(v) {
+  const t = v == null ? "" : String(v);
+  return CSV_FORMULA_START.test(t) ? "'" + t : t;
+}
+
+// Plain decimal with a point, no grouping, ASCII digits, also where String()
+// would switch to an exponent (1e21, 1e-7).
+function csvNumber(v) {
+  if (typeof v !== "number" || !Number.isFinite(v)) return csvText(v);
+  const s = String(v);
+  if (!/e/i.test(s)) return s;
+  return v.toLocaleString("en-US", { useGrouping: false, maximumFractionDigits: 20 });
+}
+
+const CSV_HEADER = ["Invoice", "Date", "Customer", "Product", "Pieces", "CFT", "Rate", "Total", "Paid", "Due"];
+
+function salesCSV(sales) {
+  const quote = (f) => '"' + String(f).replace(/"/g, '""') + '"';
+  const rows = [CSV_HEADER.map(quote).join(",")];
+  for (const s of Array.isArray(sales) ? sales : []) {
+    const r = s && typeof s === "object" ? s : {};
+    rows.push(
+      [
+        csvText(r.invoice),
+        csvText(r.date),
+        csvText(r.customer),
+        csvText(r.product),
+        csvNumber(r.pieces),
+        csvNumber(r.cft),
+        csvNumber(r.rate),
+        csvNumber(r.total),
+        csvNumber(r.paid),
+        csvNumber(r.due),
+      ]
+        .map(quote)
+        .join(",")
+    );
+  }
+  return "\uFEFF" + rows.join("\n");
+}
+
+function exportCSV() {
+  const blob = new Blob([salesCSV(state.sales)], { type: "text/csv" });
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = SALES_CSV_NAME;
+  link.click();
+  URL.revokeObjectURL(url);
+}
