@@ -2,7 +2,9 @@
 
 #include "data_dir.h"
 #include "document_store.h"
+#include "history_api.h"
 #include "json_check.h"
+#include "revisions.h"
 
 #include <array>
 #include <optional>
@@ -14,22 +16,23 @@ namespace {
 struct Document {
   std::string_view path;
   std::string_view file;
+  bool keepsHistory;
 };
 
 constexpr std::array<Document, 2> kDocuments{{
-    {"/api/state", "state.json"},
-    {"/api/account", "account.json"},
+    {"/api/state", "state.json", true},
+    {"/api/account", "account.json", false},
 }};
 
 constexpr std::array<std::string_view, 2> kFileNames{kDocuments[0].file, kDocuments[1].file};
 
-std::optional<std::string_view> documentFile(std::string_view path) {
+const Document* findDocument(std::string_view path) {
   for (const auto& d : kDocuments)
-    if (d.path == path) return d.file;
-  return std::nullopt;
+    if (d.path == path) return &d;
+  return nullptr;
 }
 
-void writeBodyFile(Reply& reply, const Request& request, std::string_view file) {
+void writeBodyFile(Reply& reply, const Request& request, const Document& document) {
   if (request.method() != http::verb::post) {
     setErrorReply(reply, http::status::method_not_allowed, "method");
     return;
@@ -43,10 +46,20 @@ void writeBodyFile(Reply& reply, const Request& request, std::string_view file) 
     setErrorReply(reply, http::status::bad_request, "invalid json");
     return;
   }
-  if (auto error = replaceDocument(dataDir(), file, body.view())) {
-    setErrorReply(reply, http::status::internal_server_error, *error);
+  const auto ifMatch = request.find(http::field::if_match);
+  const auto stored =
+      storeDocument(dataDir(), document.file, body.view(),
+                    ifMatch == request.end() ? std::nullopt : std::optional<std::string_view>(ifMatch->value()),
+                    document.keepsHistory);
+  if (stored.outcome == StoreResult::Outcome::Refused) {
+    setErrorReply(reply, http::status::precondition_failed, "precondition failed");
     return;
   }
+  if (stored.outcome == StoreResult::Outcome::Failed) {
+    setErrorReply(reply, http::status::internal_server_error, stored.error);
+    return;
+  }
+  reply.set(http::field::etag, stored.etag);
   reply.set(http::field::content_type, "application/json");
   reply.body().share(R"({"ok":true})");
 }
@@ -58,17 +71,36 @@ std::span<const std::string_view> documentFileNames() { return kFileNames; }
 Reply apiHandler(const Request& request, std::string_view path) {
   Reply reply{http::status::ok, request.version()};
   reply.set(http::field::cache_control, "no-store");
-  const auto file = documentFile(path);
-  if (!file) {
+  if (isHistoryPath(path)) {
+    historyReply(reply, request, path, dataDir());
+    return reply;
+  }
+  const Document* document = findDocument(path);
+  if (!document) {
     setErrorReply(reply, http::status::not_found, "404 page not found");
     return reply;
   }
   if (request.method() == http::verb::get) {
+    const auto folder = dataDir();
+    // A window checking whether its copy is still current is not sent the
+    // whole document again.
+    if (const auto held = request.find(http::field::if_none_match); held != request.end()) {
+      const std::string etag = documentETag(folder, document->file);
+      if (ifNoneMatchHolds(held->value(), etag)) {
+        reply.result(http::status::not_modified);
+        reply.set(http::field::etag, etag);
+        return reply;
+      }
+    }
+    std::string bytes;
+    const std::string etag =
+        readWithETag(folder, document->file, [&] { bytes = readDocument(folder, document->file, "null"); });
     reply.set(http::field::content_type, "application/json");
-    reply.body().own(readDocument(dataDir(), *file, "null"));
+    reply.set(http::field::etag, etag);
+    reply.body().own(std::move(bytes));
     return reply;
   }
-  writeBodyFile(reply, request, *file);
+  writeBodyFile(reply, request, *document);
   return reply;
 }
 

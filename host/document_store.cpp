@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
+#include <variant>
 
 namespace host {
 
@@ -46,8 +47,8 @@ std::string readDocument(const fs::path& folder, std::string_view name, std::str
   return bytes;
 }
 
-std::optional<std::string> replaceDocument(const fs::path& folder, std::string_view name,
-                                           std::string_view bytes) {
+std::variant<fs::path, std::string> writeTemporary(const fs::path& folder, std::string_view name,
+                                                    std::string_view bytes) {
   const fs::path target = folder / fs::path(name);
   fs::path temporary;
   std::error_code ec;
@@ -58,16 +59,28 @@ std::optional<std::string> replaceDocument(const fs::path& folder, std::string_v
                                     platform::FileKind::Document, step);
     if (!(ec == std::errc::file_exists && step == "create")) break;
   }
-  std::error_code ignored;
   if (ec) {
+    std::error_code ignored;
     if (step != "create") fs::remove(temporary, ignored);
     return failure(describeStep(step), target, ec);
   }
+  return temporary;
+}
+
+std::optional<std::string> commitTemporary(const fs::path& temporary, const fs::path& target) {
   if (auto replaceError = platform::replaceFile(temporary, target)) {
+    std::error_code ignored;
     fs::remove(temporary, ignored);
     return failure("replace", target, replaceError);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> replaceDocument(const fs::path& folder, std::string_view name,
+                                           std::string_view bytes) {
+  auto written = writeTemporary(folder, name, bytes);
+  if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+  return commitTemporary(std::get<fs::path>(written), folder / fs::path(name));
 }
 
 void removeStrayTemporaries(const fs::path& folder, std::span<const std::string_view> names) {

@@ -4,6 +4,7 @@
 #include "data_dir.h"
 #include "document_api.h"
 #include "document_store.h"
+#include "history.h"
 #include "pictures.h"
 #include "platform/listener.h"
 #include "platform/platform.h"
@@ -336,6 +337,7 @@ std::error_code runApp() {
   }
   // Only the one serving instance gets here, so no other write is under way.
   removeStrayTemporaries(dataDir(), documentFileNames());
+  removeStrayHistoryTemporaries(dataDir());
   removeStrayPictureTemporaries(dataDir());
   server.start(serverThreadCount());
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
