@@ -85,6 +85,7 @@ describe('desktop saves move pictures out', () => {
     const host = fakeHost({ 'state.json': JSON.stringify({ version: 2, settings: { businessName: 'পুরনো' }, products: [] }) });
     await withApp({ url: DESKTOP_URL, host }, async (app) => {
       app.run(`(() => {
+        window.confirm = () => true;
         const input = document.querySelector('#restoreInput');
         const file = new File([${JSON.stringify(JSON.stringify(books()))}], 'backup.json', { type: 'application/json' });
         Object.defineProperty(input, 'files', { value: [file], configurable: true });

@@ -126,6 +126,7 @@ test('a backup holds the pictures inside; restored into an empty data folder the
 
   await withApp(async (page, host) => {
     assert.deepEqual(pictureFiles(host), []);
+    page.once('dialog', (d) => d.accept());
     await page.setInputFiles('#restoreInput', { name: 'backup.json', mimeType: 'application/json', buffer: Buffer.from(backup) });
     await waitToast(page, 'রিস্টোর সম্পন্ন');
     const saved = JSON.parse(host.read('state.json'));
