@@ -4,9 +4,15 @@
 // check and store). What the end-to-end time holds beyond the
 // handler is the receiving of the body.
 //
+// The store is also timed as the API runs it, without and with keeping the
+// replaced document in history, each in a folder of its own. The history
+// folder is filled first, so every timed save also prunes a version, as it
+// does once a mill has saved twenty times.
+//
 // usage: host_phases ROUNDS SIZES_MIB FOLDER
 #include "document_api.h"
 #include "document_store.h"
+#include "revisions.h"
 #include "json_check.h"
 
 #include <algorithm>
@@ -61,7 +67,15 @@ int main(int argc, char** argv) {
     request.set(host::http::field::host, "127.0.0.1:28741");
     request.body().assign(doc);
 
-    std::vector<double> check, store, handler;
+    const std::filesystem::path plain = base / ("plain-" + std::to_string(mib));
+    const std::filesystem::path kept = base / ("history-" + std::to_string(mib));
+    std::filesystem::create_directories(plain);
+    std::filesystem::create_directories(kept);
+    for (std::size_t i = 0; i <= host::kRecentVersions; ++i)
+      ok = ok && host::storeDocument(kept, "state.json", doc, std::nullopt, true).outcome ==
+                     host::StoreResult::Outcome::Stored;
+
+    std::vector<double> check, store, handler, without, with;
     for (int r = -1; r < rounds; ++r) {  // round -1 warms up and is not counted
       bool accepted = false;
       const double c = timeMs([&] { accepted = host::isOneJsonText(doc); });
@@ -70,8 +84,24 @@ int main(int argc, char** argv) {
       host::Reply reply;
       const double h = timeMs([&] { reply = host::apiHandler(request, "/api/state", [&] { return folder; }); });
       ok = ok && accepted && !error && reply.result() == host::http::status::ok;
+      // Alternate which of the two goes first, so neither always finds the
+      // disk busy with the other's flush.
+      double w = 0, n = 0;
+      const auto timeStore = [&](const std::filesystem::path& folder, bool history) {
+        host::StoreResult result;
+        const double t = timeMs([&] { result = host::storeDocument(folder, "state.json", doc, std::nullopt, history); });
+        ok = ok && result.outcome == host::StoreResult::Outcome::Stored;
+        return t;
+      };
+      if (r % 2) {
+        n = timeStore(plain, false);
+        w = timeStore(kept, true);
+      } else {
+        w = timeStore(kept, true);
+        n = timeStore(plain, false);
+      }
       if (r < 0) continue;
-      check.push_back(c), store.push_back(s), handler.push_back(h);
+      check.push_back(c), store.push_back(s), handler.push_back(h), without.push_back(n), with.push_back(w);
     }
     const auto row = [&](const char* phase, const std::vector<double>& v) {
       const double m = median(v);
@@ -80,6 +110,12 @@ int main(int argc, char** argv) {
     row("json-check", check);
     row("store", store);
     row("api-handler", handler);
+    row("save-plain", without);
+    row("save-history", with);
+    std::printf("%-8s %-14s %10.3f\n", (std::to_string(mib) + "MiB").c_str(), "history-ratio",
+                median(with) / median(without));
+    std::filesystem::remove_all(plain);
+    std::filesystem::remove_all(kept);
   }
   if (!ok) std::fprintf(stderr, "host_phases: a document was refused or not stored\n");
   return ok ? 0 : 1;

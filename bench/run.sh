@@ -12,6 +12,9 @@
 #    rename, fsync the folder). Goal: host <= 2.5 x floor. Phases of the host
 #    (JSON check, store) are timed in-process by bench/host_phases.cpp on the
 #    same documents.
+# 3. The same stores with and without keeping the replaced document in the
+#    history folder (in-process, history already full so each save prunes).
+#    Goal: with history <= 1.10 x without, at 10 and 64 MiB.
 #
 # Everything runs in rounds that interleave the servers, and prints medians.
 # It builds what it needs (native preset, bench programs in build/bench) and
@@ -172,7 +175,13 @@ echo "goal: host <= 2.50x floor"
 echo
 echo "Host phases, in-process on the same documents (median of $((ROUNDS + 2)) rounds):"
 phases_out=$(build/bench/host_phases $((ROUNDS + 2)) 1,10,64 "$work/phases")
-echo "$phases_out"
+echo "$phases_out" | grep -v -e save- -e history-ratio
+echo
+echo "Saving with the replaced document kept in history, beside the same save without it (ms):"
+echo "$phases_out" | awk '$2 == "save-plain" { p[$1] = $3 } $2 == "save-history" { h[$1] = $3 } $2 == "history-ratio" { r[$1] = $3; order[++n] = $1 }
+  END { printf "%-8s %12s %12s %8s\n", "size", "without", "with", "ratio"
+        for (i = 1; i <= n; i++) printf "%-8s %12.1f %12.1f %7.3fx\n", order[i], p[order[i]], h[order[i]], r[order[i]] }'
+echo "goal: with <= 1.10x without"
 echo
 echo "Where the time goes (ms; host receive = end-to-end minus the in-process API handler):"
 awk 'NR == FNR { if ($2 == "host") total[$1] = $3; if ($2 == "floor") { ft[$1] = $3; fr[$1] = $5; fs[$1] = $6 }; next }

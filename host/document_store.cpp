@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <random>
+#include <variant>
 
 namespace host {
 
@@ -71,13 +72,40 @@ std::error_code replaceWholeFile(const fs::path& target, std::string_view bytes,
   return {};
 }
 
-std::optional<std::string> replaceDocument(const fs::path& folder, std::string_view name,
-                                           std::string_view bytes) {
+std::variant<fs::path, std::string> writeTemporary(const fs::path& folder, std::string_view name,
+                                                    std::string_view bytes) {
   const fs::path target = folder / fs::path(name);
   std::string_view step;
-  if (auto ec = replaceWholeFile(target, bytes, platform::FileKind::Document, step))
+  fs::path temporary;
+  std::error_code ec;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    temporary = folder / fs::path(std::string(name) + std::string(kTemporaryInfix) + uniqueSuffix());
+    ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive,
+                                    platform::FileKind::Document, step);
+    if (!(ec == std::errc::file_exists && step == "create")) break;
+  }
+  if (ec) {
+    std::error_code ignored;
+    if (step != "create") fs::remove(temporary, ignored);
     return failure(describeStep(step), target, ec);
+  }
+  return temporary;
+}
+
+std::optional<std::string> commitTemporary(const fs::path& temporary, const fs::path& target) {
+  if (auto replaceError = platform::replaceFile(temporary, target)) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return failure("replace", target, replaceError);
+  }
   return std::nullopt;
+}
+
+std::optional<std::string> replaceDocument(const fs::path& folder, std::string_view name,
+                                           std::string_view bytes) {
+  auto written = writeTemporary(folder, name, bytes);
+  if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+  return commitTemporary(std::get<fs::path>(written), folder / fs::path(name));
 }
 
 void removeStrayTemporaries(const fs::path& folder, std::span<const std::string_view> names) {

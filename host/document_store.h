@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace host {
 
@@ -35,7 +36,17 @@ std::optional<std::string> replaceDocument(const std::filesystem::path& folder,
 std::error_code replaceWholeFile(const std::filesystem::path& target, std::string_view bytes,
                                  platform::FileKind kind, std::string_view& failedStep);
 
-// Removes temporary files that a crash left behind for the named files.
+// The two halves of replaceDocument, for callers that decide between them
+// whether the replacement goes ahead: the bytes written and flushed to a
+// fresh temporary file beside folder/name (its path, or the failure's text),
+// then that file renamed over `target` (removed again if that fails).
+std::variant<std::filesystem::path, std::string> writeTemporary(const std::filesystem::path& folder,
+                                                                std::string_view name,
+                                                                std::string_view bytes);
+std::optional<std::string> commitTemporary(const std::filesystem::path& temporary,
+                                           const std::filesystem::path& target);
+
+// Removes temporary files that a crash left behind for the named documents.
 void removeStrayTemporaries(const std::filesystem::path& folder,
                             std::span<const std::string_view> names);
 

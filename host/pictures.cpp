@@ -5,6 +5,8 @@
 #include "sha256.h"
 #include "static_handler.h"
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace host {
@@ -78,9 +80,9 @@ bool isJpeg(std::string_view bytes) {
   }
 }
 
-StoreResult storePicture(const fs::path& dataFolder, std::string_view bytes) {
+StoredPicture storePicture(const fs::path& dataFolder, std::string_view bytes) {
   const std::string file = sha256Hex(bytes) + std::string(kExtension);
-  StoreResult result{std::string(kPictureFolder) + "/" + file, std::nullopt};
+  StoredPicture result{std::string(kPictureFolder) + "/" + file, std::nullopt};
   const fs::path folder = pictureFolder(dataFolder);
   const fs::path target = folder / fs::path(file);
   std::error_code ec;
@@ -119,7 +121,7 @@ Reply pictureUpload(const Request& request, const fs::path& dataFolder) {
     setErrorReply(reply, http::status::bad_request, "not a jpeg picture");
     return reply;
   }
-  const StoreResult stored = storePicture(dataFolder, body.view());
+  const StoredPicture stored = storePicture(dataFolder, body.view());
   if (stored.error) {
     setErrorReply(reply, http::status::internal_server_error, *stored.error);
     return reply;
@@ -168,6 +170,43 @@ void removeUnreferencedPictures(const fs::path& dataFolder, const std::set<std::
     const auto written = entry.last_write_time(ec);
     return !ec && written < notBefore;
   });
+}
+
+void removePicturesNamedByNone(const fs::path& dataFolder, std::string_view currentDocument,
+                               const std::vector<fs::path>& versionFiles) {
+  struct Scanned {
+    std::uintmax_t size = 0;
+    fs::file_time_type written;
+    std::set<std::string> names;
+  };
+  static std::mutex cacheLock;
+  static std::map<std::string, Scanned> cache;
+
+  std::set<std::string> named;
+  collectPictureNames(currentDocument, named);
+  std::lock_guard<std::mutex> lock(cacheLock);
+  std::map<std::string, Scanned> seen;
+  for (const auto& file : versionFiles) {
+    const std::string key = platform::utf8(file);
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    const auto written = ec ? fs::file_time_type{} : fs::last_write_time(file, ec);
+    // A version that cannot be read now may still name pictures: keep all.
+    if (ec) return;
+    auto it = cache.find(key);
+    if (it == cache.end() || it->second.size != size || it->second.written != written) {
+      std::string bytes;
+      if (platform::readWholeFile(file, bytes)) return;
+      Scanned scanned{size, written, {}};
+      collectPictureNames(bytes, scanned.names);
+      it = cache.insert_or_assign(key, std::move(scanned)).first;
+    }
+    named.insert(it->second.names.begin(), it->second.names.end());
+    seen.insert(*it);
+  }
+  // Forget versions that are gone.
+  cache = std::move(seen);
+  removeUnreferencedPictures(dataFolder, named, fs::file_time_type::clock::now() - kUnnamedPictureGrace);
 }
 
 void removeStrayPictureTemporaries(const fs::path& dataFolder) {

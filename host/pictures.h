@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -35,11 +36,11 @@ bool isJpeg(std::string_view bytes);
 // Stores the bytes as pictures/<sha-256 hex>.jpg, atomically; bytes already
 // stored are not written again. Gives the name as documents hold it
 // ("pictures/<hex>.jpg"), or the failure's text.
-struct StoreResult {
+struct StoredPicture {
   std::string name;
   std::optional<std::string> error;
 };
-StoreResult storePicture(const std::filesystem::path& dataFolder, std::string_view bytes);
+StoredPicture storePicture(const std::filesystem::path& dataFolder, std::string_view bytes);
 
 // POST /api/pictures: one JPEG in the body, answered with its name.
 Reply pictureUpload(const Request& request, const std::filesystem::path& dataFolder);
@@ -58,6 +59,18 @@ void collectPictureNames(std::string_view text, std::set<std::string>& names);
 void removeUnreferencedPictures(const std::filesystem::path& dataFolder,
                                 const std::set<std::string>& kept,
                                 std::filesystem::file_time_type notBefore);
+
+// How long a picture is kept after its last upload although no document
+// names it yet: the client posts a save's pictures before the save itself,
+// and another window may prune meanwhile.
+inline constexpr std::chrono::hours kUnnamedPictureGrace{24};
+
+// Removes the pictures that neither the current document nor any of the
+// kept versions' files names, sparing those posted within the grace time.
+// A version's file never changes under its name, so what each one names is
+// remembered between calls.
+void removePicturesNamedByNone(const std::filesystem::path& dataFolder, std::string_view currentDocument,
+                               const std::vector<std::filesystem::path>& versionFiles);
 
 // Removes temporary files that a crash left in the pictures folder.
 void removeStrayPictureTemporaries(const std::filesystem::path& dataFolder);

@@ -4,6 +4,7 @@
 #include "data_dir.h"
 #include "document_api.h"
 #include "document_store.h"
+#include "history.h"
 #include "pictures.h"
 #include "platform/listener.h"
 #include "platform/platform.h"
@@ -390,6 +391,7 @@ std::error_code runApp() {
   const std::string program = platform::utf8(platform::installedExecutableName());
   names.push_back(program);
   removeStrayTemporaries(dataDir(), names);
+  removeStrayHistoryTemporaries(dataDir());
   removeStrayPictureTemporaries(dataDir());
   server.start(serverThreadCount());
   std::this_thread::sleep_for(std::chrono::milliseconds(350));

@@ -439,7 +439,7 @@ describe('settings', () => {
       app.run('state.expenses = []; state.settings.businessName = "আমার মিল"; applySettings(); openPage("settings")');
       let answer = false;
       app.win.confirm = (q) => {
-        assert.equal(q, 'সব Local data মুছে ডেমো ডেটা ফেরত আনবেন?');
+        assert.equal(q, 'সব Local data মুছে ডেমো ডেটা ফেরত আনবেন? বর্তমান হিসাব আগের সংস্করণের তালিকায় থেকে যাবে।');
         return answer;
       };
       const reset = async () => {

@@ -1,7 +1,7 @@
 // Stand-ins for the browser facilities jsdom lacks, for the storage, dialog
 // and account tests: the host's document API behind fetch, a small
 // IndexedDB with switchable failures, and node's Web Crypto.
-import { webcrypto } from 'node:crypto';
+import { createHash, webcrypto } from 'node:crypto';
 import { loadApp } from './dom.mjs';
 
 export const DESKTOP_URL = 'http://127.0.0.1:28741/';
@@ -9,12 +9,17 @@ export const BROWSER_URL = 'http://example.test/';
 
 export const settle = (ms = 20) => new Promise((r) => setTimeout(r, ms));
 
-function reply(status, body, type) {
+function reply(status, body, type, etag = null) {
   return {
     ok: status >= 200 && status < 300,
     status,
     statusText: status === 200 ? 'OK' : 'Bad Request',
-    headers: { get: (name) => (String(name).toLowerCase() === 'content-type' ? type : null) },
+    headers: {
+      get: (name) => {
+        const n = String(name).toLowerCase();
+        return n === 'content-type' ? type : n === 'etag' ? etag : null;
+      },
+    },
     text: async () => body,
     json: async () => JSON.parse(body),
   };
@@ -23,14 +28,23 @@ function reply(status, body, type) {
 const FILES = { '/api/state': 'state.json', '/api/account': 'account.json' };
 
 // The document API as the host answers it: GET gives the stored bytes or
-// "null", POST stores a well-formed JSON body. `hold` keeps POST replies back
+// "null" with the revision as ETag (304 for an If-None-Match naming it),
+// POST stores a well-formed JSON body unless its If-Match names another
+// revision (412), and answers with the new ETag. `store(name, text)` is a
+// write by another window. Each replaced state.json is kept, newest first,
+// in `history` and served under /api/history as the host does. `hold` keeps POST replies back
 // until `release()`; `refuse` answers every POST with that error text;
 // `unreadable` answers every GET with a 500 of that text (a file that exists
 // but cannot be read);
-// `down` makes every request fail like an unreachable host.
+// `down` makes every request fail like an unreachable host. Pictures posted
+// to /api/pictures are kept in `pictures` by name and served back;
+// `refusePictures` = { from, text } answers uploads from the from-th on
+// (counting from 0) with a 500 and that text.
 export function fakeHost(files = {}) {
   const host = {
     files: { ...files },
+    revisions: Object.fromEntries(Object.keys(files).map((n) => [n, 1])),
+    history: [],
     requests: [],
     hold: false,
     held: [],
@@ -38,6 +52,21 @@ export function fakeHost(files = {}) {
     down: false,
     inFlight: 0,
     maxInFlight: 0,
+    pictures: {},
+    uploads: 0,
+    refusePictures: null,
+    etag(name) {
+      return `"r${host.revisions[name] ?? 0}"`;
+    },
+    store(name, text) {
+      const old = host.files[name];
+      if (name === 'state.json' && old) {
+        const n = host.history.length + 1;
+        host.history.unshift({ id: `v${n}`, time: new Date(Date.UTC(2026, 2, n, 6, 30)).toISOString(), size: Buffer.byteLength(old), body: old });
+      }
+      host.files[name] = text;
+      host.revisions[name] = (host.revisions[name] ?? 0) + 1;
+    },
     release() {
       const next = host.held.shift();
       if (next) next();
@@ -46,11 +75,31 @@ export function fakeHost(files = {}) {
       const method = opts.method || 'GET';
       host.requests.push({ method, path, body: opts.body, headers: opts.headers });
       if (host.down) throw new TypeError('Failed to fetch');
+      if (path === '/api/pictures' && method === 'POST') {
+        const n = host.uploads++;
+        if (host.refusePictures && n >= host.refusePictures.from) return reply(500, host.refusePictures.text + '\n', 'text/plain; charset=utf-8');
+        const bytes = Buffer.from(opts.body);
+        const picture = `pictures/${createHash('sha256').update(bytes).digest('hex')}.jpg`;
+        host.pictures[picture] = bytes;
+        return reply(200, JSON.stringify({ name: picture }), 'application/json');
+      }
+      const picture = /^\/?(pictures\/[0-9a-f]{64}\.jpg)$/.exec(path);
+      if (picture && method === 'GET') {
+        const bytes = host.pictures[picture[1]];
+        if (!bytes) return reply(404, '404 page not found\n', 'text/plain; charset=utf-8');
+        return { ...reply(200, '', 'image/jpeg'), blob: async () => bytes };
+      }
+      if (path === '/api/history' && method === 'GET')
+        return reply(200, JSON.stringify(host.history.map(({ body, ...v }) => v)), 'application/json');
+      const version = host.history.find((v) => path === `/api/history/${encodeURIComponent(v.id)}`);
+      if (version && method === 'GET') return reply(200, version.body, 'application/json');
       const name = FILES[path];
       if (!name) return reply(404, '404 page not found\n', 'text/plain; charset=utf-8');
+      const header = (h) => (opts.headers || {})[h];
       if (method === 'GET') {
         if (host.unreadable) return reply(500, host.unreadable + '\n', 'text/plain; charset=utf-8');
-        return reply(200, host.files[name] ?? 'null', 'application/json');
+        if (header('If-None-Match') === host.etag(name)) return reply(304, '', '', host.etag(name));
+        return reply(200, host.files[name] ?? 'null', 'application/json', host.etag(name));
       }
       host.inFlight++;
       host.maxInFlight = Math.max(host.maxInFlight, host.inFlight);
@@ -62,8 +111,10 @@ export function fakeHost(files = {}) {
         } catch {
           return reply(400, 'invalid json\n', 'text/plain; charset=utf-8');
         }
-        host.files[name] = opts.body;
-        return reply(200, '{"ok":true}', 'application/json');
+        const ifMatch = header('If-Match');
+        if (ifMatch !== undefined && ifMatch !== host.etag(name)) return reply(412, 'precondition failed\n', 'text/plain; charset=utf-8');
+        host.store(name, opts.body);
+        return reply(200, '{"ok":true}', 'application/json', host.etag(name));
       } finally {
         host.inFlight--;
       }
@@ -95,37 +146,58 @@ export function fakeIndexedDB({ failOpen = false, failPut = false } = {}) {
           objectStoreNames: { contains: (n) => idb.stores.has(name + '/' + n) },
           createObjectStore: (n) => idb.stores.add(name + '/' + n),
           close() {},
+          // Requests succeed one after another, each on a later turn; the
+          // transaction completes once none is left (requests made in a
+          // success handler count), or aborts on a failed put or abort().
           transaction(storeName, mode) {
             if (!idb.stores.has(name + '/' + storeName)) throw new Error('NotFoundError');
             const tx = {};
-            const finish = (ok) =>
+            let pending = 0;
+            let ended = false;
+            const end = (ok) => {
+              if (ended) return;
+              ended = true;
               setTimeout(() => {
                 if (ok) tx.oncomplete?.();
                 else {
-                  tx.error = new Error('QuotaExceededError');
+                  tx.error = tx.error || new Error('QuotaExceededError');
                   tx.onerror?.();
                   tx.onabort?.();
                 }
               });
+            };
+            const request = (run) => {
+              const r = {};
+              pending++;
+              setTimeout(() => {
+                if (ended) return;
+                if (run(r) === false) return end(false);
+                r.onsuccess?.();
+                if (--pending === 0) end(true);
+              });
+              return r;
+            };
+            tx.abort = () => {
+              tx.error = new Error('AbortError');
+              end(false);
+            };
             tx.objectStore = () => ({
               get(key) {
-                const r = { result: structuredClone(idb.data.get(key)) };
-                finish(true);
-                return r;
+                return request((r) => {
+                  r.result = structuredClone(idb.data.get(key));
+                });
               },
               put(value, key) {
                 if (mode !== 'readwrite') throw new Error('ReadOnlyError');
-                if (idb.failPut) finish(false);
-                else {
+                return request(() => {
+                  if (idb.failPut) return false;
                   idb.data.set(key, structuredClone(value));
-                  finish(true);
-                }
-                return {};
+                });
               },
               delete(key) {
-                idb.data.delete(key);
-                finish(true);
-                return {};
+                return request(() => {
+                  idb.data.delete(key);
+                });
               },
             });
             return tx;

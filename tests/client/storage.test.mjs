@@ -254,9 +254,11 @@ describe('browser storage', () => {
 });
 
 describe('restore', () => {
-  // jsdom cannot choose files, so the input's files are set by hand.
+  // jsdom cannot choose files, so the input's files are set by hand; the
+  // owner says yes to the question before the books are replaced.
   function choose(app, text) {
     app.run(`(() => {
+      window.confirm = () => true;
       const input = document.querySelector('#restoreInput');
       const file = new File([${JSON.stringify(text)}], 'backup.json', { type: 'application/json' });
       Object.defineProperty(input, 'files', { value: [file], configurable: true });

@@ -3,6 +3,8 @@
 // opened through `modal` from the test.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { startHost, launchBrowser } from './harness.mjs';
 import { openApp, signIn, waitToast } from './client-helpers.mjs';
 
@@ -225,8 +227,10 @@ test('through the dialog: the preview shows the chosen file, the stored picture 
   await hideToast();
   await save();
   await waitToast(page, 'সংরক্ষণ হয়েছে');
+  // Desktop mode keeps the picture beside the books, named by its content.
   const image = stored().products[0].image;
-  assert.ok(image.startsWith('data:image/jpeg;base64,'));
+  assert.match(image, /^pictures\/[0-9a-f]{64}\.jpg$/);
+  assert.ok(fs.readFileSync(path.join(host.dataDir, image)).subarray(0, 3).equals(Buffer.from([0xff, 0xd8, 0xff])));
   const size = await page.evaluate(async (src) => {
     const img = new Image();
     img.src = src;

@@ -162,7 +162,8 @@ describe('yard and timber stock dialogs', () => {
     let item = stored().products[0];
     assert.equal(item.name, 'শাল খুঁটি');
     assert.equal(item.yard, 'প্রধান স মিল ইয়ার্ড', 'the first yard by default');
-    assert.match(item.image, /^data:image\/jpeg;base64,/);
+    // Desktop mode keeps the picture beside the books, named by its content.
+    assert.match(item.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
     assert.deepEqual(await pictureSize(item.image), [960, 720]);
     assert.equal(await page.getAttribute('#content .stock-card:first-child .product-thumb', 'src'), item.image);
 
@@ -171,7 +172,7 @@ describe('yard and timber stock dialogs', () => {
     await page.setInputFiles('#modalForm [name=imageFile]', await pngFile(300, 200, '#1d4ed8'));
     await saveAndWait();
     const replaced = stored().products[0].image;
-    assert.match(replaced, /^data:image\/jpeg;base64,/);
+    assert.match(replaced, /^pictures\/[0-9a-f]{64}\.jpg$/);
     assert.notEqual(replaced, item.image);
     assert.deepEqual(await pictureSize(replaced), [300, 200]);
 
@@ -242,7 +243,7 @@ describe('log purchases', () => {
     await page.setInputFiles('#modalForm [name=imageFile]', await pngFile(500, 2000));
     await saveAndWait();
     const image = stored().logs[1].image;
-    assert.match(image, /^data:image\/jpeg;base64,/);
+    assert.match(image, /^pictures\/[0-9a-f]{64}\.jpg$/);
     assert.deepEqual(await pictureSize(image), [240, 960]);
     await page.click(`#content [data-edit-log="l2"]`);
     await page.check('#modalForm [name=removeImage]');

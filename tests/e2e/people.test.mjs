@@ -274,10 +274,11 @@ describe('settings', () => {
     await chooseLogo(3000, 1500);
     await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');
     let logo = stored().settings.logo;
-    assert.match(logo, /^data:image\/jpeg;base64,/);
+    // Desktop mode keeps the logo beside the books; the shell shows it by its address.
+    assert.match(logo, /^pictures\/[0-9a-f]{64}\.jpg$/);
     assert.deepEqual(await pictureSize(logo), [720, 360]);
-    assert.equal(await page.getAttribute('#brandLogo', 'src'), logo);
-    assert.equal(await page.getAttribute('#settingsForm .settings-logo-preview', 'src'), logo);
+    assert.equal(await page.getAttribute('#brandLogo', 'src'), new URL(logo, host.url).href);
+    assert.equal(await page.getAttribute('#settingsForm .settings-logo-preview', 'src'), new URL(logo, host.url).href);
 
     await chooseLogo(400, 300);
     await saveSettingsExpecting('সেটিংস সংরক্ষণ হয়েছে');

@@ -97,6 +97,7 @@ test('when start-up cannot read state.json, no save may replace it', async () =>
       assert.equal(refused.error, true);
       assert.equal(await page.isVisible('#modal'), true);
       await page.click('#modalCancel');
+      page.once('dialog', (d) => d.accept());
       await page.setInputFiles('#restoreInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(STORED) });
       await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
       assert.equal(host.read('state.json'), broken);
@@ -125,6 +126,8 @@ test('backup downloads the whole document, indented by two spaces, named by toda
 test('restore: a good file, each bad kind, the same file twice, and a refused write', async () => {
   await withApp(
     async (page, host) => {
+      // Yes to the question before each restore.
+      page.on('dialog', (d) => d.accept());
       let posts = 0;
       page.on('request', (r) => {
         if (r.method() === 'POST' && r.url().endsWith('/api/state')) posts++;

@@ -1,8 +1,10 @@
 // Crash safety of the stored state document: the real host binary is killed
 // with SIGKILL at random moments while several clients post different state
 // documents at once. After every kill state.json must be one whole document
-// that was sent (never cut short, never two bodies mixed), and once the host
-// runs again no temporary file of an interrupted write is left behind.
+// that was sent (never cut short, never two bodies mixed), every earlier
+// version kept in the history folder is likewise one whole document that was
+// sent, and once the host runs again no temporary file of an interrupted
+// write is left behind.
 //
 // Run through scripts/isolated.sh: the host's port 28741 is fixed.
 import { test } from 'node:test';
@@ -108,6 +110,9 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
   fs.mkdirSync(path.join(root, 'bin'));
   const dataDir = path.join(root, 'Quillvane', 'VadIdev');
   const stateFile = path.join(dataDir, 'state.json');
+  const historyDir = path.join(dataDir, 'history');
+  const historyFiles = () => (fs.existsSync(historyDir) ? fs.readdirSync(historyDir) : []);
+  const besideState = (n) => n !== 'state.json' && n !== 'history';
   const readState = () => (fs.existsSync(stateFile) ? fs.readFileSync(stateFile) : null);
   let host;
   t.after(async () => {
@@ -119,6 +124,7 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
   let acknowledged = 0; // POSTs answered 200 over all rounds
   let killedMidWrite = 0; // rounds whose kill came while a POST was in flight
   let leftovers = 0; // rounds after which a kill left some other file beside state.json
+  let kept = 0; // the most earlier versions seen in history
   const seen = new Set();
   const started = Date.now();
   let round = 0;
@@ -127,8 +133,9 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
     const first = await untilServing(host);
 
     // Run mode has cleared what an interrupted write left in the data folder.
-    const stray = fs.existsSync(dataDir) ? fs.readdirSync(dataDir).filter((n) => n !== 'state.json' && n !== 'account.json') : [];
+    const stray = fs.existsSync(dataDir) ? fs.readdirSync(dataDir).filter((n) => besideState(n) && n !== 'account.json') : [];
     assert.deepEqual(stray, [], `round ${round}: files left in the data folder after a restart`);
+    assert.deepEqual(historyFiles().filter((n) => !/^\d{10}-\d{8}T\d{9}Z\.json$/.test(n)), [], `round ${round}: other files than versions in history`);
     const stored = readState();
     if (stored) assert.ok(first.body.equals(stored), `round ${round}: GET does not return the stored document`);
     else assert.equal(first.body.toString(), 'null');
@@ -161,7 +168,12 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
       assert.ok(which >= 0, `round ${round}: state.json (${after.length} bytes) is none of the documents sent`);
       seen.add(which);
     }
-    if (fs.readdirSync(dataDir).some((n) => n !== 'state.json')) leftovers++;
+    for (const name of historyFiles()) {
+      const bytes = fs.readFileSync(path.join(historyDir, name));
+      assert.ok(whichBody(bytes) >= 0, `round ${round}: history/${name} (${bytes.length} bytes) is none of the documents sent`);
+    }
+    kept = Math.max(kept, historyFiles().length);
+    if (fs.readdirSync(dataDir).some(besideState)) leftovers++;
   }
 
   // One more start clears what the last kill left, and always has something
@@ -170,10 +182,11 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
   fs.writeFileSync(path.join(dataDir, 'state.json.tmp-00000000deadbeef'), '{"cut');
   host = startHost(root);
   await untilServing(host);
-  assert.deepEqual(fs.readdirSync(dataDir).filter((n) => n !== 'state.json'), [], 'files left in the data folder after the last restart');
+  assert.deepEqual(fs.readdirSync(dataDir).filter(besideState), [], 'files left in the data folder after the last restart');
   if (lastState) assert.ok(readState().equals(lastState), 'the restart changed state.json');
 
-  t.diagnostic(`${round} rounds, ${acknowledged} writes acknowledged, ${killedMidWrite} kills during a write, ${leftovers} kills left a temporary file, documents seen: ${[...seen].sort()}`);
+  t.diagnostic(`${round} rounds, ${acknowledged} writes acknowledged, ${killedMidWrite} kills during a write, ${leftovers} kills left a temporary file, documents seen: ${[...seen].sort()}, at most ${kept} earlier versions`);
   assert.ok(acknowledged > 0, 'no write succeeded, so nothing was tested');
+  assert.ok(kept > 1, 'no earlier versions were kept, so history was not tested');
   assert.ok(killedMidWrite > 0, 'no kill came during a write');
 });

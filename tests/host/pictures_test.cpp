@@ -248,7 +248,7 @@ TEST_F(PictureRoutes, OnlyExactPictureNamesAreServed) {
   EXPECT_EQ(readFile(dataDir_ / "pictures" / (hex + ".jpg")), kPlank);
 }
 
-TEST(PicturePruning, KeepsNamedAndFreshPictures) {
+TEST(PicturePruning, KeepsWhatTheDocumentOrAnyKeptVersionNames) {
   TempDir root;
   const fs::path pictures = root.path() / "pictures";
   fs::create_directories(pictures);
@@ -257,18 +257,31 @@ TEST(PicturePruning, KeepsNamedAndFreshPictures) {
   writeFile(pictures / "notes.txt", "not a picture");
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
   for (const auto& hex : {a, b, c, d}) fs::last_write_time(pictures / (hex + ".jpg"), old);
+  auto left = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(pictures)) names.insert(entry.path().filename().string());
+    return names;
+  };
 
-  std::set<std::string> kept;
-  // The current document and an earlier version; the slash may be escaped.
-  host::collectPictureNames("{\"image\":\"pictures/" + a + ".jpg\",\"x\":\"pictures/" + b.substr(1) + ".jpg\"}", kept);
-  host::collectPictureNames("{\"image\":\"pictures\\/" + b + ".jpg\"}", kept);
-  EXPECT_EQ(kept, (std::set<std::string>{"pictures/" + a + ".jpg", "pictures/" + b + ".jpg"}));
+  // The current document names a (and, cut short, nothing else); one kept
+  // version names b with its slash escaped, another names c.
+  const std::string current = "{\"image\":\"pictures/" + a + ".jpg\",\"x\":\"pictures/" + d.substr(1) + ".jpg\"}";
+  const fs::path v1 = root.path() / "v1.json", v2 = root.path() / "v2.json";
+  writeFile(v1, "{\"image\":\"pictures\\/" + b + ".jpg\"}");
+  writeFile(v2, "{\"logo\":\"pictures/" + c + ".jpg\"}");
 
-  host::removeUnreferencedPictures(root.path(), kept, fs::file_time_type::clock::now() - std::chrono::hours(24));
-  std::set<std::string> left;
-  for (const auto& entry : fs::directory_iterator(pictures)) left.insert(entry.path().filename().string());
-  // c and d were named by nothing and are old; e is unnamed but just posted.
-  EXPECT_EQ(left, (std::set<std::string>{a + ".jpg", b + ".jpg", e + ".jpg", "notes.txt"}));
+  // A version that cannot be read may name anything: nothing goes.
+  host::removePicturesNamedByNone(root.path(), current, {v1, v2, root.path() / "missing.json"});
+  EXPECT_EQ(left().size(), 6u);
+
+  // d is named by nothing and old; e is named by nothing but just posted.
+  host::removePicturesNamedByNone(root.path(), current, {v1, v2});
+  EXPECT_EQ(left(), (std::set<std::string>{a + ".jpg", b + ".jpg", c + ".jpg", e + ".jpg", "notes.txt"}));
+
+  // Once the version naming c is pruned, c goes too.
+  fs::remove(v2);
+  host::removePicturesNamedByNone(root.path(), current, {v1});
+  EXPECT_EQ(left(), (std::set<std::string>{a + ".jpg", b + ".jpg", e + ".jpg", "notes.txt"}));
 }
 
 }  // namespace

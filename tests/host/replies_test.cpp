@@ -339,6 +339,7 @@ TEST_F(Replies, ReadOnlyDocumentIsNotReplaced) {
   EXPECT_EQ(a.body.back(), '\n');
   // The old bytes are still read, and no temporary file is left.
   EXPECT_EQ(get("/api/state").body, "[1]");
+  fs::remove(dataDir_ / "history");  // empty: the failed save kept no version
   EXPECT_EQ(std::distance(fs::directory_iterator(dataDir_), fs::directory_iterator()), 1);
   // Writable again, it is replaced as usual.
   fs::permissions(dataDir_ / "state.json", fs::perms(0644));

@@ -34,10 +34,11 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A plain HTTP exchange with no Origin or Sec-Fetch headers, like a tool or
 // the client's own same-origin request.
-function request(method, urlPath, body) {
+function request(method, urlPath, body, extraHeaders = {}) {
   return new Promise((resolve, reject) => {
+    const headers = body ? { 'Content-Type': 'application/json', 'Content-Length': body.length } : {};
     const req = http.request(
-      { host: '127.0.0.1', port: PORT, method, path: urlPath, agent: false, headers: body ? { 'Content-Type': 'application/json', 'Content-Length': body.length } : {} },
+      { host: '127.0.0.1', port: PORT, method, path: urlPath, agent: false, headers: { ...headers, ...extraHeaders } },
       (res) => {
         const chunks = [];
         res.on('data', (c) => chunks.push(c));
@@ -196,7 +197,7 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
       JSON.stringify({
         version: 2,
         settings: { businessName: "তোভিন স'মিল", address: 'কাঠপট্টি, খুলনা', currency: '৳' },
-        logs: [{ id: 'log_1', supplier: 'করিম ট্রেডার্স', cft: 42.5, note: 'গাছের গুঁড়ি "সেগুন"\n' }],
+        logs: [{ id: 'log_1', supplier: 'করিম ট্রেডার্স', cft: 42.5, note: 'গাছের গুঁড়ি "সেগুন"\n' }],
       }),
       'utf8',
     );
@@ -254,6 +255,35 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
 
     // Put the earlier document back for the cases after this one.
     assert.equal((await request('POST', '/api/state', before)).status, 200);
+  });
+
+  it('keeps the replaced document in history, as a second name of the same file, and honours If-Match', { timeout: 60_000 }, async () => {
+    const stateFile = path.join(dataDir, 'state.json');
+    const before = fs.readFileSync(stateFile);
+    const inode = fs.statSync(stateFile).ino;
+    const { headers } = await request('GET', '/api/state');
+    assert.match(headers.etag ?? '', /^".+"$/);
+
+    const next = Buffer.from(JSON.stringify({ version: 2, settings: { businessName: 'দ্বিতীয়' } }), 'utf8');
+    const saved = await request('POST', '/api/state', next, { 'If-Match': headers.etag });
+    assert.equal(saved.status, 200, saved.body.toString());
+    assert.notEqual(saved.headers.etag, headers.etag);
+    const stale = await request('POST', '/api/state', Buffer.from('{}'), { 'If-Match': headers.etag });
+    assert.equal(stale.status, 412);
+    assert.ok(fs.readFileSync(stateFile).equals(next), 'a stale write replaced the document');
+
+    const list = await request('GET', '/api/history');
+    assert.equal(list.status, 200);
+    const versions = JSON.parse(list.body);
+    assert.equal(versions.length, 1, list.body.toString());
+    assert.equal(versions[0].size, before.length);
+    assert.match(versions[0].time, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    const kept = path.join(dataDir, 'history', `${versions[0].id}.json`);
+    assert.equal(fs.statSync(kept).ino, inode, 'the version was copied, not linked');
+    const one = await request('GET', `/api/history/${versions[0].id}`);
+    assert.equal(one.status, 200);
+    assert.ok(one.body.equals(before), 'the kept version differs from the replaced document');
+    assert.equal((await request('GET', '/api/history/..%5Cstate.json')).status, 404);
   });
 
   it('stores a posted picture beside the books and serves it', { timeout: 60_000 }, async () => {

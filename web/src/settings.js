@@ -45,8 +45,9 @@ function applySettingsForm(doc, values, logo) {
 function renderSettings(c) {
   const s = state.settings;
   const fields = fieldsMarkup(...SETTINGS_FIELDS.map(([label, key, type, cls]) => field(label, key, s[key], type, cls)));
-  c.innerHTML = html`<form id="settingsForm" class="card settings"><div class="settings-head"><div><h3>স মিল ও ব্র্যান্ড সেটিংস</h3><p>দোকান/স মিলের নাম, ঠিকানা, যোগাযোগ, লোগো ও চালানের তথ্য পরিবর্তন করুন।</p></div><img class="settings-logo-preview" src="${resolvedLogo()}" alt="লোগো"></div><div class="formgrid">${fields}${imageField("স মিল/দোকানের লোগো", "logoFile", s.logo || PICTURE_PLACEHOLDER)}<label class="checkline full"><input type="checkbox" name="resetLogo" value="1"> ডিফল্ট লোগো ব্যবহার করুন</label><div class="actionrow full"><button class="primary" type="submit" id="saveSettings">সেটিংস সংরক্ষণ</button><button class="danger" type="button" id="resetBtn">ডেমো ডেটা রিসেট</button></div></div></form>`;
+  c.innerHTML = html`<form id="settingsForm" class="card settings"><div class="settings-head"><div><h3>স মিল ও ব্র্যান্ড সেটিংস</h3><p>দোকান/স মিলের নাম, ঠিকানা, যোগাযোগ, লোগো ও চালানের তথ্য পরিবর্তন করুন।</p></div><img class="settings-logo-preview" src="${resolvedLogo()}" alt="লোগো"></div><div class="formgrid">${fields}${imageField("স মিল/দোকানের লোগো", "logoFile", s.logo || PICTURE_PLACEHOLDER)}<label class="checkline full"><input type="checkbox" name="resetLogo" value="1"> ডিফল্ট লোগো ব্যবহার করুন</label><div class="actionrow full"><button class="primary" type="submit" id="saveSettings">সেটিংস সংরক্ষণ</button><button class="danger" type="button" id="resetBtn">ডেমো ডেটা রিসেট</button></div></div></form>${historySection()}`;
   bindImagePreview(c);
+  if (IS_DESKTOP) loadVersionList();
 }
 
 // Shell and page follow the stored settings; a fault while redrawing must
@@ -85,7 +86,7 @@ async function saveSettings(form) {
 }
 
 async function resetDemo() {
-  if (!confirm("সব Local data মুছে ডেমো ডেটা ফেরত আনবেন?")) return;
+  if (!confirmReplacingBooks("সব Local data মুছে ডেমো ডেটা ফেরত আনবেন?")) return;
   try {
     await commitChange(() => {
       state = seed();

@@ -28,7 +28,8 @@ function placeRecord(doc, key, record) {
 
 // The picture a saved record keeps: its current one, emptied by the remove
 // box, replaced by a newly chosen file, which wins over the box. The log
-// purchase dialog uses it too; a change of where pictures live is made here.
+// purchase dialog uses it too. In desktop mode the write that follows posts
+// a new picture to the host and keeps its name instead (pictures.js).
 async function settleRecordPicture(current, values) {
   let picture = values.removeImage === "1" ? "" : enteredText(current);
   const file = values.imageFile;

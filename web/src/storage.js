@@ -27,8 +27,11 @@ async function api(path, opts) {
   return type.includes("json") ? reply.json() : reply.text();
 }
 
-function storageRead() {
-  return IS_DESKTOP ? api("/api/state") : webLoad();
+// Reads the stored document and remembers its revision (sync.js).
+async function storageRead() {
+  const read = IS_DESKTOP ? await desktopRead(null) : await webLoadWithRevision();
+  stateRevision = read.revision;
+  return read.doc;
 }
 
 function openDB() {
@@ -84,15 +87,23 @@ function hasIndexedDB() {
 // (and so lock writes) rather than let the mirror or the demo document be
 // written over the real books at the next change.
 async function webLoad() {
+  return (await webLoadWithRevision()).doc;
+}
+
+// The document and the revision stored in IndexedDB, also when the document
+// itself comes from the mirror.
+async function webLoadWithRevision() {
+  let revision = null;
   if (hasIndexedDB()) {
-    const stored = await idbRequest("readonly", (store) => store.get(IDB_RECORD));
-    if (stored) return stored;
+    const stored = await idbReadWithRevision();
+    if (stored.doc) return stored;
+    revision = stored.revision;
   }
   try {
     const text = localStorage.getItem(DB_KEY);
-    return text ? JSON.parse(text) : null;
+    return { doc: text ? JSON.parse(text) : null, revision };
   } catch (e) {
-    return null;
+    return { doc: null, revision };
   }
 }
 
@@ -100,11 +111,16 @@ async function webLoad() {
 // IndexedDB is the main copy. The mirror must never hold an older document
 // than IndexedDB's, so a mirror that cannot be written (the origin's quota,
 // reached once pictures make the document large) is removed instead.
-async function webSave(data) {
+// The IndexedDB write happens only while the stored revision is `expected`
+// (a stale write is refused before anything is written); yields the revision
+// stored now.
+async function webSave(data, expected = null) {
   let idbError = null;
+  let revision = expected;
   try {
-    await idbRequest("readwrite", (store) => store.put(data, IDB_RECORD));
+    revision = await idbWriteIfCurrent(data, expected);
   } catch (e) {
+    if (isStaleWrite(e)) throw e;
     idbError = e;
   }
   let mirrorError = null;
@@ -121,7 +137,7 @@ async function webSave(data) {
         // Nothing more can be done; IndexedDB holds the document.
       }
     }
-    return;
+    return revision;
   }
   if (!mirrorError) {
     // Only the mirror holds the new document: an older IndexedDB record would
@@ -131,7 +147,7 @@ async function webSave(data) {
     } catch (e) {
       // The database cannot be reached at all, so it is not read first either.
     }
-    return;
+    return revision;
   }
   const reason = (mirrorError && mirrorError.message) || (idbError && idbError.message) || "";
   throw new Error("ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));
@@ -148,18 +164,18 @@ async function writeStateNow() {
   normalize();
   if (IS_DESKTOP) {
     storageMode = "PC Local Database";
-    await api("/api/state", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(state),
-    });
+    // Only when there is something to move, so a plain save still sends
+    // the document as it is at the moment the write starts.
+    if (holdsInlinePictures(state)) await movePicturesOut(state);
+    stateRevision = await desktopWrite(state);
   } else {
     storageMode = "Browser Local Database";
-    await webSave(state);
+    stateRevision = await webSave(state, stateRevision);
   }
   // The document is stored; a fault while redrawing the panels must not make
   // the caller think otherwise (and undo a change that is already on disk).
   try {
+    announceSaved();
     updateStatusUI();
   } catch (e) {
     console.error(e);
@@ -213,18 +229,25 @@ function snapshotState() {
 // One change of the document: apply it, then write the document. Changes run
 // one at a time, in the order asked. When the change or its write fails, the
 // in-memory document goes back to what it was before, so trying again applies
-// the change once, never twice, and the error reaches the caller.
+// the change once, never twice, and the error reaches the caller. A write
+// refused because another window stored the books meanwhile is not a
+// failure: the change is applied again to that window's document and
+// written once more; if it no longer applies there, that document stays,
+// drawn, and the change's error reaches the caller.
 let changeQueue = Promise.resolve();
 
 function commitChange(apply) {
   const turn = changeQueue.then(async () => {
-    const undo = snapshotState();
-    try {
-      await apply();
-      await persist();
-    } catch (err) {
-      undo();
-      throw err;
+    for (let attempt = 0; ; attempt++) {
+      const undo = snapshotState();
+      try {
+        await apply();
+        await persist();
+        return;
+      } catch (err) {
+        undo();
+        if (!(await catchUpAfterStaleWrite(err, attempt))) throw err;
+      }
     }
   });
   changeQueue = turn.catch(() => {});
@@ -235,6 +258,7 @@ async function init() {
   try {
     const stored = await storageRead();
     storageReadOk = true;
+    watchOtherWindows();
     if (stored && stored.settings) state = stored;
     normalize();
     if (IS_DESKTOP) {
@@ -258,15 +282,28 @@ async function init() {
   }
 }
 
-function backup() {
-  const blob = new Blob([JSON.stringify(state, null, 2)], { type: "application/json" });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = "sawmill-backup-" + today() + ".json";
-  link.click();
-  URL.revokeObjectURL(url);
-  toast("ব্যাকআপ ডাউনলোড হয়েছে");
+let backingUp = false;
+
+// In desktop mode the pictures kept beside the books go back inside the
+// backup as data URLs, so the file restores anywhere.
+async function backup() {
+  if (backingUp) return;
+  backingUp = true;
+  try {
+    const copy = JSON.parse(JSON.stringify(state));
+    const missing = IS_DESKTOP ? await inlinePictures(copy) : 0;
+    const blob = new Blob([JSON.stringify(copy, null, 2)], { type: "application/json" });
+    const url = URL.createObjectURL(blob);
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = "sawmill-backup-" + today() + ".json";
+    link.click();
+    URL.revokeObjectURL(url);
+    if (missing) toast("ব্যাকআপ ডাউনলোড হয়েছে, তবে " + missing.toLocaleString("bn-BD") + "টি ছবি পাওয়া যায়নি", true);
+    else toast("ব্যাকআপ ডাউনলোড হয়েছে");
+  } finally {
+    backingUp = false;
+  }
 }
 
 function readFileText(file) {
@@ -295,6 +332,8 @@ async function restoreFromFile(event) {
       toast("ব্যাকআপ ফাইল সঠিক নয়", true);
       return;
     }
+    // The host keeps the books this replaces; the owner is told so first.
+    if (IS_DESKTOP && !confirmReplacingBooks(RESTORE_FILE_QUESTION)) return;
     try {
       await commitChange(() => {
         state = data;

@@ -1,0 +1,115 @@
+#include "revisions.h"
+
+#include "document_store.h"
+#include "platform/links.h"
+
+#include <mutex>
+#include <variant>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One serving process owns the data folder (the port admits one), so a lock
+// of this process orders every write of a document.
+std::mutex& writeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+constexpr std::string_view kNoDocument = "\"0\"";
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string documentETag(const fs::path& folder, std::string_view name) {
+  const auto identity = platform::fileIdentity(folder / fs::path(name));
+  return identity ? "\"" + *identity + "\"" : std::string(kNoDocument);
+}
+
+bool ifMatchAllows(std::string_view ifMatch, std::string_view current) {
+  ifMatch = trim(ifMatch);
+  if (ifMatch == "*") return current != kNoDocument;
+  while (!ifMatch.empty()) {
+    const auto comma = ifMatch.find(',');
+    const std::string_view tag = trim(ifMatch.substr(0, comma));
+    if (tag == current) return true;
+    if (comma == std::string_view::npos) break;
+    ifMatch.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+bool ifNoneMatchHolds(std::string_view ifNoneMatch, std::string_view current) {
+  ifNoneMatch = trim(ifNoneMatch);
+  if (ifNoneMatch == "*") return current != kNoDocument;
+  while (!ifNoneMatch.empty()) {
+    const auto comma = ifNoneMatch.find(',');
+    std::string_view tag = trim(ifNoneMatch.substr(0, comma));
+    if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
+    if (tag == current) return true;
+    if (comma == std::string_view::npos) break;
+    ifNoneMatch.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+std::string readWithETag(const fs::path& folder, std::string_view name, const std::function<void()>& read) {
+  // A file, once replaced, never comes back under the document's name, so an
+  // unchanged identity before and after the read proves what was read.
+  std::string after;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string before = documentETag(folder, name);
+    read();
+    after = documentETag(folder, name);
+    if (after == before) break;
+  }
+  return after;
+}
+
+StoreResult storeDocument(const fs::path& folder, std::string_view name, std::string_view bytes,
+                          std::optional<std::string_view> ifMatch, bool keepHistory, const HistoryClock& clock) {
+  const fs::path target = folder / fs::path(name);
+  StoreResult result;
+  // Checked once before the bytes are written, so a stale window's large
+  // write costs no disk, and again under the lock, where it counts.
+  if (ifMatch && !ifMatchAllows(*ifMatch, documentETag(folder, name))) {
+    result.outcome = StoreResult::Outcome::Refused;
+    return result;
+  }
+  auto written = writeTemporary(folder, name, bytes);
+  if (auto* error = std::get_if<std::string>(&written)) {
+    result.error = std::move(*error);
+    return result;
+  }
+  const fs::path temporary = std::get<fs::path>(written);
+
+  std::lock_guard<std::mutex> lock(writeLock());
+  if (ifMatch && !ifMatchAllows(*ifMatch, documentETag(folder, name))) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    result.outcome = StoreResult::Outcome::Refused;
+    return result;
+  }
+  // A version that cannot be kept does not stop the save: the books matter
+  // more than their history.
+  const auto kept = keepHistory ? keepVersion(folder, name, clock) : std::nullopt;
+  if (auto error = commitTemporary(temporary, target)) {
+    if (kept) dropVersion(*kept);
+    result.error = std::move(*error);
+    return result;
+  }
+  result.etag = documentETag(folder, name);
+  if (keepHistory) pruneHistory(folder, clock);
+  result.outcome = StoreResult::Outcome::Stored;
+  return result;
+}
+
+}  // namespace host

@@ -1,0 +1,208 @@
+// Pictures kept beside the books, in Chromium against the real host: old
+// books full of data-URL photos shrink at their next save, a backup carries
+// the pictures inside and a restore into an empty data folder brings them
+// back as files, and a failed upload changes nothing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startHost, launchBrowser } from './harness.mjs';
+import { openApp, signIn, waitToast } from './client-helpers.mjs';
+
+let browser;
+let photo; // a 960 x 720 JPEG made by Chromium's canvas, as fileToDataURL makes them
+before(async () => {
+  browser = await launchBrowser();
+  const page = await browser.newPage();
+  const url = await page.evaluate(() => {
+    const c = document.createElement('canvas');
+    c.width = 960;
+    c.height = 720;
+    const g = c.getContext('2d');
+    // Grain like a photo of logs, so the picture has a photo's size.
+    const img = g.createImageData(960, 720);
+    let seed = 7;
+    for (let i = 0; i < img.data.length; i += 4) {
+      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+      const p = i / 4;
+      const base = 90 + 60 * Math.sin((p % 960) / 37) + 40 * Math.cos(Math.floor(p / 960) / 23);
+      const v = base + (seed % 48);
+      img.data[i] = v + 40;
+      img.data[i + 1] = v;
+      img.data[i + 2] = v - 40;
+      img.data[i + 3] = 255;
+    }
+    g.putImageData(img, 0, 0);
+    return c.toDataURL('image/jpeg', 0.84);
+  });
+  await page.close();
+  photo = Buffer.from(url.split(',')[1], 'base64');
+});
+after(async () => {
+  await browser?.close();
+});
+
+const dataURL = (bytes) => 'data:image/jpeg;base64,' + bytes.toString('base64');
+const nameOf = (bytes) => `pictures/${createHash('sha256').update(bytes).digest('hex')}.jpg`;
+
+// Distinct pictures of the same size: a few bytes of the coded data
+// differ, which leaves the stream a whole JPEG.
+function variant(i) {
+  const b = Buffer.from(photo);
+  const at = b.length - 600 - 7 * (i % 64);
+  for (const [k, v] of [[0, i & 0x7f], [2, (i >> 7) & 0x7f]]) b[at + k] = v;
+  return b;
+}
+
+function books(logs, extra = {}) {
+  return {
+    version: 2,
+    settings: { businessName: 'নদীর ধারের স মিল' },
+    products: [],
+    logs,
+    sales: [],
+    ...extra,
+  };
+}
+
+async function withApp(fn, { files } = {}) {
+  const host = await startHost({ files });
+  const context = await browser.newContext({ acceptDownloads: true });
+  try {
+    const page = await openApp(context, host.url);
+    await signIn(page);
+    await fn(page, host);
+  } finally {
+    await context.close();
+    await host.stop();
+  }
+}
+
+const pictureFiles = (host) => {
+  const dir = path.join(host.dataDir, 'pictures');
+  return fs.existsSync(dir) ? fs.readdirSync(dir).sort() : [];
+};
+
+test('books of 400 data-URL photos open, and the next save leaves names and 400 files', { timeout: 900_000 }, async () => {
+  const pictures = Array.from({ length: 400 }, (_, i) => variant(i));
+  const logs = pictures.map((bytes, i) => ({ id: `L${i}`, invoice: `LOG-2025-${101 + i}`, wood: 'সেগুন', cft: 10, image: dataURL(bytes) }));
+  const old = JSON.stringify(books(logs));
+  assert.ok(old.length > 64 * 1024 * 1024, `the old books are ${old.length} bytes`);
+  await withApp(
+    async (page, host) => {
+      assert.equal(await page.evaluate(() => state.logs.length), 400);
+      await page.evaluate(() => commitChange(() => (state.settings.owner = 'করিম')));
+      const text = host.read('state.json');
+      assert.ok(text.length < 1024 * 1024, `state.json is ${text.length} bytes`);
+      const saved = JSON.parse(text);
+      assert.equal(saved.settings.owner, 'করিম');
+      assert.deepEqual(saved.logs.map((l) => l.image), pictures.map(nameOf));
+      assert.equal(pictureFiles(host).length, 400);
+      for (const i of [0, 199, 399]) {
+        assert.ok(fs.readFileSync(path.join(host.dataDir, nameOf(pictures[i]))).equals(pictures[i]), `picture ${i}`);
+      }
+    },
+    { files: { 'state.json': old } },
+  );
+});
+
+test('a backup holds the pictures inside; restored into an empty data folder they are files again', async () => {
+  const logs = [0, 1].map((i) => ({ id: `L${i}`, wood: 'শাল', image: dataURL(variant(i)) }));
+  let backup;
+  await withApp(
+    async (page, host) => {
+      await page.evaluate(() => commitChange(() => (state.settings.logo = state.logs[1].image)));
+      const saved = JSON.parse(host.read('state.json'));
+      assert.deepEqual([saved.logs[0].image, saved.settings.logo], [nameOf(variant(0)), nameOf(variant(1))]);
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#backupBtn')]);
+      backup = fs.readFileSync(await download.path(), 'utf8');
+      await waitToast(page, 'ব্যাকআপ ডাউনলোড হয়েছে');
+    },
+    { files: { 'state.json': JSON.stringify(books(logs)) } },
+  );
+  const doc = JSON.parse(backup);
+  assert.deepEqual([doc.logs[0].image, doc.logs[1].image, doc.settings.logo], [0, 1, 1].map((i) => dataURL(variant(i))));
+
+  await withApp(async (page, host) => {
+    assert.deepEqual(pictureFiles(host), []);
+    page.once('dialog', (d) => d.accept());
+    await page.setInputFiles('#restoreInput', { name: 'backup.json', mimeType: 'application/json', buffer: Buffer.from(backup) });
+    await waitToast(page, 'রিস্টোর সম্পন্ন');
+    const saved = JSON.parse(host.read('state.json'));
+    assert.deepEqual([saved.logs[0].image, saved.logs[1].image, saved.settings.logo], [0, 1, 1].map((i) => nameOf(variant(i))));
+    for (const i of [0, 1]) assert.ok(fs.readFileSync(path.join(host.dataDir, nameOf(variant(i)))).equals(variant(i)));
+    // The shell shows the logo from its file.
+    await page.waitForFunction(() => document.querySelector('#brandLogo').complete);
+    assert.equal(await page.evaluate(() => document.querySelector('#brandLogo').naturalWidth), 960);
+    assert.ok((await page.getAttribute('#brandLogo', 'src')).endsWith(nameOf(variant(1))));
+  });
+});
+
+test('a photo chosen in the timber stock dialog is kept beside the books and shown on its card', async () => {
+  await withApp(async (page, host) => {
+    await page.evaluate(() => openPage('products'));
+    await page.click('#addProduct');
+    await page.fill('#modalForm [name=name]', 'সেগুন ২×৪ কাঠ');
+    await page.setInputFiles('#modalForm [name=imageFile]', { name: 'timber.jpg', mimeType: 'image/jpeg', buffer: photo });
+    await page.click('#modalForm button[type="submit"]');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
+
+    const item = JSON.parse(host.read('state.json')).products[0];
+    assert.equal(item.name, 'সেগুন ২×৪ কাঠ');
+    assert.match(item.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
+    const file = fs.readFileSync(path.join(host.dataDir, item.image));
+    assert.equal(nameOf(file), item.image, 'the file is named by its bytes');
+    assert.equal(pictureFiles(host).length, 1);
+
+    const card = '#content .stock-card:first-child img.product-thumb';
+    await page.waitForFunction((sel) => document.querySelector(sel).complete, card);
+    assert.equal(await page.getAttribute(card, 'src'), item.image);
+    assert.deepEqual(await page.$eval(card, (img) => [img.naturalWidth, img.naturalHeight]), [960, 720]);
+  });
+});
+
+test('a picture whose upload fails stops the log purchase and changes nothing', async () => {
+  await withApp(async (page, host) => {
+    // A first purchase, so there is a stored document to compare with.
+    await page.evaluate(() => commitChange(() => (state.settings.owner = 'করিম')));
+    const before = host.read('state.json');
+    // A file where the pictures folder belongs: the host cannot store any.
+    fs.writeFileSync(path.join(host.dataDir, 'pictures'), 'in the way');
+    await page.evaluate(() => openPage('logs'));
+    await page.click('#addLog');
+    await page.fill('#modalForm [name=cft]', '100');
+    await page.fill('#modalForm [name=rate]', '2000');
+    await page.setInputFiles('#modalForm [name=imageFile]', { name: 'logs.jpg', mimeType: 'image/jpeg', buffer: variant(3) });
+    await page.click('#modalForm button[type="submit"]');
+    const t = await waitToast(page, /^ছবি সংরক্ষণ করা যায়নি: /);
+    assert.equal(t.error, true);
+    assert.equal(await page.isVisible('#modal'), true, 'the dialog stays open');
+    assert.equal(host.read('state.json'), before);
+    assert.equal(await page.evaluate(() => JSON.stringify(state)), before, 'the supplier\'s totals included');
+
+    // Once the way is clear the same save goes through.
+    fs.rmSync(path.join(host.dataDir, 'pictures'));
+    await page.click('#modalForm button[type="submit"]');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    const saved = JSON.parse(host.read('state.json')).logs[0];
+    assert.equal(saved.total, 200000);
+    assert.match(saved.image, /^pictures\/[0-9a-f]{64}\.jpg$/);
+  });
+});
+
+test('a logo chosen on the settings page is kept beside the books and shown in the brand bar', async () => {
+  await withApp(async (page, host) => {
+    await page.evaluate(() => openPage('settings'));
+    await page.setInputFiles('#settingsForm [name=logoFile]', { name: 'logo.jpg', mimeType: 'image/jpeg', buffer: photo });
+    await page.click('#saveSettings');
+    await waitToast(page, 'সেটিংস সংরক্ষণ হয়েছে');
+    const logo = JSON.parse(host.read('state.json')).settings.logo;
+    assert.match(logo, /^pictures\/[0-9a-f]{64}\.jpg$/);
+    assert.equal(nameOf(fs.readFileSync(path.join(host.dataDir, logo))), logo);
+    await page.waitForFunction(() => document.querySelector('#brandLogo').complete);
+    assert.ok((await page.getAttribute('#brandLogo', 'src')).endsWith(logo));
+    // The logo is scaled to 720 pixels on its long side, as before.
+    assert.deepEqual(await page.$eval('#brandLogo', (img) => [img.naturalWidth, img.naturalHeight]), [720, 540]);
+  });
+});

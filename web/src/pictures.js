@@ -1,0 +1,138 @@
+// Pictures kept beside the books in desktop mode. A picture chosen in a
+// dialog becomes a JPEG data URL (fileToDataURL); before the document is
+// written, every such data URL is posted to the host, which stores the JPEG
+// as pictures/<sha-256>.jpg, and the document keeps that short name. So the
+// document stays small however many photos the mill takes, and every save
+// sends only the books. Backups put the pictures back inside as data URLs,
+// so a backup stays one self-contained file for any PC or browser mode.
+// Browser mode keeps data URLs in the document: IndexedDB has room for them
+// and there is no host to keep the files.
+
+const JPEG_DATA_URL = "data:image/jpeg;base64,";
+const PICTURE_NAME = /^pictures\/[0-9a-f]{64}\.jpg$/;
+// The host takes no larger picture; fileToDataURL's output is far smaller.
+const PICTURE_UPLOAD_LIMIT = 4 * 1024 * 1024;
+
+function isPictureName(value) {
+  return typeof value === "string" && PICTURE_NAME.test(value);
+}
+
+// The places of a document that hold a picture, as [object, key] pairs in
+// document order: timber stock items, log purchases, then the logo.
+function pictureSlots(doc) {
+  const slots = [];
+  if (!doc || typeof doc !== "object") return slots;
+  for (const key of ["products", "logs"]) {
+    const list = Array.isArray(doc[key]) ? doc[key] : [];
+    for (const rec of list) if (rec && typeof rec === "object") slots.push([rec, "image"]);
+  }
+  if (doc.settings && typeof doc.settings === "object") slots.push([doc.settings, "logo"]);
+  return slots;
+}
+
+// Mirrors the host's test of a whole JPEG stream: the image start, marker
+// segments that fit up to the scan, and the image end as the last bytes.
+function isJpegBytes(b) {
+  const n = b.length;
+  if (n < 4 || b[0] !== 0xff || b[1] !== 0xd8 || b[n - 2] !== 0xff || b[n - 1] !== 0xd9) return false;
+  let at = 2;
+  for (;;) {
+    if (at >= n || b[at] !== 0xff) return false;
+    while (at < n && b[at] === 0xff) at++;
+    if (at >= n) return false;
+    const marker = b[at++];
+    if (marker === 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;
+    if (marker === 0x00 || marker === 0xd8 || marker === 0xd9) return false;
+    if (at + 2 > n) return false;
+    const length = (b[at] << 8) | b[at + 1];
+    if (length < 2 || at + length > n) return false;
+    if (marker === 0xda) return at + length <= n - 2;
+    at += length;
+  }
+}
+
+// The JPEG inside a data URL, or null when it is none the host would take
+// (such a picture simply stays inside the document).
+function jpegBytesOf(dataURL) {
+  if (typeof dataURL !== "string" || !dataURL.startsWith(JPEG_DATA_URL)) return null;
+  let text;
+  try {
+    text = atob(dataURL.slice(JPEG_DATA_URL.length));
+  } catch (e) {
+    return null;
+  }
+  if (text.length > PICTURE_UPLOAD_LIMIT) return null;
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return isJpegBytes(bytes) ? bytes : null;
+}
+
+async function uploadPicture(bytes) {
+  let reply;
+  try {
+    reply = await api("/api/pictures", { method: "POST", headers: { "Content-Type": "image/jpeg" }, body: bytes });
+  } catch (err) {
+    const reason = err && err.message ? String(err.message).trim() : "";
+    throw new Error("ছবি সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));
+  }
+  if (!reply || !isPictureName(reply.name)) throw new Error("ছবি সংরক্ষণ করা যায়নি");
+  return reply.name;
+}
+
+function holdsInlinePictures(doc) {
+  return pictureSlots(doc).some(([rec, key]) => typeof rec[key] === "string" && rec[key].startsWith(JPEG_DATA_URL));
+}
+
+// Desktop mode, before each write: posts every JPEG data URL of the
+// document to the host, one after another in document order and each
+// distinct picture once, and then puts the names in their places. All or
+// nothing: when one upload fails the document is left as it was and the
+// error (a user-readable text) reaches the save that asked.
+async function movePicturesOut(doc) {
+  const names = new Map();
+  const moves = [];
+  for (const [rec, key] of pictureSlots(doc)) {
+    const value = rec[key];
+    if (typeof value !== "string" || !value.startsWith(JPEG_DATA_URL)) continue;
+    if (!names.has(value)) {
+      const bytes = jpegBytesOf(value);
+      names.set(value, bytes ? await uploadPicture(bytes) : null);
+    }
+    const name = names.get(value);
+    if (name) moves.push([rec, key, name]);
+  }
+  for (const [rec, key, name] of moves) rec[key] = name;
+  return moves.length;
+}
+
+function blobToDataURL(blob) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error || new Error("read failed"));
+    reader.readAsDataURL(blob);
+  });
+}
+
+async function pictureDataURL(name) {
+  const reply = await fetch(name);
+  if (!reply.ok) throw new Error(reply.statusText || String(reply.status));
+  const blob = await reply.blob();
+  return blobToDataURL(new Blob([blob], { type: "image/jpeg" }));
+}
+
+// Puts the pictures named in a copy of the document back inside it as JPEG
+// data URLs. Gives how many could not be read; those keep their names.
+async function inlinePictures(doc) {
+  const urls = new Map();
+  let missing = 0;
+  for (const [rec, key] of pictureSlots(doc)) {
+    const value = rec[key];
+    if (!isPictureName(value)) continue;
+    if (!urls.has(value)) urls.set(value, await pictureDataURL(value).catch(() => null));
+    const url = urls.get(value);
+    if (url) rec[key] = url;
+    else missing++;
+  }
+  return missing;
+}
