@@ -261,6 +261,8 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     const stateFile = path.join(dataDir, 'state.json');
     const before = fs.readFileSync(stateFile);
     const inode = fs.statSync(stateFile).ino;
+    // Earlier cases saved too; this one adds exactly one version.
+    const keptBefore = JSON.parse((await request('GET', '/api/history')).body).length;
     const { headers } = await request('GET', '/api/state');
     assert.match(headers.etag ?? '', /^".+"$/);
 
@@ -275,7 +277,7 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     const list = await request('GET', '/api/history');
     assert.equal(list.status, 200);
     const versions = JSON.parse(list.body);
-    assert.equal(versions.length, 1, list.body.toString());
+    assert.equal(versions.length, keptBefore + 1, list.body.toString());
     assert.equal(versions[0].size, before.length);
     assert.match(versions[0].time, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     const kept = path.join(dataDir, 'history', `${versions[0].id}.json`);
