@@ -57,7 +57,7 @@ test('menu, page switching and language', async (t) => {
   });
 
   await t.test('a page with a renderer in the page table is drawn, and its actions go when it is left', () => {
-    app.run('PAGES.find((p) => p.id === "sales").render = function (c) { c.innerHTML = "<p id=salesPage>বিক্রয়</p>"; setActions("<button id=salesAct>x</button>"); }');
+    app.run('PAGES.find((p) => p.id === "sales").render = function (c) { c.innerHTML = "<p id=salesPage>বিক্রয়</p>"; setActions("<button id=salesAct>x</button>"); }');
     app.run('openPage("sales")');
     assert.ok(doc.getElementById('salesPage'));
     assert.ok(doc.getElementById('salesAct'));
