@@ -5,7 +5,7 @@
 // Not part of the test suite; run by hand after a build, on a quiet machine:
 //   scripts/isolated.sh node bench/picture_save.mjs [ROUNDS]
 import { createHash } from 'node:crypto';
-import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
+import { startHost, launchBrowser, grainyPhoto } from '../tests/e2e/harness.mjs';
 import { openApp } from '../tests/e2e/client-helpers.mjs';
 
 const ROUNDS = Number(process.argv[2] || 7);
@@ -15,27 +15,7 @@ const PHOTOS = 300;
 const browser = await launchBrowser();
 
 // A 960 x 720 photo from Chromium's canvas at the client's JPEG quality.
-const photo = await (async () => {
-  const page = await browser.newPage();
-  const url = await page.evaluate(() => {
-    const c = document.createElement('canvas');
-    c.width = 960;
-    c.height = 720;
-    const g = c.getContext('2d');
-    const img = g.createImageData(960, 720);
-    let seed = 7;
-    for (let i = 0; i < img.data.length; i += 4) {
-      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-      const p = i / 4;
-      const v = 90 + 60 * Math.sin((p % 960) / 37) + 40 * Math.cos(Math.floor(p / 960) / 23) + (seed % 24);
-      img.data.set([v + 40, v, v - 40, 255], i);
-    }
-    g.putImageData(img, 0, 0);
-    return c.toDataURL('image/jpeg', 0.84);
-  });
-  await page.close();
-  return Buffer.from(url.split(',')[1], 'base64');
-})();
+const photo = await grainyPhoto(browser, 24);
 
 function variant(i) {
   const b = Buffer.from(photo);

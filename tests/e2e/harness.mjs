@@ -159,3 +159,28 @@ export async function launchBrowser() {
     ],
   });
 }
+
+// A 960 x 720 JPEG from Chromium's canvas at the client's quality, as
+// fileToDataURL makes them, with grain like a photo of logs so that it has a
+// photo's size. `grain` sets how much the pixels vary (more grain, larger file).
+export async function grainyPhoto(browser, grain = 48) {
+  const page = await browser.newPage();
+  const url = await page.evaluate((grain) => {
+    const c = document.createElement('canvas');
+    c.width = 960;
+    c.height = 720;
+    const g = c.getContext('2d');
+    const img = g.createImageData(960, 720);
+    let seed = 7;
+    for (let i = 0; i < img.data.length; i += 4) {
+      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+      const p = i / 4;
+      const v = 90 + 60 * Math.sin((p % 960) / 37) + 40 * Math.cos(Math.floor(p / 960) / 23) + (seed % grain);
+      img.data.set([v + 40, v, v - 40, 255], i);
+    }
+    g.putImageData(img, 0, 0);
+    return c.toDataURL('image/jpeg', 0.84);
+  }, grain);
+  await page.close();
+  return Buffer.from(url.split(',')[1], 'base64');
+}

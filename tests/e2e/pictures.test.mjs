@@ -7,37 +7,14 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, launchBrowser } from './harness.mjs';
+import { startHost, launchBrowser, grainyPhoto } from './harness.mjs';
 import { openApp, signIn, waitToast } from './client-helpers.mjs';
 
 let browser;
 let photo; // a 960 x 720 JPEG made by Chromium's canvas, as fileToDataURL makes them
 before(async () => {
   browser = await launchBrowser();
-  const page = await browser.newPage();
-  const url = await page.evaluate(() => {
-    const c = document.createElement('canvas');
-    c.width = 960;
-    c.height = 720;
-    const g = c.getContext('2d');
-    // Grain like a photo of logs, so the picture has a photo's size.
-    const img = g.createImageData(960, 720);
-    let seed = 7;
-    for (let i = 0; i < img.data.length; i += 4) {
-      seed = (seed * 1103515245 + 12345) & 0x7fffffff;
-      const p = i / 4;
-      const base = 90 + 60 * Math.sin((p % 960) / 37) + 40 * Math.cos(Math.floor(p / 960) / 23);
-      const v = base + (seed % 48);
-      img.data[i] = v + 40;
-      img.data[i + 1] = v;
-      img.data[i + 2] = v - 40;
-      img.data[i + 3] = 255;
-    }
-    g.putImageData(img, 0, 0);
-    return c.toDataURL('image/jpeg', 0.84);
-  });
-  await page.close();
-  photo = Buffer.from(url.split(',')[1], 'base64');
+  photo = await grainyPhoto(browser);
 });
 after(async () => {
   await browser?.close();

@@ -22,27 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace net = boost::asio;
 namespace http = boost::beast::http;
+using testing_support::Answer;
+using testing_support::lower;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
-
-struct Answer {
-  int status = 0;
-  std::map<std::string, std::string> headers;  // lower-case names
-  std::string body;
-  bool has(const std::string& name) const { return headers.count(name) > 0; }
-  std::string operator[](const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "" : it->second;
-  }
-};
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 class Replies : public ::testing::Test {
  protected:

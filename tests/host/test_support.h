@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,23 @@ inline std::string readFile(const fs::path& p) {
 inline void writeFile(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// One HTTP answer as the tests read it: status, headers by lower-case name, body.
+struct Answer {
+  int status = 0;
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body;
+  bool has(const std::string& name) const { return headers.count(name) > 0; }
+  std::string operator[](const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? "" : it->second;
+  }
+};
+
+inline std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
 }
 
 // A fresh folder, removed with everything in it when the test ends.

@@ -105,20 +105,11 @@ async function movePicturesOut(doc) {
   return moves.length;
 }
 
-function blobToDataURL(blob) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error || new Error("read failed"));
-    reader.readAsDataURL(blob);
-  });
-}
-
 async function pictureDataURL(name) {
   const reply = await fetch(name);
   if (!reply.ok) throw new Error(reply.statusText || String(reply.status));
   const blob = await reply.blob();
-  return blobToDataURL(new Blob([blob], { type: "image/jpeg" }));
+  return readBlob(new Blob([blob], { type: "image/jpeg" }), "readAsDataURL");
 }
 
 // Puts the pictures named in a copy of the document back inside it as JPEG

@@ -17,14 +17,21 @@ let storageReadOk = false;
 const STORAGE_LOCKED_MESSAGE =
   "সংরক্ষিত ডেটা পড়া যায়নি, তাই এখন কিছু সংরক্ষণ করা হবে না। অ্যাপটি আবার চালু করুন।";
 
-async function api(path, opts) {
-  const reply = await fetch(path, opts);
-  if (!reply.ok) {
-    const text = await reply.text();
-    throw new Error(text || reply.statusText);
-  }
+// The host's error reply as an Error carrying its text.
+async function replyError(reply) {
+  const text = await reply.text();
+  return new Error(text || reply.statusText);
+}
+
+function replyBody(reply) {
   const type = reply.headers.get("Content-Type") || "";
   return type.includes("json") ? reply.json() : reply.text();
+}
+
+async function api(path, opts) {
+  const reply = await fetch(path, opts);
+  if (!reply.ok) throw await replyError(reply);
+  return replyBody(reply);
 }
 
 // Reads the stored document and remembers its revision (sync.js).
@@ -85,13 +92,9 @@ function hasIndexedDB() {
 // IndexedDB holds the books when the browser has it. A database that is
 // there but cannot be opened or read is not "no books": start-up must fail
 // (and so lock writes) rather than let the mirror or the demo document be
-// written over the real books at the next change.
-async function webLoad() {
-  return (await webLoadWithRevision()).doc;
-}
-
-// The document and the revision stored in IndexedDB, also when the document
-// itself comes from the mirror.
+// written over the real books at the next change. Yields the document and
+// the revision stored in IndexedDB, also when the document itself comes from
+// the mirror.
 async function webLoadWithRevision() {
   let revision = null;
   if (hasIndexedDB()) {
@@ -306,12 +309,13 @@ async function backup() {
   }
 }
 
-function readFileText(file) {
+// A file or blob read whole, as text or as a data URL ("readAsText", "readAsDataURL").
+function readBlob(blob, how) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(String(reader.result));
     reader.onerror = () => reject(reader.error || new Error("read failed"));
-    reader.readAsText(file);
+    reader[how](blob);
   });
 }
 
@@ -326,7 +330,7 @@ async function restoreFromFile(event) {
   try {
     let data;
     try {
-      data = JSON.parse(await readFileText(file));
+      data = JSON.parse(await readBlob(file, "readAsText"));
       if (!data || !Array.isArray(data.products)) throw new Error("not a backup");
     } catch (e) {
       toast("ব্যাকআপ ফাইল সঠিক নয়", true);

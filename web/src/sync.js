@@ -32,11 +32,6 @@ function isStaleWrite(err) {
   return !!(err && err.staleWrite);
 }
 
-async function replyError(reply) {
-  const text = await reply.text();
-  return new Error(text || reply.statusText);
-}
-
 // Desktop read: the document and its revision, or null when `ifNoneMatch`
 // names the revision still stored.
 async function desktopRead(ifNoneMatch) {
@@ -44,8 +39,7 @@ async function desktopRead(ifNoneMatch) {
   const reply = await fetch("/api/state", { cache: "no-store", headers });
   if (reply.status === 304) return null;
   if (!reply.ok) throw await replyError(reply);
-  const type = reply.headers.get("Content-Type") || "";
-  const doc = type.includes("json") ? await reply.json() : await reply.text();
+  const doc = await replyBody(reply);
   return { doc, revision: reply.headers.get("ETag") || null };
 }
 
