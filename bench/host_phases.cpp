@@ -12,8 +12,11 @@
 // usage: host_phases ROUNDS SIZES_MIB FOLDER
 #include "document_api.h"
 #include "document_store.h"
+#include "history_pruning.h"
 #include "revisions.h"
 #include "json_check.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,8 +77,9 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i <= host::kRecentVersions; ++i)
       ok = ok && host::storeDocument(kept, "state.json", doc, std::nullopt, true).outcome ==
                      host::StoreResult::Outcome::Stored;
+    host::waitForPruning();
 
-    std::vector<double> check, store, handler, without, with;
+    std::vector<double> check, store, handler, without, with, pruning;
     for (int r = -1; r < rounds; ++r) {  // round -1 warms up and is not counted
       bool accepted = false;
       const double c = timeMs([&] { accepted = host::isOneJsonText(doc); });
@@ -86,11 +90,17 @@ int main(int argc, char** argv) {
       ok = ok && accepted && !error && reply.result() == host::http::status::ok;
       // Alternate which of the two goes first, so neither always finds the
       // disk busy with the other's flush.
-      double w = 0, n = 0;
+      double w = 0, n = 0, p = 0;
       const auto timeStore = [&](const std::filesystem::path& folder, bool history) {
         host::StoreResult result;
+        // Each save starts with nothing of the earlier ones left to write
+        // back, so neither pays for the other's pages.
+        ::sync();
         const double t = timeMs([&] { result = host::storeDocument(folder, "state.json", doc, std::nullopt, history); });
         ok = ok && result.outcome == host::StoreResult::Outcome::Stored;
+        // The save's reply does not wait for the pruning; the next save of
+        // the benchmark does, so the pruning thread never runs under it.
+        if (history) p = timeMs([] { host::waitForPruning(); });
         return t;
       };
       if (r % 2) {
@@ -102,6 +112,7 @@ int main(int argc, char** argv) {
       }
       if (r < 0) continue;
       check.push_back(c), store.push_back(s), handler.push_back(h), without.push_back(n), with.push_back(w);
+      pruning.push_back(p);
     }
     const auto row = [&](const char* phase, const std::vector<double>& v) {
       const double m = median(v);
@@ -112,6 +123,7 @@ int main(int argc, char** argv) {
     row("api-handler", handler);
     row("save-plain", without);
     row("save-history", with);
+    row("prune-after", pruning);
     std::printf("%-8s %-14s %10.3f\n", (std::to_string(mib) + "MiB").c_str(), "history-ratio",
                 median(with) / median(without));
     std::filesystem::remove_all(plain);

@@ -13,7 +13,8 @@
 #    (JSON check, store) are timed in-process by bench/host_phases.cpp on the
 #    same documents.
 # 3. The same stores with and without keeping the replaced document in the
-#    history folder (in-process, history already full so each save prunes).
+#    history folder (in-process, history already full so each save prunes: the
+#    pruning runs after the reply on its own thread, and is timed apart).
 #    Goal: with history <= 1.10 x without, at 10 and 64 MiB.
 #
 # Everything runs in rounds that interleave the servers, and prints medians.
@@ -173,14 +174,18 @@ post_out=$(build/bench/post_client $((ROUNDS + 2)) 1,10,64 floor=$FLOOR_PORT hos
 echo "$post_out"
 echo "goal: host <= 2.50x floor"
 echo
-echo "Host phases, in-process on the same documents (median of $((ROUNDS + 2)) rounds):"
-phases_out=$(build/bench/host_phases $((ROUNDS + 2)) 1,10,64 "$work/phases")
-echo "$phases_out" | grep -v -e save- -e history-ratio
+# The disk stalls now and then for a tenth of a second on a 64 MiB write,
+# whichever save it is; only many rounds give a median those do not move.
+PHASE_ROUNDS=$((ROUNDS * 5))
+echo "Host phases, in-process on the same documents (median of $PHASE_ROUNDS rounds):"
+phases_out=$(build/bench/host_phases $PHASE_ROUNDS 1,10,64 "$work/phases")
+echo "$phases_out" | grep -v -e save- -e history-ratio -e prune-after
 echo
 echo "Saving with the replaced document kept in history, beside the same save without it (ms):"
-echo "$phases_out" | awk '$2 == "save-plain" { p[$1] = $3 } $2 == "save-history" { h[$1] = $3 } $2 == "history-ratio" { r[$1] = $3; order[++n] = $1 }
-  END { printf "%-8s %12s %12s %8s\n", "size", "without", "with", "ratio"
-        for (i = 1; i <= n; i++) printf "%-8s %12.1f %12.1f %7.3fx\n", order[i], p[order[i]], h[order[i]], r[order[i]] }'
+echo "$phases_out" | awk '$2 == "save-plain" { p[$1] = $3 } $2 == "save-history" { h[$1] = $3 } $2 == "prune-after" { a[$1] = $3 }
+  $2 == "history-ratio" { r[$1] = $3; order[++n] = $1 }
+  END { printf "%-8s %12s %12s %8s %22s\n", "size", "without", "with", "ratio", "pruning after the reply"
+        for (i = 1; i <= n; i++) printf "%-8s %12.1f %12.1f %7.3fx %22.1f\n", order[i], p[order[i]], h[order[i]], r[order[i]], a[order[i]] }'
 echo "goal: with <= 1.10x without"
 echo
 echo "Where the time goes (ms; host receive = end-to-end minus the in-process API handler):"

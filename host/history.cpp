@@ -191,18 +191,6 @@ void dropVersion(const KeptVersion& version) {
   fs::remove(version.file, ignored);
 }
 
-std::vector<KeptVersion> pruneHistory(const fs::path& dataFolder, const HistoryClock& clock) {
-  auto versions = listVersions(dataFolder);
-  const auto kept = keptByRule(versions, clock);
-  std::vector<KeptVersion> removed;
-  for (std::size_t i = 0; i < versions.size(); ++i) {
-    if (kept[i]) continue;
-    std::error_code ec;
-    if (fs::remove(versions[i].file, ec)) removed.push_back(std::move(versions[i]));
-  }
-  return removed;
-}
-
 void removeStrayHistoryTemporaries(const fs::path& dataFolder) {
   std::error_code ec;
   fs::directory_iterator it(historyFolder(dataFolder), ec);

@@ -64,11 +64,6 @@ std::optional<KeptVersion> keepVersion(const std::filesystem::path& dataFolder,
 // Removes one kept version (a save that failed after keeping it).
 void dropVersion(const KeptVersion& version);
 
-// Removes the versions the rule no longer keeps and returns them. Runs after
-// each save, under the document's write lock; whatever depends on what the
-// versions hold (pictures they refer to) is to be released after this.
-std::vector<KeptVersion> pruneHistory(const std::filesystem::path& dataFolder, const HistoryClock& clock);
-
 // Removes copies that a crash left half written in the history folder.
 void removeStrayHistoryTemporaries(const std::filesystem::path& dataFolder);
 

@@ -6,7 +6,6 @@
 #include "static_handler.h"
 
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace host {
@@ -172,40 +171,36 @@ void removeUnreferencedPictures(const fs::path& dataFolder, const std::set<std::
   });
 }
 
-void removePicturesNamedByNone(const fs::path& dataFolder, std::string_view currentDocument,
-                               const std::vector<fs::path>& versionFiles) {
-  struct Scanned {
-    std::uintmax_t size = 0;
-    fs::file_time_type written;
-    std::set<std::string> names;
-  };
-  static std::mutex cacheLock;
-  static std::map<std::string, Scanned> cache;
+bool hasStoredPictures(const fs::path& dataFolder) {
+  std::error_code ec;
+  fs::directory_iterator it(pictureFolder(dataFolder), ec);
+  return !ec && it != fs::directory_iterator();
+}
 
+void PictureNamesOfVersions::removeNamedByNone(const fs::path& dataFolder, std::string_view currentDocument,
+                                               const std::vector<fs::path>& versionFiles) {
   std::set<std::string> named;
   collectPictureNames(currentDocument, named);
-  std::lock_guard<std::mutex> lock(cacheLock);
   std::map<std::string, Scanned> seen;
   for (const auto& file : versionFiles) {
     const std::string key = platform::utf8(file);
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     const auto written = ec ? fs::file_time_type{} : fs::last_write_time(file, ec);
-    // A version that cannot be read now may still name pictures: keep all.
     if (ec) return;
-    auto it = cache.find(key);
-    if (it == cache.end() || it->second.size != size || it->second.written != written) {
+    auto it = scanned_.find(key);
+    if (it == scanned_.end() || it->second.size != size || it->second.written != written) {
       std::string bytes;
       if (platform::readWholeFile(file, bytes)) return;
       Scanned scanned{size, written, {}};
       collectPictureNames(bytes, scanned.names);
-      it = cache.insert_or_assign(key, std::move(scanned)).first;
+      it = scanned_.insert_or_assign(key, std::move(scanned)).first;
     }
     named.insert(it->second.names.begin(), it->second.names.end());
     seen.insert(*it);
   }
   // Forget versions that are gone.
-  cache = std::move(seen);
+  scanned_ = std::move(seen);
   removeUnreferencedPictures(dataFolder, named, fs::file_time_type::clock::now() - kUnnamedPictureGrace);
 }
 

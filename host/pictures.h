@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -65,12 +66,27 @@ void removeUnreferencedPictures(const std::filesystem::path& dataFolder,
 // and another window may prune meanwhile.
 inline constexpr std::chrono::hours kUnnamedPictureGrace{24};
 
-// Removes the pictures that neither the current document nor any of the
-// kept versions' files names, sparing those posted within the grace time.
-// A version's file never changes under its name, so what each one names is
-// remembered between calls.
-void removePicturesNamedByNone(const std::filesystem::path& dataFolder, std::string_view currentDocument,
-                               const std::vector<std::filesystem::path>& versionFiles);
+// Whether the pictures folder holds any file at all.
+bool hasStoredPictures(const std::filesystem::path& dataFolder);
+
+// What the kept versions name, remembered between prunings: a version's
+// file never changes under its name, so each is read once in its life.
+class PictureNamesOfVersions {
+ public:
+  // Removes the pictures that neither the current document nor any of the
+  // versions' files names, sparing those posted within the grace time. A
+  // version that cannot be read may name anything: then nothing goes.
+  void removeNamedByNone(const std::filesystem::path& dataFolder, std::string_view currentDocument,
+                         const std::vector<std::filesystem::path>& versionFiles);
+
+ private:
+  struct Scanned {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    std::set<std::string> names;
+  };
+  std::map<std::string, Scanned> scanned_;
+};
 
 // Removes temporary files that a crash left in the pictures folder.
 void removeStrayPictureTemporaries(const std::filesystem::path& dataFolder);

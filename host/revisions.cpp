@@ -1,6 +1,7 @@
 #include "revisions.h"
 
 #include "document_store.h"
+#include "history_pruning.h"
 #include "platform/links.h"
 
 #include <mutex>
@@ -11,13 +12,6 @@ namespace host {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One serving process owns the data folder (the port admits one), so a lock
-// of this process orders every write of a document.
-std::mutex& writeLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 constexpr std::string_view kNoDocument = "\"0\"";
 
@@ -91,7 +85,7 @@ StoreResult storeDocument(const fs::path& folder, std::string_view name, std::st
   }
   const fs::path temporary = std::get<fs::path>(written);
 
-  std::lock_guard<std::mutex> lock(writeLock());
+  std::lock_guard<std::mutex> lock(documentWriteLock());
   if (ifMatch && !ifMatchAllows(*ifMatch, documentETag(folder, name))) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
@@ -107,7 +101,7 @@ StoreResult storeDocument(const fs::path& folder, std::string_view name, std::st
     return result;
   }
   result.etag = documentETag(folder, name);
-  if (keepHistory) pruneHistory(folder, clock);
+  if (keepHistory) schedulePruning(folder, name, clock);
   result.outcome = StoreResult::Outcome::Stored;
   return result;
 }

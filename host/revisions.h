@@ -45,7 +45,7 @@ struct StoreResult {
 // Replaces folder/name with the bytes, as replaceDocument does, unless
 // `ifMatch` is given and no longer allows it (Refused: nothing changes).
 // With `keepHistory` the document being replaced is kept as an earlier
-// version and the history pruned. The check, the keeping and the rename are
+// version, and the history is pruned afterwards on the pruning thread. The check, the keeping and the rename are
 // one step for every other write of the same process; writing the bytes is
 // not, so large writes still overlap.
 StoreResult storeDocument(const std::filesystem::path& folder, std::string_view name, std::string_view bytes,

@@ -1,6 +1,7 @@
 // Earlier versions of the state document and revisions of the documents:
 // the keeping rule over many saves, the history routes, and If-Match.
 #include "history.h"
+#include "history_pruning.h"
 #include "platform/links.h"
 #include "revisions.h"
 #include "router.h"
@@ -93,6 +94,8 @@ TEST(History, KeepingRuleOverSequencesOfSaves) {
       const std::string replaced = readFile(dir.path() / "state.json");
       const auto stored = host::storeDocument(dir.path(), "state.json", document(i + 1), std::nullopt, true, clock);
       ASSERT_EQ(stored.outcome, host::StoreResult::Outcome::Stored) << stored.error;
+      // The rule is applied at each save's own time.
+      host::waitForPruning();
       const auto versions = host::listVersions(dir.path());
       ASSERT_FALSE(versions.empty());
       ASSERT_EQ(readFile(versions.front().file), replaced) << "save " << i << ": the version just kept is gone";

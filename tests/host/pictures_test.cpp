@@ -1,7 +1,9 @@
 // Pictures beside the books: the content-addressed store, its two routes
 // through the whole request handler, and the removal of pictures that no
 // document names any more.
+#include "history_pruning.h"
 #include "pictures.h"
+#include "revisions.h"
 #include "router.h"
 #include "sha256.h"
 #include "test_support.h"
@@ -271,17 +273,52 @@ TEST(PicturePruning, KeepsWhatTheDocumentOrAnyKeptVersionNames) {
   writeFile(v2, "{\"logo\":\"pictures/" + c + ".jpg\"}");
 
   // A version that cannot be read may name anything: nothing goes.
-  host::removePicturesNamedByNone(root.path(), current, {v1, v2, root.path() / "missing.json"});
+  host::PictureNamesOfVersions names;
+  names.removeNamedByNone(root.path(), current, {v1, v2, root.path() / "missing.json"});
   EXPECT_EQ(left().size(), 6u);
 
   // d is named by nothing and old; e is named by nothing but just posted.
-  host::removePicturesNamedByNone(root.path(), current, {v1, v2});
+  names.removeNamedByNone(root.path(), current, {v1, v2});
   EXPECT_EQ(left(), (std::set<std::string>{a + ".jpg", b + ".jpg", c + ".jpg", e + ".jpg", "notes.txt"}));
 
   // Once the version naming c is pruned, c goes too.
   fs::remove(v2);
-  host::removePicturesNamedByNone(root.path(), current, {v1});
+  names.removeNamedByNone(root.path(), current, {v1});
   EXPECT_EQ(left(), (std::set<std::string>{a + ".jpg", b + ".jpg", e + ".jpg", "notes.txt"}));
+}
+
+TEST(PicturePruning, APictureGoesWhenTheLastVersionNamingItIsPruned) {
+  TempDir root;
+  const fs::path pictures = root.path() / "pictures";
+  fs::create_directories(pictures);
+  const std::string dropped(64, '1'), always(64, '2'), unnamed(64, '3'), fresh(64, '4');
+  for (const auto& hex : {dropped, always, unnamed, fresh}) writeFile(pictures / (hex + ".jpg"), "x");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  for (const auto& hex : {dropped, always, unnamed}) fs::last_write_time(pictures / (hex + ".jpg"), old);
+  const auto has = [&](const std::string& hex) { return fs::exists(pictures / (hex + ".jpg")); };
+  // Every save on one day, so only the 20 most recent versions are kept.
+  const host::HistoryClock clock{[] { return std::int64_t{1772366400000}; },
+                                 [](std::int64_t ms) { return ms / 86400000; }};
+  const auto save = [&](const std::string& text) {
+    ASSERT_EQ(host::storeDocument(root.path(), "state.json", text, std::nullopt, true, clock).outcome,
+              host::StoreResult::Outcome::Stored);
+    host::waitForPruning();
+  };
+  const std::string both = R"({"a":"pictures/)" + dropped + R"(.jpg","b":"pictures/)" + always + R"(.jpg"})";
+  save(both);
+  // The first version names `dropped`; twenty saves later it is the 21st
+  // version and the first one pruned.
+  for (std::size_t i = 0; i < host::kRecentVersions; ++i) {
+    save(R"({"n":)" + std::to_string(i) + R"(,"b":"pictures/)" + always + R"(.jpg"})");
+    // Nothing was pruned yet: no picture goes, not even one named by none.
+    EXPECT_TRUE(has(dropped) && has(unnamed)) << "save " << i;
+  }
+  save(R"({"b":"pictures/)" + always + R"(.jpg"})");
+  EXPECT_EQ(host::listVersions(root.path()).size(), host::kRecentVersions);
+  EXPECT_FALSE(has(dropped));
+  EXPECT_FALSE(has(unnamed));
+  EXPECT_TRUE(has(always));
+  EXPECT_TRUE(has(fresh)) << "a picture posted in the last day belongs to a save on its way";
 }
 
 }  // namespace
