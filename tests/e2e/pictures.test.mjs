@@ -183,3 +183,41 @@ test('a logo chosen on the settings page is kept beside the books and shown in t
     assert.deepEqual(await page.$eval('#brandLogo', (img) => [img.naturalWidth, img.naturalHeight]), [720, 540]);
   });
 });
+
+test('a photo goes from the data folder when the last earlier version naming it is pruned, not before', async () => {
+  const host = await startHost();
+  try {
+    const api = async (method, target, body, type = 'application/json') => {
+      const r = await fetch(new URL(target, host.url), { method, body, headers: body ? { 'Content-Type': type } : {} });
+      return { status: r.status, json: r.headers.get('content-type')?.includes('json') ? await r.json() : null };
+    };
+    const [dropped, kept, unnamed] = [variant(1), variant(2), variant(3)];
+    for (const bytes of [dropped, kept, unnamed]) {
+      assert.equal((await api('POST', '/api/pictures', bytes, 'image/jpeg')).json.name, nameOf(bytes));
+    }
+    // Posted two days ago: a picture's grace after its upload is over.
+    const twoDaysAgo = new Date(Date.now() - 2 * 86_400_000);
+    for (const bytes of [dropped, kept, unnamed]) {
+      fs.utimesSync(path.join(host.dataDir, nameOf(bytes)), twoDaysAgo, twoDaysAgo);
+    }
+    const save = async (doc) => assert.equal((await api('POST', '/api/state', JSON.stringify(doc))).status, 200);
+    const log = (id, bytes) => ({ id, date: '2026-12-15', image: nameOf(bytes) });
+
+    // The first books name both; the twenty saves after them only `kept`.
+    // The 20 most recent versions are kept, so the first books are the 21st
+    // version after the 21st save, and the first pruned on a day of saves.
+    await save(books([log('a', dropped), log('b', kept)]));
+    for (let i = 0; i < 20; i++) await save(books([log('b', kept)], { n: i }));
+    assert.equal((await api('GET', '/api/history')).json.length, 20);
+    assert.equal(pictureFiles(host).length, 3, 'nothing is pruned yet, so no picture goes');
+
+    await save(books([log('b', kept)], { n: 20 }));
+    const end = Date.now() + 10_000;
+    while (pictureFiles(host).length > 1 && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+    assert.deepEqual(pictureFiles(host), [nameOf(kept).slice('pictures/'.length)]);
+    assert.equal((await fetch(new URL(nameOf(dropped), host.url))).status, 404);
+    assert.equal((await fetch(new URL(nameOf(kept), host.url))).status, 200);
+  } finally {
+    await host.stop();
+  }
+});
