@@ -1,8 +1,8 @@
 #include "history_pruning.h"
 
+#include "document_store.h"
 #include "pictures.h"
 #include "platform/platform.h"
-#include "revisions.h"
 
 #include <condition_variable>
 #include <map>
@@ -28,16 +28,8 @@ void removePicturesNoLongerNamed(const Job& job, PictureNamesOfVersions& names) 
   // document read here into a version, which the listing then finds, so no
   // document that names a picture is ever missed.
   std::string current;
-  std::error_code readError;
-  readWithETag(job.folder, job.documentName, [&] {
-    readError = platform::readWholeFile(job.folder / fs::path(job.documentName), current);
-  });
-  if (readError) {
-    // A document that is there but cannot be read may name any picture.
-    std::error_code ec;
-    if (fs::exists(job.folder / fs::path(job.documentName), ec) || ec) return;
-    current.clear();
-  }
+  // A document that is there but cannot be read may name any picture.
+  if (readDocument(job.folder, job.documentName, "", current)) return;
   std::vector<fs::path> files;
   for (const auto& version : listVersions(job.folder)) files.push_back(version.file);
   names.removeNamedByNone(job.folder, current, files);

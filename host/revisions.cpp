@@ -21,6 +21,23 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// Whether an If-Match or If-None-Match value names `current`: "*" while a
+// document exists, or a list of tags holding it. A weak tag ("W/" before
+// it) counts only for `weakMatches`.
+bool tagListNames(std::string_view list, std::string_view current, bool weakMatches) {
+  list = trim(list);
+  if (list == "*") return current != kNoDocument;
+  while (!list.empty()) {
+    const auto comma = list.find(',');
+    std::string_view tag = trim(list.substr(0, comma));
+    if (weakMatches && tag.substr(0, 2) == "W/") tag.remove_prefix(2);
+    if (tag == current) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string documentETag(const fs::path& folder, std::string_view name) {
@@ -29,30 +46,11 @@ std::string documentETag(const fs::path& folder, std::string_view name) {
 }
 
 bool ifMatchAllows(std::string_view ifMatch, std::string_view current) {
-  ifMatch = trim(ifMatch);
-  if (ifMatch == "*") return current != kNoDocument;
-  while (!ifMatch.empty()) {
-    const auto comma = ifMatch.find(',');
-    const std::string_view tag = trim(ifMatch.substr(0, comma));
-    if (tag == current) return true;
-    if (comma == std::string_view::npos) break;
-    ifMatch.remove_prefix(comma + 1);
-  }
-  return false;
+  return tagListNames(ifMatch, current, false);
 }
 
 bool ifNoneMatchHolds(std::string_view ifNoneMatch, std::string_view current) {
-  ifNoneMatch = trim(ifNoneMatch);
-  if (ifNoneMatch == "*") return current != kNoDocument;
-  while (!ifNoneMatch.empty()) {
-    const auto comma = ifNoneMatch.find(',');
-    std::string_view tag = trim(ifNoneMatch.substr(0, comma));
-    if (tag.substr(0, 2) == "W/") tag.remove_prefix(2);
-    if (tag == current) return true;
-    if (comma == std::string_view::npos) break;
-    ifNoneMatch.remove_prefix(comma + 1);
-  }
-  return false;
+  return tagListNames(ifNoneMatch, current, true);
 }
 
 std::string readWithETag(const fs::path& folder, std::string_view name, const std::function<void()>& read) {

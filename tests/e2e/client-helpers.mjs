@@ -1,6 +1,7 @@
 // Small helpers shared by the client end-to-end tests: open the app and wait
 // for its start-up, read the toast, sign up and in through the real forms.
 import { createHash } from 'node:crypto';
+import { startHost } from './harness.mjs';
 
 export const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
 
@@ -68,4 +69,35 @@ export async function signIn(page) {
   await messageOf(page, 'registerMessage');
   await login(page);
   await page.waitForFunction(() => document.querySelector('#authGate').classList.contains('hidden'));
+}
+
+// A host of its own (its data folder holding `files`) and a signed-in app
+// page on it, in a new context of `browser` made with `context`'s options.
+// `close()` ends the context and the host.
+export async function openSignedInApp(browser, { files, context: options } = {}) {
+  const host = await startHost({ files });
+  let context;
+  const close = async () => {
+    await context?.close();
+    await host.stop();
+  };
+  try {
+    context = await browser.newContext(options);
+    const page = await openApp(context, host.url);
+    await signIn(page);
+    return { host, context, page, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
+}
+
+// Runs `fn({ page, host, context })` on such an app, and ends it whatever happens.
+export async function withSignedInApp(browser, options, fn) {
+  const app = await openSignedInApp(browser, options);
+  try {
+    await fn(app);
+  } finally {
+    await app.close();
+  }
 }

@@ -5,20 +5,17 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, launchBrowser } from './harness.mjs';
-import { openApp, signIn, waitToast } from './client-helpers.mjs';
+import { launchBrowser } from './harness.mjs';
+import { openSignedInApp, waitToast } from './client-helpers.mjs';
 
-let browser, host, context, page;
+let browser, app, host, page;
 before(async () => {
   browser = await launchBrowser();
-  host = await startHost();
-  context = await browser.newContext();
-  page = await openApp(context, host.url);
-  await signIn(page);
+  app = await openSignedInApp(browser);
+  ({ host, page } = app);
 });
 after(async () => {
-  await context?.close();
-  await host?.stop();
+  await app?.close();
   await browser?.close();
 });
 

@@ -2,8 +2,8 @@
 // backup file and a demo reset, each undone from the settings page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost, launchBrowser } from './harness.mjs';
-import { openApp, signIn, waitToast } from './client-helpers.mjs';
+import { launchBrowser } from './harness.mjs';
+import { withSignedInApp, waitToast } from './client-helpers.mjs';
 
 let browser;
 before(async () => {
@@ -41,11 +41,7 @@ async function bringBackNewest(page) {
 }
 
 test('a wrong backup restored, and a demo reset, are both undone from the earlier versions', async () => {
-  const host = await startHost({ files: { 'state.json': JSON.stringify(BOOKS) } });
-  const context = await browser.newContext();
-  try {
-    const page = await openApp(context, host.url);
-    await signIn(page);
+  await withSignedInApp(browser, { files: { 'state.json': JSON.stringify(BOOKS) } }, async ({ page, host }) => {
     const stored = () => JSON.parse(host.read('state.json'));
 
     // The wrong file, after a question that says the books are kept.
@@ -78,8 +74,5 @@ test('a wrong backup restored, and a demo reset, are both undone from the earlie
     assert.equal(stored().settings.businessName, 'আসল হিসাবের মিল');
     assert.deepEqual(stored().logs.map((l) => l.id), ['L1']);
     assert.deepEqual(page.errors, []);
-  } finally {
-    await context.close();
-    await host.stop();
-  }
+  });
 });

@@ -6,22 +6,19 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
-import { startHost, launchBrowser } from './harness.mjs';
-import { openApp, signIn, waitToast, gateHidden } from './client-helpers.mjs';
+import { launchBrowser } from './harness.mjs';
+import { openSignedInApp, waitToast, gateHidden } from './client-helpers.mjs';
 
 const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 
-let browser, host, context, page;
+let browser, app, host, page;
 before(async () => {
   browser = await launchBrowser();
-  host = await startHost();
-  context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 800 } });
-  page = await openApp(context, host.url);
-  await signIn(page);
+  app = await openSignedInApp(browser, { context: { acceptDownloads: true, viewport: { width: 1280, height: 800 } } });
+  ({ host, page } = app);
 });
 after(async () => {
-  await context?.close();
-  await host?.stop();
+  await app?.close();
   await browser?.close();
 });
 

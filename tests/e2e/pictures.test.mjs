@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, launchBrowser, grainyPhoto } from './harness.mjs';
-import { openApp, signIn, waitToast } from './client-helpers.mjs';
+import { withSignedInApp, waitToast } from './client-helpers.mjs';
 
 let browser;
 let photo; // a 960 x 720 JPEG made by Chromium's canvas, as fileToDataURL makes them
@@ -43,18 +43,8 @@ function books(logs, extra = {}) {
   };
 }
 
-async function withApp(fn, { files } = {}) {
-  const host = await startHost({ files });
-  const context = await browser.newContext({ acceptDownloads: true });
-  try {
-    const page = await openApp(context, host.url);
-    await signIn(page);
-    await fn(page, host);
-  } finally {
-    await context.close();
-    await host.stop();
-  }
-}
+const withApp = (fn, { files } = {}) =>
+  withSignedInApp(browser, { files, context: { acceptDownloads: true } }, ({ page, host }) => fn(page, host));
 
 const pictureFiles = (host) => {
   const dir = path.join(host.dataDir, 'pictures');

@@ -4,8 +4,8 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startHost, launchBrowser, tempDir } from './harness.mjs';
-import { openApp, signIn, waitToast } from './client-helpers.mjs';
+import { launchBrowser, tempDir } from './harness.mjs';
+import { withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const HOSTILE = `"><img src=x onerror=alert(1)>&`;
 
@@ -41,17 +41,11 @@ after(async () => {
 
 // A host with its own data folder holding `doc`, and a signed-in page on it.
 async function withApp(fn, { doc = DOC, viewport } = {}) {
-  const host = await startHost({ files: { 'state.json': JSON.stringify(doc) } });
-  const context = await browser.newContext({ acceptDownloads: true, viewport });
-  try {
-    const page = await openApp(context, host.url);
-    await signIn(page);
+  const files = { 'state.json': JSON.stringify(doc) };
+  await withSignedInApp(browser, { files, context: { acceptDownloads: true, viewport } }, async ({ page, host }) => {
     await fn({ page, host, stored: () => JSON.parse(host.read('state.json')) });
     assert.deepEqual(page.errors, []);
-  } finally {
-    await context.close();
-    await host.stop();
-  }
+  });
 }
 
 const shown = (page) => page.isVisible('#modal');

@@ -28,7 +28,7 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-using Headers = std::vector<std::pair<std::string, std::string>>;
+using testing_support::Headers;
 
 class Replies : public ::testing::Test {
  protected:
@@ -47,13 +47,7 @@ class Replies : public ::testing::Test {
   std::string request(const std::string& method, const std::string& target, const Headers& headers = {},
                       const std::optional<std::string>& body = std::nullopt,
                       const std::optional<std::string>& hostHeader = std::string()) const {
-    std::string raw = method + " " + target + " HTTP/1.1\r\n";
-    if (hostHeader) raw += "Host: " + (hostHeader->empty() ? host() : *hostHeader) + "\r\n";
-    for (const auto& [name, value] : headers) raw += name + ": " + value + "\r\n";
-    if (body) raw += "Content-Length: " + std::to_string(body->size()) + "\r\n";
-    raw += "\r\n";
-    if (body) raw += *body;
-    return raw;
+    return testing_support::rawRequest(host(), method, target, headers, body, hostHeader);
   }
 
   // Parses the raw request as the server would and answers it.

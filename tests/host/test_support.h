@@ -9,7 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testing_support {
 
@@ -51,6 +54,23 @@ struct Answer {
     return it == headers.end() ? "" : it->second;
   }
 };
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// The bytes of one HTTP/1.1 request: a Host field of `hostHeader` (the
+// server's own `host` when empty, none when nullopt), the headers, and a
+// Content-Length and the body when there is one.
+inline std::string rawRequest(const std::string& host, const std::string& method, const std::string& target,
+                              const Headers& headers = {}, const std::optional<std::string>& body = std::nullopt,
+                              const std::optional<std::string>& hostHeader = std::string()) {
+  std::string raw = method + " " + target + " HTTP/1.1\r\n";
+  if (hostHeader) raw += "Host: " + (hostHeader->empty() ? host : *hostHeader) + "\r\n";
+  for (const auto& [name, value] : headers) raw += name + ": " + value + "\r\n";
+  if (body) raw += "Content-Length: " + std::to_string(body->size()) + "\r\n";
+  raw += "\r\n";
+  if (body) raw += *body;
+  return raw;
+}
 
 inline std::string lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
