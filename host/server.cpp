@@ -65,12 +65,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (buffer_.size() > 0) return parseHeader();
     // An idle keep-alive connection may wait as long as it likes; the header
     // deadline starts with the next request's first bytes.
-    stream_.async_read_some(buffer_.prepare(8192),
-                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                              if (ec) return self->close();
-                              self->buffer_.commit(n);
-                              self->parseHeader();
-                            });
+    readHeaderBytes();
   }
 
   // Most requests arrive whole in one read: their header is parsed at once,
@@ -92,6 +87,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
       stream_.expires_after(settings_.headerTimeout);
       deadlineArmed_ = true;
     }
+    readHeaderBytes();
+  }
+
+  void readHeaderBytes() {
     stream_.async_read_some(buffer_.prepare(8192),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec) return self->close();
