@@ -38,6 +38,25 @@ std::string_view describeStep(std::string_view step) {
   return step;
 }
 
+// Writes the bytes, flushed, to a fresh temporary file beside `target`
+// (another name when one is taken). On failure `failedStep` names the step
+// and no temporary file is left.
+std::error_code writeBeside(const fs::path& target, std::string_view bytes, platform::FileKind kind,
+                            std::string_view& failedStep, fs::path& temporary) {
+  std::error_code ec;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    temporary = target;
+    temporary += std::string(kTemporaryInfix) + uniqueSuffix();
+    ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive, kind, failedStep);
+    if (!(ec == std::errc::file_exists && failedStep == "create")) break;
+  }
+  if (ec && failedStep != "create") {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  }
+  return ec;
+}
+
 }  // namespace
 
 std::optional<std::string> readDocument(const fs::path& folder, std::string_view name,
@@ -52,20 +71,10 @@ std::optional<std::string> readDocument(const fs::path& folder, std::string_view
 std::error_code replaceWholeFile(const fs::path& target, std::string_view bytes,
                                  platform::FileKind kind, std::string_view& failedStep) {
   fs::path temporary;
-  std::error_code ec;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    temporary = target;
-    temporary += std::string(kTemporaryInfix) + uniqueSuffix();
-    ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive, kind, failedStep);
-    if (!(ec == std::errc::file_exists && failedStep == "create")) break;
-  }
-  std::error_code ignored;
-  if (ec) {
-    if (failedStep != "create") fs::remove(temporary, ignored);
-    return ec;
-  }
+  if (auto ec = writeBeside(target, bytes, kind, failedStep, temporary)) return ec;
   if (auto replaceError = platform::replaceFile(temporary, target)) {
     failedStep = "replace";
+    std::error_code ignored;
     fs::remove(temporary, ignored);
     return replaceError;
   }
@@ -77,18 +86,8 @@ std::variant<fs::path, std::string> writeTemporary(const fs::path& folder, std::
   const fs::path target = folder / fs::path(name);
   std::string_view step;
   fs::path temporary;
-  std::error_code ec;
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    temporary = folder / fs::path(std::string(name) + std::string(kTemporaryInfix) + uniqueSuffix());
-    ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive,
-                                    platform::FileKind::Document, step);
-    if (!(ec == std::errc::file_exists && step == "create")) break;
-  }
-  if (ec) {
-    std::error_code ignored;
-    if (step != "create") fs::remove(temporary, ignored);
+  if (auto ec = writeBeside(target, bytes, platform::FileKind::Document, step, temporary))
     return failure(describeStep(step), target, ec);
-  }
   return temporary;
 }
 
