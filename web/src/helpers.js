@@ -119,6 +119,12 @@ function fmtDate(d) {
   return raw(esc(text));
 }
 
+// A record put right with "বাতিল" stays in its list, marked, and counts in
+// no total, figure or export; books without the mark read as before.
+function isCancelled(record) {
+  return !!(record && record.cancelled);
+}
+
 function sum(list, fn) {
   return (Array.isArray(list) ? list : []).reduce((t, x) => t + num(fn(x)), 0);
 }

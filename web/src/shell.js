@@ -99,10 +99,34 @@ function dispatchPageClick(region, event) {
   }
 }
 
+// Typing and choosing in a page's controls (a search box, a period chooser)
+// reach the shown page's `inputs` table, keyed like `clicks`, with the
+// control's value. A select or date field fires both "input" and "change"
+// for one choice; the second is dropped so a choice redraws once.
+let lastPageInput = null;
+function dispatchPageInput(event) {
+  const el = event.target;
+  if (!el || el.nodeType !== 1) return;
+  const table = shownPage(current).inputs || {};
+  const value = el.value;
+  if (event.type === "change" && lastPageInput && lastPageInput.el === el && lastPageInput.value === value) return;
+  for (const key of Object.keys(table)) {
+    const hit = key.startsWith("#") ? el.id === key.slice(1) : el.hasAttribute(key);
+    if (hit) {
+      lastPageInput = { el, value };
+      table[key](value, el, event);
+      return;
+    }
+  }
+}
+
 function bindPageClicks() {
   for (const id of ["content", "pageActions"]) {
     const region = document.getElementById(id);
-    if (region) region.addEventListener("click", (event) => dispatchPageClick(region, event));
+    if (!region) continue;
+    region.addEventListener("click", (event) => dispatchPageClick(region, event));
+    region.addEventListener("input", dispatchPageInput);
+    region.addEventListener("change", dispatchPageInput);
   }
 }
 
