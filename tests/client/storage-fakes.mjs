@@ -36,7 +36,11 @@ const FILES = { '/api/state': 'state.json', '/api/account': 'account.json' };
 // until `release()`; `refuse` answers every POST with that error text;
 // `unreadable` answers every GET with a 500 of that text (a file that exists
 // but cannot be read);
-// `down` makes every request fail like an unreachable host. Pictures posted
+// `down` makes every request fail like an unreachable host. PATCH applies a
+// JSON Patch to state.json as the host does (415, 428, 412, 400 "invalid
+// patch", 409 "patch does not apply"), keeping no version of what it
+// replaces, as the host keeps versions only when it folds; `patch = false`
+// answers PATCH as a host from before patches (405). Pictures posted
 // to /api/pictures are kept in `pictures` by name and served back;
 // `refusePictures` = { from, text } answers uploads from the from-th on
 // (counting from 0) with a 500 and that text.
@@ -55,6 +59,8 @@ export function fakeHost(files = {}) {
     pictures: {},
     uploads: 0,
     refusePictures: null,
+    patch: true,
+    patches: [],
     etag(name) {
       return `"r${host.revisions[name] ?? 0}"`;
     },
@@ -101,17 +107,40 @@ export function fakeHost(files = {}) {
         if (header('If-None-Match') === host.etag(name)) return reply(304, '', '', host.etag(name));
         return reply(200, host.files[name] ?? 'null', 'application/json', host.etag(name));
       }
+      if (method === 'PATCH' && !host.patch) return reply(405, 'method\n', 'text/plain; charset=utf-8');
       host.inFlight++;
       host.maxInFlight = Math.max(host.maxInFlight, host.inFlight);
       try {
         if (host.hold) await new Promise((r) => host.held.push(r));
         if (host.refuse) return reply(500, host.refuse + '\n', 'text/plain; charset=utf-8');
+        const ifMatch = header('If-Match');
+        if (method === 'PATCH') {
+          if (header('Content-Type') !== 'application/json-patch+json') return reply(415, 'unsupported media type\n', 'text/plain; charset=utf-8');
+          if (ifMatch === undefined) return reply(428, 'precondition required\n', 'text/plain; charset=utf-8');
+          if (ifMatch !== host.etag(name)) return reply(412, 'precondition failed\n', 'text/plain; charset=utf-8');
+          let ops;
+          try {
+            ops = JSON.parse(opts.body);
+            if (!Array.isArray(ops)) throw new Error('not an array');
+          } catch {
+            return reply(400, 'invalid patch\n', 'text/plain; charset=utf-8');
+          }
+          let doc;
+          try {
+            doc = applyJsonPatch(JSON.parse(host.files[name] ?? 'null'), ops);
+          } catch (err) {
+            return reply(err.invalid ? 400 : 409, (err.invalid ? 'invalid patch' : 'patch does not apply') + '\n', 'text/plain; charset=utf-8');
+          }
+          host.patches.push(ops);
+          host.files[name] = JSON.stringify(doc);
+          host.revisions[name] = (host.revisions[name] ?? 0) + 1;
+          return reply(200, '{"ok":true}', 'application/json', host.etag(name));
+        }
         try {
           JSON.parse(opts.body);
         } catch {
           return reply(400, 'invalid json\n', 'text/plain; charset=utf-8');
         }
-        const ifMatch = header('If-Match');
         if (ifMatch !== undefined && ifMatch !== host.etag(name)) return reply(412, 'precondition failed\n', 'text/plain; charset=utf-8');
         host.store(name, opts.body);
         return reply(200, '{"ok":true}', 'application/json', host.etag(name));
@@ -121,6 +150,87 @@ export function fakeHost(files = {}) {
     },
   };
   return host;
+}
+
+// RFC 6902 on a copy of `doc`, all operations or none: an operation that
+// does not apply throws; one that is no operation at all throws with
+// `invalid` set.
+export function applyJsonPatch(doc, ops) {
+  const invalid = () => Object.assign(new Error('invalid patch'), { invalid: true });
+  const fails = () => new Error('patch does not apply');
+  const parse = (pointer) => {
+    if (typeof pointer !== 'string' || (pointer !== '' && pointer[0] !== '/')) throw invalid();
+    return pointer === '' ? [] : pointer.slice(1).split('/').map((t) => t.replace(/~1/g, '/').replace(/~0/g, '~'));
+  };
+  const index = (arr, token, forAdd) => {
+    if (forAdd && token === '-') return arr.length;
+    if (!/^(0|[1-9][0-9]*)$/.test(token)) throw fails();
+    const i = Number(token);
+    if (i > arr.length || (!forAdd && i === arr.length)) throw fails();
+    return i;
+  };
+  const own = (o, k) => Object.prototype.hasOwnProperty.call(o, k);
+  let root = structuredClone(doc);
+  const parentOf = (tokens) => {
+    let o = root;
+    for (const t of tokens.slice(0, -1)) {
+      if (Array.isArray(o)) o = o[index(o, t, false)];
+      else if (o && typeof o === 'object' && own(o, t)) o = o[t];
+      else throw fails();
+    }
+    if (!o || typeof o !== 'object') throw fails();
+    return o;
+  };
+  const get = (tokens) => {
+    if (!tokens.length) return root;
+    const p = parentOf(tokens);
+    const t = tokens[tokens.length - 1];
+    if (Array.isArray(p)) return p[index(p, t, false)];
+    if (!own(p, t)) throw fails();
+    return p[t];
+  };
+  const remove = (tokens) => {
+    if (!tokens.length) throw fails();
+    const p = parentOf(tokens);
+    const t = tokens[tokens.length - 1];
+    const v = get(tokens);
+    if (Array.isArray(p)) p.splice(index(p, t, false), 1);
+    else delete p[t];
+    return v;
+  };
+  const add = (tokens, value) => {
+    if (!tokens.length) return void (root = value);
+    const p = parentOf(tokens);
+    const t = tokens[tokens.length - 1];
+    if (Array.isArray(p)) p.splice(index(p, t, true), 0, value);
+    else p[t] = value;
+  };
+  for (const op of ops) {
+    if (!op || typeof op !== 'object') throw invalid();
+    const path = parse(op.path);
+    const needsValue = ['add', 'replace', 'test'].includes(op.op);
+    if (needsValue && !own(op, 'value')) throw invalid();
+    const value = structuredClone(op.value);
+    if (op.op === 'add') add(path, value);
+    else if (op.op === 'remove') remove(path);
+    else if (op.op === 'replace') {
+      get(path);
+      if (!path.length) root = value;
+      else {
+        const p = parentOf(path);
+        const t = path[path.length - 1];
+        if (Array.isArray(p)) p[index(p, t, false)] = value;
+        else p[t] = value;
+      }
+    } else if (op.op === 'move' || op.op === 'copy') {
+      const from = parse(op.from);
+      const v = op.op === 'move' ? remove(from) : structuredClone(get(from));
+      add(path, v);
+    } else if (op.op === 'test') {
+      if (JSON.stringify(get(path)) !== JSON.stringify(value)) throw fails();
+    } else throw invalid();
+  }
+  return root;
 }
 
 // Enough of IndexedDB for one database with one store, asynchronous like the

@@ -112,13 +112,13 @@ describe('desktop writes', () => {
       app.run('window.item = state.products[0]; window.before = JSON.stringify(state)');
       host.refuse = 'disk full';
       await assert.rejects(
-        app.run('commitChange(() => { item.cft -= 10; state.sales.unshift({ id: "S-1", cft: 10 }); state.products.push({ id: "x" }); delete state.settings.owner; })'),
+        app.run('commitChange(() => { state.products[0].cft -= 10; state.sales.unshift({ id: "S-1", cft: 10 }); state.products.push({ id: "x" }); delete state.settings.owner; })'),
         /disk full/,
       );
       assert.equal(app.run('JSON.stringify(state) === before'), true);
       assert.equal(app.run('state.products[0] === item'), true, 'the record object a form holds stays the live one');
       host.refuse = null;
-      await app.run('commitChange(() => { item.cft -= 10; })');
+      await app.run('commitChange(() => { state.products[0].cft -= 10; })');
       assert.equal(JSON.parse(host.files['state.json']).products[0].cft, 30, 'applied once');
     });
   });

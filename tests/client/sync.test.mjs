@@ -148,8 +148,8 @@ test('desktop writes name the revision they replace', async () => {
     const first = host.etag('state.json');
     await app.run(EXPENSE);
     await app.run('commitChange(() => { state.expenses = []; })');
-    const posts = host.requests.filter((r) => r.method === 'POST');
-    assert.deepEqual(posts.map((r) => r.headers['If-Match']), [first, '"r2"']);
+    const writes = host.requests.filter((r) => r.method !== 'GET');
+    assert.deepEqual(writes.map((r) => r.headers['If-Match']), [first, '"r2"']);
   } finally {
     app.close();
   }

@@ -186,7 +186,9 @@ async function del(key, id) {
   deleting.add(mark);
   try {
     await commitChange(() => {
-      state[key] = state[key].filter((x) => !(x && x.id === id));
+      // Taken out where it stands, so the change is that one record.
+      const list = state[key];
+      for (let i = list.length - 1; i >= 0; i--) if (list[i] && list[i].id === id) list.splice(i, 1);
     });
   } catch (err) {
     // The record is back in the document; show it again with the reason.

@@ -79,30 +79,97 @@ async function uploadPicture(bytes) {
   return reply.name;
 }
 
-function holdsInlinePictures(doc) {
-  return pictureSlots(doc).some(([rec, key]) => typeof rec[key] === "string" && rec[key].startsWith(JPEG_DATA_URL));
+function isInlinePicture(value) {
+  return typeof value === "string" && value.startsWith(JPEG_DATA_URL);
 }
 
-// Desktop mode, before each write: posts every JPEG data URL of the
-// document to the host, one after another in document order and each
-// distinct picture once, and then puts the names in their places. All or
-// nothing: when one upload fails the document is left as it was and the
-// error (a user-readable text) reaches the save that asked.
-async function movePicturesOut(doc) {
+function holdsInlinePictures(doc) {
+  return pictureSlots(doc).some(([rec, key]) => isInlinePicture(rec[key]));
+}
+
+// From this many pictures on, a move shows how far it has got: the first
+// save of old books may move hundreds.
+const PICTURE_PROGRESS_FROM = 2;
+
+function pictureCount(n) {
+  return n.toLocaleString("bn-BD", { useGrouping: false });
+}
+
+// Posts the JPEG data URL of each place ([holder, key, ...]) to the host,
+// one after another in the order given and each distinct picture once, and
+// then calls put(place, name, dataURL) for each place. All or nothing: when
+// one upload fails no place is touched and the error (a user-readable text)
+// reaches the save that asked. Gives how many places got a name.
+async function movePictures(places, put) {
   const names = new Map();
-  const moves = [];
-  for (const [rec, key] of pictureSlots(doc)) {
-    const value = rec[key];
-    if (typeof value !== "string" || !value.startsWith(JPEG_DATA_URL)) continue;
-    if (!names.has(value)) {
-      const bytes = jpegBytesOf(value);
-      names.set(value, bytes ? await uploadPicture(bytes) : null);
-    }
-    const name = names.get(value);
-    if (name) moves.push([rec, key, name]);
+  for (const [holder, key] of places) if (isInlinePicture(holder[key])) names.set(holder[key], null);
+  const total = names.size;
+  let done = 0;
+  for (const url of names.keys()) {
+    done++;
+    if (total >= PICTURE_PROGRESS_FROM) toast("ছবি সরানো হচ্ছে " + pictureCount(done) + "/" + pictureCount(total));
+    const bytes = jpegBytesOf(url);
+    names.set(url, bytes ? await uploadPicture(bytes) : null);
   }
-  for (const [rec, key, name] of moves) rec[key] = name;
-  return moves.length;
+  let moved = 0;
+  for (const place of places) {
+    const url = place[0][place[1]];
+    const name = isInlinePicture(url) ? names.get(url) : null;
+    if (!name) continue;
+    put(place, name, url);
+    moved++;
+  }
+  return moved;
+}
+
+// Desktop mode, before a whole-document write: moves out every picture of
+// the document, in document order.
+function movePicturesOut(doc) {
+  return movePictures(pictureSlots(doc), ([rec, key], name) => (rec[key] = name));
+}
+
+// The picture places a recorded change wrote ([holder, key, op]; op is the
+// patch operation that wrote the text itself, null where the holder was
+// written whole): a record's image, the logo, or a record, list or settings
+// written whole. Costs what the change costs.
+function changedPictureSlots(ops) {
+  const places = [];
+  for (const op of ops) {
+    if (op.op === "remove") continue;
+    const [top, second, third] = op.segments;
+    const n = op.segments.length;
+    const v = op.value;
+    if (top === "settings") {
+      if (n === 1 && isRecord(v)) places.push([v, "logo", null]);
+      else if (n === 2 && second === "logo") places.push([op.holder, "logo", op]);
+    } else if (top === "products" || top === "logs") {
+      if (n === 1 && Array.isArray(v)) for (const rec of v) isRecord(rec) && places.push([rec, "image", null]);
+      else if (n === 2 && isRecord(v)) places.push([v, "image", null]);
+      else if (n === 3 && third === "image") places.push([op.holder, "image", op]);
+    }
+  }
+  return places;
+}
+
+// Desktop mode, before a change is stored: moves out the pictures the change
+// put in, and, once per document from outside that still holds some (old
+// books), every picture inside it. A moved picture's name takes its place
+// in the document and in the patch, so the patch never carries the picture.
+async function movePicturesOfChange(change) {
+  if (change.replaced) {
+    await movePicturesOut(state);
+    picturesInsideLeft = false;
+    return;
+  }
+  const places = changedPictureSlots(change.ops);
+  // Through the recording view, so these names are recorded as changes too.
+  if (picturesInsideLeft) for (const [rec, key] of pictureSlots(change.view)) places.push([rec, key, null]);
+  if (!places.length) return;
+  await movePictures(places, ([holder, key, op], name, url) => {
+    if (op && op.value === url) op.value = name;
+    if (holder[key] === url) holder[key] = name;
+  });
+  picturesInsideLeft = false;
 }
 
 async function pictureDataURL(name) {

@@ -91,17 +91,26 @@ const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v)
 
 // Repairs and migrates the global `state` in place. Only the document's shape
 // is checked; record fields of the wrong type are left for the pages, which
-// read them through num and esc.
+// read them through num and esc. It runs on documents that come from outside
+// (start-up, a restore, another window's books), not on each save: the rules
+// keep the shape. Gives whether it changed anything, since the stored
+// document then differs from the one in memory by more than a change says.
 function normalize() {
-  const demo = seed();
+  let changed = false;
   for (const key of COLLECTIONS) {
-    if (!Array.isArray(state[key])) state[key] = [];
-    // An entry that is not an object cannot be a record: every page would
-    // fail on it, so it is dropped.
-    else if (!state[key].every(isRecord)) state[key] = state[key].filter(isRecord);
+    if (!Array.isArray(state[key])) {
+      state[key] = [];
+      changed = true;
+    } else if (!state[key].every(isRecord)) {
+      // An entry that is not an object cannot be a record: every page would
+      // fail on it, so it is dropped.
+      state[key] = state[key].filter(isRecord);
+      changed = true;
+    }
   }
   const version = state.version || 1;
   if (version < DOC_VERSION) {
+    const demo = seed();
     for (const key of COLLECTIONS) {
       const list = state[key];
       const ids = new Set(list.map((r) => r.id));
@@ -113,9 +122,19 @@ function normalize() {
       }
     }
     state.version = DOC_VERSION;
+    changed = true;
   }
-  state.settings = Object.assign(defaultSettings(), isRecord(state.settings) ? state.settings : {});
+  const settings = isRecord(state.settings) ? state.settings : {};
+  const defaults = defaultSettings();
+  if (!isRecord(state.settings) || Object.keys(defaults).some((k) => !Object.prototype.hasOwnProperty.call(settings, k))) changed = true;
+  state.settings = Object.assign(defaults, settings);
   for (const key of ["products", "logs"]) {
-    for (const rec of state[key]) if (typeof rec.image !== "string") rec.image = "";
+    for (const rec of state[key]) {
+      if (typeof rec.image !== "string") {
+        rec.image = "";
+        changed = true;
+      }
+    }
   }
+  return changed;
 }

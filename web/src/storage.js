@@ -2,8 +2,12 @@
 //
 // Desktop mode talks to the host's document API on the page's own origin;
 // browser mode keeps the document in IndexedDB with a compact JSON mirror in
-// localStorage. Every change ends in `persist`, which writes the whole
-// document.
+// localStorage. Every change goes through `commitChange`, which records it
+// as it is applied (recorder.js) and sends the host just that change as a
+// JSON Patch; the whole document is written only where a change replaces it
+// (a restore, the demo reset), where the host holds another document than
+// the page (start-up repaired it, there was none), to a host that takes no
+// patches, and in browser mode.
 
 const DB_KEY = "tovin_sawmill_local_v1";
 const IDB_NAME = "TovinSawMillDB";
@@ -162,33 +166,9 @@ async function webSave(data, expected = null) {
 // an older document that happened to finish later win.
 let writeQueue = null; // the last write in line, or null when none is
 
-async function writeStateNow() {
-  if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
-  normalize();
-  if (IS_DESKTOP) {
-    storageMode = "PC Local Database";
-    // Only when there is something to move, so a plain save still sends
-    // the document as it is at the moment the write starts.
-    if (holdsInlinePictures(state)) await movePicturesOut(state);
-    stateRevision = await desktopWrite(state);
-  } else {
-    storageMode = "Browser Local Database";
-    stateRevision = await webSave(state, stateRevision);
-  }
-  // The document is stored; a fault while redrawing the panels must not make
-  // the caller think otherwise (and undo a change that is already on disk).
-  try {
-    announceSaved();
-    updateStatusUI();
-  } catch (e) {
-    console.error(e);
-  }
-}
-
-function persist() {
-  normalize();
+function queueWrite(job) {
   const before = writeQueue;
-  const turn = before ? before.then(writeStateNow) : writeStateNow();
+  const turn = before ? before.then(job) : job();
   const tail = turn.catch(() => {});
   writeQueue = tail;
   tail.then(() => {
@@ -197,58 +177,131 @@ function persist() {
   return turn;
 }
 
-// Records every object and array of the document with a shallow copy of its
-// own contents. Undoing puts each of them back as it was, so the document
-// returns to its state before the change with the very same objects: a form
-// that still holds one of its records keeps working on the live document.
-function snapshotState() {
-  const root = state;
-  const saved = new Map();
-  const visit = (v) => {
-    if (!v || typeof v !== "object" || saved.has(v)) return;
-    if (Array.isArray(v)) {
-      saved.set(v, v.slice());
-      v.forEach(visit);
-    } else {
-      saved.set(v, Object.assign({}, v));
-      Object.keys(v).forEach((k) => visit(v[k]));
-    }
-  };
-  visit(root);
-  return function undo() {
-    for (const [obj, copy] of saved) {
-      if (Array.isArray(obj)) {
-        obj.length = 0;
-        for (let i = 0; i < copy.length; i++) obj.push(copy[i]);
-      } else {
-        for (const k of Object.keys(obj)) delete obj[k];
-        Object.assign(obj, copy);
-      }
-    }
-    state = root;
-  };
+// The stored document is the one in memory now: tell the other windows and
+// the panels. A fault while redrawing must not make the caller think
+// otherwise (and undo a change that is already on disk).
+function afterStored() {
+  try {
+    announceSaved();
+    updateStatusUI();
+  } catch (e) {
+    console.error(e);
+  }
 }
 
-// One change of the document: apply it, then write the document. Changes run
-// one at a time, in the order asked. When the change or its write fails, the
-// in-memory document goes back to what it was before, so trying again applies
-// the change once, never twice, and the error reaches the caller. A write
-// refused because another window stored the books meanwhile is not a
-// failure: the change is applied again to that window's document and
-// written once more; if it no longer applies there, that document stays,
-// drawn, and the change's error reaches the caller.
+// Writes the whole document as it is now.
+async function writeStateNow() {
+  if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
+  if (IS_DESKTOP) {
+    storageMode = "PC Local Database";
+    // Only when there is something to move, so a plain save still sends
+    // the document as it is at the moment the write starts.
+    if (holdsInlinePictures(state)) await movePicturesOut(state);
+    picturesInsideLeft = false;
+    stateRevision = await desktopWrite(state);
+    wholeWriteNext = false;
+  } else {
+    storageMode = "Browser Local Database";
+    stateRevision = await webSave(state, stateRevision);
+  }
+  afterStored();
+}
+
+function persist() {
+  return queueWrite(writeStateNow);
+}
+
+// Set while the host may hold another document than the page beyond what
+// the next change records: none at all, one start-up repaired, or one a
+// refused patch showed to differ. The next change then writes the whole
+// document (still only over the revision it was made on).
+let wholeWriteNext = true;
+// Cleared once the host answers a patch the way a host without them does;
+// from then on every change writes the whole document.
+let hostTakesPatches = true;
+// Set while the document may still hold pictures inside it (books from
+// before they were kept beside them): the next desktop write moves them out.
+let picturesInsideLeft = false;
+// A patch larger than this goes as the whole document instead; only a change
+// touching much of the books (an import, a mass edit) comes near it.
+const PATCH_TEXT_LIMIT = 4 * 1024 * 1024;
+
+// Takes a document that comes from outside (storage, another window) as the
+// books in memory: repaired and migrated, and remembered as differing from
+// the stored one when the repair changed it. A document without settings is
+// no books: the demo shows, and the first change stores it whole.
+function takeDocument(doc) {
+  const books = !!(doc && doc.settings);
+  state = books ? doc : seed();
+  const repaired = normalize();
+  wholeWriteNext = !books || repaired;
+  picturesInsideLeft = IS_DESKTOP && holdsInlinePictures(state);
+}
+
+// Stores one recorded change. Desktop mode sends what changed as a patch on
+// the revision the window holds; browser mode writes the whole document.
+function writeChange(change) {
+  return queueWrite(async () => {
+    if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
+    const whole = change.replaced || change.whole;
+    if (!IS_DESKTOP) {
+      if (!whole && !change.ops.length) return;
+      storageMode = "Browser Local Database";
+      stateRevision = await webSave(state, stateRevision);
+      afterStored();
+      return;
+    }
+    storageMode = "PC Local Database";
+    await movePicturesOfChange(change);
+    let text = null;
+    if (!whole && !wholeWriteNext && hostTakesPatches && stateRevision) {
+      if (!change.ops.length) return;
+      text = patchText(change.ops);
+      if (text.length > PATCH_TEXT_LIMIT) text = null;
+    }
+    const revision = text === null ? undefined : await desktopPatch(text);
+    stateRevision = revision === undefined ? await desktopWrite(state) : revision;
+    wholeWriteNext = false;
+    afterStored();
+  });
+}
+
+// One change of the document: apply it, then store it. Changes run one at a
+// time, in the order asked. While `apply` runs, `state` is the recording
+// view of the document (recorder.js); it must reach records through it,
+// never through an object held from before. When the change or its write
+// fails, the in-memory document goes back to what it was before, the very
+// same objects, so trying again applies the change once, never twice, and
+// the error reaches the caller. A write refused because another window
+// stored the books meanwhile is not a failure: the change is applied again
+// to that window's document and written once more; if it no longer applies
+// there, that document stays, drawn, and the change's error reaches the
+// caller.
 let changeQueue = Promise.resolve();
 
 function commitChange(apply) {
   const turn = changeQueue.then(async () => {
     for (let attempt = 0; ; attempt++) {
-      const undo = snapshotState();
+      const change = recordChange(state);
+      state = change.view;
       try {
-        await apply();
-        await persist();
+        try {
+          await apply();
+        } finally {
+          // The view is for the apply only; everything after reads the
+          // real document. An apply may put a new document in its place.
+          if (state === change.view) state = change.root;
+          else {
+            state = unwrapped(state);
+            change.replaced = true;
+          }
+          change.finish();
+        }
+        await writeChange(change);
         return;
       } catch (err) {
-        undo();
+        change.undo();
+        state = change.root;
         if (!(await catchUpAfterStaleWrite(err, attempt))) throw err;
       }
     }
@@ -262,8 +315,7 @@ async function init() {
     const stored = await storageRead();
     storageReadOk = true;
     watchOtherWindows();
-    if (stored && stored.settings) state = stored;
-    normalize();
+    takeDocument(stored);
     if (IS_DESKTOP) {
       storageMode = "PC Local Database";
       $("#installTitle").textContent = "WINDOWS APP · INSTALLED";

@@ -52,6 +52,40 @@ async function desktopWrite(doc) {
   return reply.headers.get("ETag") || null;
 }
 
+// A host from before patches answers PATCH as a method or path it does not
+// know; the change then goes as the whole document, on the same revision.
+const PATCH_UNKNOWN = new Set([404, 405, 501]);
+// Refusals of a patch this client should never have sent (a malformed body,
+// no revision): the document is unchanged, so the whole document goes instead.
+const PATCH_NOT_TAKEN = new Set([400, 415, 428]);
+
+// Sends one change as a JSON Patch on the revision this window holds;
+// yields the new revision, or undefined when the whole document must be
+// written instead. 412: another window stored the books meanwhile. 409: the
+// host's document is not the one this window thinks it is; either way the
+// window re-reads and applies the change again, and after a 409 that change
+// goes whole, so a patch that cannot apply is never sent twice.
+async function desktopPatch(text) {
+  const headers = { "Content-Type": "application/json-patch+json", "If-Match": stateRevision };
+  const reply = await fetch("/api/state", { method: "PATCH", headers, body: text });
+  if (reply.status === 412) throw staleWriteError();
+  if (reply.status === 409) {
+    const err = staleWriteError();
+    err.patchRefused = true;
+    throw err;
+  }
+  if (PATCH_UNKNOWN.has(reply.status)) {
+    hostTakesPatches = false;
+    return undefined;
+  }
+  if (PATCH_NOT_TAKEN.has(reply.status)) {
+    console.error("patch refused: " + reply.status + " " + (await reply.text().catch(() => "")));
+    return undefined;
+  }
+  if (!reply.ok) throw await replyError(reply);
+  return reply.headers.get("ETag") || null;
+}
+
 function newRevisionId() {
   return Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 12);
 }
@@ -120,9 +154,8 @@ function announceSaved() {
 // Takes a document read from storage as this window's books, as start-up
 // would, and redraws the page. An open dialog is left as it is, entries and all.
 function adoptStored(read) {
-  state = read.doc && read.doc.settings ? read.doc : seed();
+  takeDocument(read.doc);
   stateRevision = read.revision;
-  normalize();
   try {
     applySettings();
     renderPage();
@@ -177,5 +210,6 @@ async function catchUpAfterStaleWrite(err, attempt) {
   if (!isStaleWrite(err) || attempt + 1 >= CHANGE_RETRIES) return false;
   const read = IS_DESKTOP ? await desktopRead(null) : await webLoadWithRevision();
   adoptStored(read);
+  if (err.patchRefused) wholeWriteNext = true;
   return true;
 }
