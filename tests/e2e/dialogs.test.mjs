@@ -80,7 +80,7 @@ test('the save guard: one change per save, even with a slow or failing write', a
   let release;
   const gate = new Promise((r) => (release = r));
   await page.route('**/api/state', async (route) => {
-    if (route.request().method() === 'POST') await gate;
+    if (route.request().method() !== 'GET') await gate;
     await route.continue();
   });
   await save();
@@ -97,7 +97,7 @@ test('the save guard: one change per save, even with a slow or failing write', a
   await openStockDialog();
   await page.fill('#modalForm [name=cft]', '5');
   await page.route('**/api/state', (route) =>
-    route.request().method() === 'POST'
+    route.request().method() !== 'GET'
       ? route.fulfill({ status: 500, contentType: 'text/plain; charset=utf-8', body: 'open state.json: disk full\n' })
       : route.continue(),
   );
@@ -120,7 +120,7 @@ test('del asks, removes and writes; a failed write brings the record back', asyn
   assert.deepEqual(await page.evaluate(() => state.expenses.map((e) => e.id)), ids);
 
   await page.route('**/api/state', (route) =>
-    route.request().method() === 'POST' ? route.fulfill({ status: 500, contentType: 'text/plain', body: 'locked\n' }) : route.continue(),
+    route.request().method() !== 'GET' ? route.fulfill({ status: 500, contentType: 'text/plain', body: 'locked\n' }) : route.continue(),
   );
   page.once('dialog', (d) => {
     assert.equal(d.message(), 'এই তথ্য মুছবেন?');

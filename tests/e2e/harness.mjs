@@ -2,7 +2,7 @@
 // data folder, Debian's Chromium driven by playwright-core, and a plain static
 // server for browser mode. Run the tests through scripts/isolated.sh so the
 // host's fixed port is private to this run.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -106,8 +106,17 @@ export async function startHost({ files = {} } = {}) {
     url: APP_URL,
     root,
     dataDir,
+    // A file of the data folder. For state.json, while the host runs, the
+    // books as the host holds them: the file plus the changes journaled
+    // since it was last written (asked of the host, which folds them in
+    // only after a quiet spell).
     read(name) {
       const p = path.join(dataDir, name);
+      if (name === 'state.json' && child.exitCode === null) {
+        const get = `fetch(${JSON.stringify(APP_URL + 'api/state')}).then(async (r) => r.ok ? process.stdout.write(await r.text()) : process.exit(2))`;
+        const r = spawnSync(process.execPath, ['-e', get], { encoding: 'utf8' });
+        if (r.status === 0) return r.stdout === 'null' && !fs.existsSync(p) ? null : r.stdout;
+      }
       return fs.existsSync(p) ? fs.readFileSync(p, 'utf8') : null;
     },
     async stop() {

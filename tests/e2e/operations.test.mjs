@@ -318,7 +318,7 @@ test('a write that fails once changes the document exactly once', async () => {
   const failOnce = async () => {
     let failed = false;
     await page.route('**/api/state', (route) => {
-      if (route.request().method() === 'POST' && !failed) {
+      if (route.request().method() !== 'GET' && !failed) {
         failed = true;
         return route.fulfill({ status: 500, contentType: 'text/plain; charset=utf-8', body: 'disk full\n' });
       }

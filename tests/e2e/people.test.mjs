@@ -41,7 +41,7 @@ async function saveExpecting(expected) {
 // Every POST of the state document fails as a full disk would.
 async function failWrites() {
   await page.route('**/api/state', (route) =>
-    route.request().method() === 'POST'
+    route.request().method() !== 'GET'
       ? route.fulfill({ status: 500, contentType: 'text/plain; charset=utf-8', body: 'write state.json: disk full\n' })
       : route.continue(),
   );

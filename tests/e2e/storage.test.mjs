@@ -130,7 +130,7 @@ test('restore: a good file, each bad kind, the same file twice, and a refused wr
       page.on('dialog', (d) => d.accept());
       let posts = 0;
       page.on('request', (r) => {
-        if (r.method() === 'POST' && r.url().endsWith('/api/state')) posts++;
+        if (r.method() !== 'GET' && r.url().endsWith('/api/state')) posts++;
       });
       const good = JSON.stringify({ products: [{ id: 'w5', name: 'আকাশমনি কাঠ', cft: 5 }], settings: { businessName: 'ফেরত আনা মিল' } }, null, 2);
       const choose = (text, name = 'sawmill-backup.json') =>
@@ -162,7 +162,7 @@ test('restore: a good file, each bad kind, the same file twice, and a refused wr
 
       // The host refuses the write: the old document stays in memory and on show.
       await page.route('**/api/state', (route) =>
-        route.request().method() === 'POST'
+        route.request().method() !== 'GET'
           ? route.fulfill({ status: 500, contentType: 'text/plain; charset=utf-8', body: 'open state.json: Access is denied.\n' })
           : route.continue(),
       );

@@ -320,7 +320,7 @@ test('a write that fails once records the sale and the payment exactly once', as
   await withApp(async ({ page, stored }) => {
     let failures = 0;
     await page.route('**/api/state', (route) => {
-      if (route.request().method() === 'POST' && failures++ === 0) {
+      if (route.request().method() !== 'GET' && failures++ === 0) {
         return route.fulfill({ status: 500, contentType: 'text/plain; charset=utf-8', body: 'disk full\n' });
       }
       return route.continue();
