@@ -27,10 +27,13 @@ const save = () => page.click('#modalForm button[type="submit"]');
 const title = () => page.textContent('#modalTitle');
 const demo = () => page.evaluate(() => seed());
 
-// Puts a document on disk and reloads the app, which reads it at start-up
-// (the sign-in lasts for the browser window).
+// Stores a document as the host's books (a whole save: the host keeps the
+// books it serves in memory, so a file written behind its back is not read)
+// and reloads the app, which reads it at start-up (the sign-in lasts for the
+// browser window).
 async function useDocument(doc, pageId) {
-  fs.writeFileSync(path.join(host.dataDir, 'state.json'), JSON.stringify(doc));
+  const stored = await fetch(new URL('/api/state', host.url), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(doc) });
+  assert.equal(stored.status, 200);
   await page.reload();
   await waitStarted(page);
   if (pageId) await page.click(`#sidebar [data-page="${pageId}"]`);
