@@ -308,13 +308,13 @@ function statementSheet(st, settings, logo) {
     s.phone ? html` • ${s.phone}` : ""
   }</p></div></div><div class="sheet-party"><h3>${k.title}</h3><p><b>${st.name}</b></p>${st.phone ? html`<p>ফোন: ${st.phone}</p>` : ""}${
     st.address ? html`<p>ঠিকানা: ${st.address}</p>` : ""
-  }<p>সময়: ${period}</p></div><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
+  }<p>সময়: ${period}</p></div><div class="tablewrap"><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
     st.range.from ? fmtDate(st.range.from) : ""
   }</td><td>প্রারম্ভিক জের${st.adjustmentInOpening ? html` <span class="small">(${ADJUSTMENT_TEXT} ${money(st.adjustment)} সহ)</span>` : ""}</td><td></td><td></td><td class="num">${money(
     st.opening
   )}</td></tr>${st.rows.map((line) => statementLine(st.kind, line))}<tr class="closing"><td>${st.range.to ? fmtDate(st.range.to) : ""}</td><td><b>সমাপনী জের</b></td><td></td><td></td><td class="num"><b>${money(
     st.closing
-  )}</b></td></tr></tbody></table><div class="sheet-totals">${k.totals.map((label, i) => reportLine(label, money(st.totals[i])))}${reportLine(
+  )}</b></td></tr></tbody></table></div><div class="sheet-totals">${k.totals.map((label, i) => reportLine(label, money(st.totals[i])))}${reportLine(
     "সমাপনী জের",
     money(st.closing)
   )}</div></section>`;
@@ -403,7 +403,7 @@ function renderStatement(c) {
   c.innerHTML = String(
     html`<div class="card statement"><div class="statement-tools">${periodChooser(statementView.choice, STATEMENT_IDS)}${
       to.reason ? html`<span class="small muted" id="stmtWhatsappReason">হোয়াটসঅ্যাপ: ${to.reason}</span>` : ""
-    }</div><div class="tablewrap statement-wrap">${statementSheet(st, state.settings, resolvedLogo())}</div></div>`
+    }</div><div class="statement-wrap">${statementSheet(st, state.settings, resolvedLogo())}</div></div>`
   );
 }
 
