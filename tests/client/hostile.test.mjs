@@ -48,6 +48,7 @@ const DRAWS = [
   ['expenses page', 'openPage("expenses")'],
   ['expense dialog (edit)', 'expenseForm(state.expenses[0].id)'],
   ['reports page', 'openPage("reports")'],
+  ['reports page: a custom period of hostile days, a month tapped', `reportChoice = { period: "custom", from: state.sales[0].date, to: state.sales[0].date }; openPage("reports"); showChartMonth(3); reportChoice = { period: "all", from: "", to: "" }`],
   ['settings page', 'openPage("settings")'],
 ];
 
