@@ -31,7 +31,7 @@ const DRAWS = [
   ['batch dialog (new)', 'productionForm()'],
   ['sales page', 'openPage("sales")'],
   ['sale dialog', 'saleForm()'],
-  ['invoice document', 'document.getElementById("content").innerHTML = String(invoiceDocument(state.sales[0], state.settings, resolvedLogo()))'],
+  ['invoice document', 'document.getElementById("content").innerHTML = String(invoiceDocument(state.sales[0], state.settings, resolvedLogo(), dueAroundSale(state, state.sales[0])))'],
   ['customers page', 'openPage("customers")'],
   ['customer dialog (edit)', 'customerForm(state.customers[0].id)'],
   ['suppliers page', 'openPage("suppliers")'],

@@ -209,3 +209,57 @@ describe('statement page', () => {
     assert.equal($('#stmtWhatsapp').disabled, false);
   });
 });
+
+describe('বাকি তাগাদা', () => {
+  // Unpaid parts of 1000, 2000 and 500; a sale paid in cash and a cancelled
+  // one add nothing.
+  const sales = (name) => [
+    { id: `${name}5`, date: '2026-03-10', customer: name, total: 9000, paid: 0, cancelled: true },
+    { id: `${name}4`, date: '2026-03-05', customer: name, total: 4000, paid: 4000 },
+    { id: `${name}3`, date: '2026-03-01', customer: name, total: 700, paid: 200 },
+    { id: `${name}2`, date: '2026-02-10', customer: name, total: 2000, paid: 0 },
+    { id: `${name}1`, date: '2026-01-10', customer: name, total: 1500, paid: 500 },
+  ];
+  const CASES = [
+    // due, the oldest sale still unpaid under first in, first out
+    [2000, '2026-02-10'],
+    [2500, '2026-02-10'],
+    [2500.01, '2026-01-10'],
+    [500, '2026-03-01'],
+    [3500, '2026-01-10'],
+    [3600, null],
+  ];
+  test('the oldest sale the collections have not reached', () => {
+    for (const [due, since] of CASES) {
+      assert.equal(app.json(`oldestUnpaidSale(${JSON.stringify(sales('ক'))}, ${due})`), since, String(due));
+    }
+  });
+
+  test('customers with a due, largest first, with the days since; none without a due', () => {
+    const books = {
+      customers: [
+        { id: 'a', name: 'ক', due: 2000 },
+        { id: 'b', name: 'খ', due: 0 },
+        { id: 'c', name: 'কখ', due: 3600 },
+        { id: 'd', name: 'গ', due: -50 },
+      ],
+      sales: [...sales('ক'), ...sales('কখ'), ...sales('খ')],
+    };
+    const rows = app.json(`dueReminders(${JSON.stringify(books)}, "2026-03-15").map((r) => [r.customer.id, r.due, r.since, r.days])`);
+    assert.deepEqual(rows, [['c', 3600, null, null], ['a', 2000, '2026-02-10', 33]]);
+  });
+
+  test('the payments page lists them with statement and WhatsApp buttons; the dashboard due card leads there', () => {
+    app.run('state = seed(); openPage("dashboard")');
+    app.doc.querySelector('.stat.link[data-act="dues"]').click();
+    assert.equal(app.run('current'), 'payments');
+    const section = app.doc.querySelector('#content > #dueReminders');
+    assert.ok(section, 'the section comes first on the page');
+    const names = [...section.querySelectorAll('tbody tr td:first-child b')].map((b) => b.textContent);
+    assert.deepEqual(names, ['নকশা ফার্নিচার হাউস', 'ভিত্তি কনস্ট্রাকশন']);
+    section.querySelector('[data-stmt-c="c2"]').click();
+    assert.equal(app.run('current'), 'statement');
+    app.doc.querySelector('#stmtBack').click();
+    assert.equal(app.run('current'), 'payments');
+  });
+});

@@ -62,4 +62,5 @@ function renderPayments(c) {
     ],
     state.payments
   );
+  c.insertAdjacentHTML("afterbegin", String(dueRemindersSection()));
 }

@@ -19,7 +19,7 @@ const PAGES = [
   { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: renderSales, clicks: { "#addSale": () => saleForm(), "data-print": (id) => printInvoice(id), "data-del-s": (id) => del("sales", id) } },
   { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: renderCustomers, clicks: { "#addCustomer": () => customerForm(), "data-stmt-c": (id) => openStatement("customer", id), "data-pay-c": (id) => customerPaymentForm(id), "data-edit-c": (id) => customerForm(id), "data-del-c": (id) => del("customers", id) } },
   { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: renderSuppliers, clicks: { "#addSupplier": () => supplierForm(), "data-stmt-sp": (id) => openStatement("supplier", id), "data-pay-sp": (id) => supplierPaymentForm(id), "data-edit-sp": (id) => supplierForm(id), "data-del-sp": (id) => del("suppliers", id) } },
-  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: {} },
+  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { "data-stmt-c": (id) => openStatement("customer", id, "payments"), "data-wa-c": (id) => whatsappCustomer(id), "#dueRemindersAll": () => { dueRemindersAll = true; drawPage(); } } },
   { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-stmt-w": (id) => openStatement("worker", id), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id) } },
   { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id) } },
   { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "#csvBtn": () => exportCSV(), "data-print-report": () => window.print(), "data-csv": (kind) => downloadCSV(kind, reportRange()), "data-chart-month": (i) => showChartMonth(i) }, inputs: { "#reportPeriod": (v) => setReportChoice("period", v), "#reportFrom": (v) => setReportChoice("from", v), "#reportTo": (v) => setReportChoice("to", v) } },
@@ -164,8 +164,9 @@ function resolvedLogo() {
   }
 }
 
-function stat(label, value, sub, color = "var(--purple)") {
-  return html`<div class="card stat"><div class="label">${label}</div><div class="value">${value}</div><div class="sub">${sub}</div><div class="bar"><i style="width:78%;background:${color}"></i></div></div>`;
+// `act`, when given, makes the whole card a button of the page's data-act table.
+function stat(label, value, sub, color = "var(--purple)", act = "") {
+  return html`<div class="card stat${act ? " link" : ""}"${act ? html` data-act="${act}" role="button" tabindex="0"` : ""}><div class="label">${label}</div><div class="value">${value}</div><div class="sub">${sub}</div><div class="bar"><i style="width:78%;background:${color}"></i></div></div>`;
 }
 
 function updateStatusUI() {

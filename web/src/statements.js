@@ -428,3 +428,105 @@ function copyShownStatement() {
   const st = shownStatement();
   if (st) return copyReminder(st);
 }
+
+/* ---------- the due around one sale, for its invoice ---------- */
+
+// The customer's due just before a sale and just after it, read from the
+// customer's account as the statement draws it (the reconciling line at its
+// start, every record in date order), so an invoice reprinted months later
+// shows the figures of its own day and the newest sale ends on the card's
+// due. Null when no customer carries the sale's name any more.
+function dueAroundSale(doc, sale) {
+  const customer = listOf(doc.customers).find((c) => c.name === sale.customer);
+  if (!customer) return null;
+  const st = buildStatement(doc, "customer", customer.id, { kind: "all", from: null, to: null });
+  let before = st.opening;
+  for (const line of st.rows) {
+    if (line.record === sale) {
+      return { customer, before, after: line.cancelled ? before : line.balance };
+    }
+    if (!line.cancelled) before = line.balance;
+  }
+  return { customer, before: st.closing, after: st.closing };
+}
+
+/* ---------- বাকি তাগাদা: who owes, and since when ---------- */
+
+// The date of the customer's oldest sale whose unpaid part is still in the
+// due, taking collections as paying the oldest dues first: the due is made
+// of the newest unpaid parts, so they are added from the newest back until
+// they reach it. Null when the due reaches back past every sale (to the
+// balance the account started with) or there is no due.
+function oldestUnpaidSale(sales, due) {
+  if (!(due > 0)) return null;
+  const list = sales.filter((s) => !isCancelled(s)).map((s, i, all) => ({ s, key: entryKey(s.date), seq: all.length - i }));
+  list.sort((a, b) => (a.key < b.key ? 1 : a.key > b.key ? -1 : b.seq - a.seq));
+  let covered = 0;
+  for (const { s, key } of list) {
+    covered = roundMoney(covered + Math.max(0, num(s.total) - num(s.paid)));
+    if (covered >= due) return key || null;
+  }
+  return null;
+}
+
+// Customers with a due, largest first, each with the oldest unpaid sale
+// and the days since it. The sales are walked once, grouped by name.
+function dueReminders(doc, todayText) {
+  const owing = listOf(doc.customers).filter((c) => roundMoney(num(c.due)) > 0);
+  const names = new Set(owing.map((c) => c.name));
+  const byName = new Map();
+  for (const s of listOf(doc.sales)) {
+    if (!names.has(s.customer)) continue;
+    if (!byName.has(s.customer)) byName.set(s.customer, []);
+    byName.get(s.customer).push(s);
+  }
+  const now = dayNumber(todayText);
+  return owing
+    .map((c) => {
+      const due = roundMoney(num(c.due));
+      const since = oldestUnpaidSale(byName.get(c.name) || [], due);
+      const days = since && now !== null ? Math.max(0, now - dayNumber(since)) : null;
+      return { customer: c, due, since, days };
+    })
+    .sort((a, b) => b.due - a.due);
+}
+
+const DUE_REMINDERS_SHOWN = 10;
+let dueRemindersAll = false;
+
+function dueRemindersSection() {
+  const rows = dueReminders(state, today());
+  const shown = dueRemindersAll ? rows : rows.slice(0, DUE_REMINDERS_SHOWN);
+  const table = recordTable(
+    [
+      ["গ্রাহক", (r) => html`<b>${r.customer.name}</b><br><span class="small">${r.customer.phone}</span>`],
+      ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
+      ["পুরনো বাকি", (r) => (r.since ? fmtDate(r.since) : ADJUSTMENT_TEXT)],
+      ["দিন", (r) => (r.days === null ? "" : r.days.toLocaleString("bn-BD") + " দিন")],
+      [
+        "অ্যাকশন",
+        (r) => {
+          const to = whatsappNumber(r.customer.phone);
+          return html`${rowButton("secondary", "data-stmt-c", r.customer.id, STATEMENT_BUTTON)} <button class="secondary" data-wa-c="${r.customer.id}"${
+            to.number ? "" : raw(" disabled")
+          } title="${to.reason}">হোয়াটসঅ্যাপ</button>`;
+        },
+      ],
+    ],
+    shown
+  );
+  return html`<section class="card due-reminders" id="dueReminders"><h3>বাকি তাগাদা</h3>${
+    rows.length ? table : html`<div class="empty">কোনো গ্রাহকের বাকি নেই</div>`
+  }${shown.length < rows.length ? html`<button class="secondary" id="dueRemindersAll">সব দেখুন (${rows.length.toLocaleString("bn-BD")})</button>` : ""}</section>`;
+}
+
+function openDueReminders() {
+  openPage("payments");
+  const section = document.getElementById("dueReminders");
+  if (section && section.scrollIntoView) section.scrollIntoView({ block: "start" });
+}
+
+function whatsappCustomer(id) {
+  const st = buildStatement(state, "customer", id, statementRange({ period: "month" }));
+  if (st) openWhatsapp(st);
+}
