@@ -258,6 +258,12 @@ test('the page follows the chosen period', async () => {
   // The 23rd against the 22nd: one sale of 42,750 against two of 105,700.
   assert.deepEqual(values(), ['৪২,৭৫০ ৳', '২,৪৮,০০০ ৳', '৮০০ ৳']);
   assert.deepEqual(subs(), ['চালান 1 ▼ ৬০%', 'লট 1 ▼ ২৩%', 'অপারেশন খরচ ▼ ৯৫%']);
+  // A loss is never a green bar: the day's purchases make a loss of the
+  // estimated result while the timber sold that day made a margin.
+  assert.deepEqual([...doc.querySelectorAll('.result-bar')].map((b) => [b.className, b.querySelector('span').textContent]), [
+    ['result-bar loss', 'আনুমানিক ফলাফল: -২,০৬,০৫০ ৳ (লোকসান)'],
+    ['result-bar gain', 'বিক্রীত কাঠে মার্জিন: ৯,৩২৫ ৳'],
+  ]);
   assert.equal(doc.getElementById('reportTo').value, '2026-09-23');
   assert.equal(doc.activeElement.id, 'reportTo');
   // A month's bars and its figures on a tap.

@@ -175,6 +175,7 @@ test('pictures at 1280 and 390 px', { skip: !SHOTS }, async () => {
   await page.evaluate(() => openPage('reports'));
   await choose('month');
   await page.screenshot({ path: path.join(SHOTS, 'reports-390.png'), fullPage: true });
+  await page.screenshot({ path: path.join(SHOTS, 'reports-390-top.png'), clip: { x: 0, y: 380, width: 390, height: 900 } });
   await page.locator('.report-chart-card').screenshot({ path: path.join(SHOTS, 'reports-390-chart.png') });
   await page.locator('.report-result').screenshot({ path: path.join(SHOTS, 'reports-390-result.png') });
   await page.locator('.report-rank').first().screenshot({ path: path.join(SHOTS, 'reports-390-customers.png') });
