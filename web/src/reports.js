@@ -434,10 +434,23 @@ function renderReports(c) {
 }
 
 // A new period redraws the page; the field that was in use keeps the focus.
+// A date field is redrawn only once typing pauses: a typed year is a whole
+// date after its first digit, and a redraw then would put the next digits
+// into another part of the field.
+const REPORT_DATE_PAUSE_MS = 700;
+let reportDateTimer = null;
 function setReportChoice(key, value) {
   reportChoice = { ...reportChoice, [key]: value };
+  clearTimeout(reportDateTimer);
+  reportDateTimer = null;
+  if (key === "period") redrawReport(key);
+  else reportDateTimer = setTimeout(() => redrawReport(key), REPORT_DATE_PAUSE_MS);
+}
+
+function redrawReport(key) {
+  reportDateTimer = null;
+  if (current !== "reports") return;
   drawPage();
-  const id = REPORT_IDS[key];
-  const el = id && document.getElementById(id);
+  const el = document.getElementById(REPORT_IDS[key]);
   if (el && typeof el.focus === "function") el.focus();
 }
