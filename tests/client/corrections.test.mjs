@@ -253,7 +253,7 @@ describe('paying a worker', () => {
     app.run(SAVES.payment({ amount: '40' }));
     app.run(`${SAVES.payment({ amount: '10' })}; cancelRecord(state, "payments", state.payments[0].id, "${DAY}")`);
     app.run('openPage("payments")');
-    const rows = [...app.doc.querySelectorAll('#content tbody tr')];
+    const rows = [...app.doc.querySelectorAll('#content tbody tr:not(#dueReminders *)')];
     assert.deepEqual(rows.map((r) => [r.cells[1].textContent, r.className]), [
       ['গ্রাহক থেকে আদায়', 'cancelled'],
       ['গ্রাহক থেকে আদায়', ''],

@@ -131,5 +131,6 @@ function renderPayments(c) {
     state.payments,
     cancelledRowClass
   );
+  c.insertAdjacentHTML("afterbegin", String(dueRemindersSection()));
   c.insertAdjacentHTML("afterbegin", String(paymentTotalsMarkup(state.payments)));
 }

@@ -103,7 +103,7 @@ function renderWorkers(c) {
       ["মজুরি", (w) => html`${money(w.rate)} / ${w.wageType}`],
       ["বাকি", (w) => money(w.due)],
       ["অবস্থা", (w) => w.status],
-      ["অ্যাকশন", (w) => html`${num(w.due) > 0 ? html`${rowButton("primary", "data-pay-w", w.id, "মজুরি পরিশোধ")} ` : ""}${rowButtons("data-edit-w", "data-del-w", w.id)}`],
+      ["অ্যাকশন", (w) => html`${num(w.due) > 0 ? html`${rowButton("primary", "data-pay-w", w.id, "মজুরি পরিশোধ")} ` : ""}${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`],
     ],
     state.workers,
   );
