@@ -3,11 +3,16 @@
 
 // A record table in its frame: `columns` is a list of [header, cell], where
 // cell(row, index) gives the cell's value (text, a number or Markup). With no
-// rows the table shows its header row alone.
-function recordTable(columns, rows) {
+// rows the table shows its header row alone. `rowClass(row)`, when given,
+// gives a row's class (empty for none).
+function recordTable(columns, rows, rowClass = null) {
   const list = Array.isArray(rows) ? rows : [];
+  const cls = (row) => {
+    const c = rowClass ? rowClass(row) : "";
+    return c ? html` class="${c}"` : "";
+  };
   return html`<div class="tablewrap"><table><thead><tr>${columns.map(([head]) => html`<th>${head}</th>`)}</tr></thead><tbody>${list.map(
-    (row, i) => html`<tr>${columns.map(([, cell]) => html`<td>${cell(row, i)}</td>`)}</tr>`
+    (row, i) => html`<tr${cls(row)}>${columns.map(([, cell]) => html`<td>${cell(row, i)}</td>`)}</tr>`
   )}</tbody></table></div>`;
 }
 

@@ -80,7 +80,7 @@ function supplierForm(id) {
 }
 
 function renderCustomers(c) {
-  setActions(html`<button class="primary" id="addCustomer">+ গ্রাহক যোগ</button>`);
+  setActions(html`<button class="primary" id="addCustomer">+ গ্রাহক যোগ</button><button class="secondary" id="printAllStatements">সব বাকির বিবরণী প্রিন্ট</button>`);
   c.innerHTML = recordTable(
     [
       ["নাম", (r) => html`<b>${r.name}</b>`],
@@ -89,7 +89,7 @@ function renderCustomers(c) {
       ["মোট ক্রয়", (r) => money(r.totalBuy)],
       ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
       ["শেষ ক্রয়", (r) => fmtDate(r.lastBuy)],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-c", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`],
     ],
     state.customers
   );
@@ -104,7 +104,7 @@ function renderSuppliers(c) {
       ["ঠিকানা", (r) => r.address],
       ["মোট লগ ক্রয়", (r) => money(r.totalPurchase)],
       ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-sp", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`],
     ],
     state.suppliers
   );
