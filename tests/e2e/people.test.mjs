@@ -226,10 +226,12 @@ async function saveSettingsExpecting(expected) {
 describe('settings', () => {
   test('round trip: shell updated at once, theme and foreign keys kept', async () => {
     await open('settings');
-    await page.evaluate(() => {
-      state.settings.theme = 'light';
-      state.settings.laterKey = 'x';
-    });
+    await page.evaluate(() =>
+      commitChange(() => {
+        state.settings.theme = 'light';
+        state.settings.laterKey = 'x';
+      }),
+    );
     await page.fill('#settingsForm [name=businessName]', '  নূর স মিল  ');
     await page.fill('#settingsForm [name=tagline]', 'সেগুন ও মেহগনি');
     await page.fill('#settingsForm [name=email]', 'nur@example.com');
