@@ -51,15 +51,21 @@ function supplierPaymentForm(id) {
   paymentForm("supplier", id);
 }
 
+// The ledger's words for a payment's kind; a kind this version does not
+// know reads as a payment made.
+function paymentKindLabel(p) {
+  const kind = p && Object.prototype.hasOwnProperty.call(PAYMENT_KINDS, p.type) ? PAYMENT_KINDS[p.type] : PAYMENT_KINDS.supplier;
+  return kind.ledger;
+}
+
 function renderPayments(c) {
-  c.innerHTML = recordTable(
-    [
+  drawList(c, "payments", state.payments, {
+    columns: [
       ["তারিখ", (p) => fmtDate(p.date)],
-      ["ধরন", (p) => (p.type === "customer" ? PAYMENT_KINDS.customer.ledger : PAYMENT_KINDS.supplier.ledger)],
-      ["পার্টি", (p) => p.party],
-      ["পরিমাণ", (p) => html`<b>${money(p.amount)}</b>`],
-      ["নোট", (p) => p.note],
+      ["ধরন", (p) => paymentKindLabel(p)],
+      ["পার্টি", (p) => p.party, "wrap"],
+      ["পরিমাণ", (p) => html`<b>${money(p.amount)}</b>`, "num"],
+      ["নোট", (p) => p.note, "wrap"],
     ],
-    state.payments
-  );
+  });
 }

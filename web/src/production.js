@@ -62,21 +62,20 @@ function applyBatch(doc, values, id) {
 
 function renderProduction(c) {
   setActions(html`<button class="primary" id="addProd">+ নতুন চেরাই ব্যাচ</button>`);
-  c.innerHTML = recordTable(
-    [
+  drawList(c, "production", state.production, {
+    columns: [
       ["ব্যাচ", (b) => html`<b>${b.batch}</b>`],
       ["তারিখ", (b) => fmtDate(b.date)],
       ["কাঠ", (b) => b.wood],
-      ["ইনপুট", (b) => cft(b.inputCft)],
-      ["আউটপুট", (b) => cft(b.outputCft)],
-      ["বর্জ্য/করাত", (b) => cft(b.wasteCft)],
-      ["পণ্য", (b) => b.product],
-      ["পিস", (b) => pcs(b.pieces)],
-      ["শ্রমিক", (b) => b.worker],
-      ["অ্যাকশন", (b) => rowButtons("data-edit-pr", "data-del-pr", b.id)],
+      ["ইনপুট", (b) => cft(b.inputCft), "num"],
+      ["আউটপুট", (b) => cft(b.outputCft), "num"],
+      ["বর্জ্য/করাত", (b) => cft(b.wasteCft), "num"],
+      ["পণ্য", (b) => b.product, "wrap"],
+      ["পিস", (b) => pcs(b.pieces), "num"],
+      ["শ্রমিক", (b) => b.worker, "wrap"],
+      ["অ্যাকশন", (b) => rowButtons("data-edit-pr", "data-del-pr", b.id), "act"],
     ],
-    state.production
-  );
+  });
 }
 
 function productionForm(id) {

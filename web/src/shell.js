@@ -13,17 +13,17 @@ const DEFAULT_NAME = "স মিল ম্যানেজমেন্ট";
 const PAGES = [
   { id: "dashboard", icon: "\u2302", bn: "ড্যাশবোর্ড", en: "Dashboard", render: renderDashboard, clicks: { "data-act": (act) => runAction(DASHBOARD_ACTIONS, act) } },
   { id: "yards", icon: "\u25A6", bn: "ইয়ার্ড ও গুদাম", en: "Yards & Stores", render: renderYards, clicks: { "#addYard": () => yardForm(), "data-edit-y": (id) => yardForm(id), "data-del-y": (id) => del("yards", id) } },
-  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: renderLogs, clicks: { "#addLog": () => logForm(), "data-edit-log": (id) => logForm(id), "data-del-log": (id) => del("logs", id) } },
-  { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: renderProduction, clicks: { "#addProd": () => productionForm(), "data-edit-pr": (id) => productionForm(id), "data-del-pr": (id) => del("production", id) } },
-  { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: renderProducts, clicks: { "#addProduct": () => productForm(), "data-edit-p": (id) => productForm(id), "data-del-p": (id) => del("products", id) } },
-  { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: renderSales, clicks: { "#addSale": () => saleForm(), "data-print": (id) => printInvoice(id), "data-del-s": (id) => del("sales", id) } },
-  { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: renderCustomers, clicks: { "#addCustomer": () => customerForm(), "data-pay-c": (id) => customerPaymentForm(id), "data-edit-c": (id) => customerForm(id), "data-del-c": (id) => del("customers", id) } },
-  { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: renderSuppliers, clicks: { "#addSupplier": () => supplierForm(), "data-pay-sp": (id) => supplierPaymentForm(id), "data-edit-sp": (id) => supplierForm(id), "data-del-sp": (id) => del("suppliers", id) } },
-  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: {} },
-  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id) } },
-  { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id) } },
+  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: renderLogs, clicks: { "#addLog": () => logForm(), "data-edit-log": (id) => logForm(id), "data-del-log": (id) => del("logs", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: renderProduction, clicks: { "#addProd": () => productionForm(), "data-edit-pr": (id) => productionForm(id), "data-del-pr": (id) => del("production", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: renderProducts, clicks: { "#addProduct": () => productForm(), "data-edit-p": (id) => productForm(id), "data-del-p": (id) => del("products", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: renderSales, clicks: { "#addSale": () => saleForm(), "data-print": (id) => printInvoice(id), "data-del-s": (id) => del("sales", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: renderCustomers, clicks: { "#addCustomer": () => customerForm(), "data-pay-c": (id) => customerPaymentForm(id), "data-edit-c": (id) => customerForm(id), "data-del-c": (id) => del("customers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: renderSuppliers, clicks: { "#addSupplier": () => supplierForm(), "data-pay-sp": (id) => supplierPaymentForm(id), "data-edit-sp": (id) => supplierForm(id), "data-del-sp": (id) => del("suppliers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "#csvBtn": () => exportCSV(), "data-print-report": () => window.print() } },
-  { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: renderSettings, clicks: { "#saveSettings": (id, button, event) => submitSettings(button, event), "#resetBtn": () => resetDemo(), "data-restore-version": (id) => restoreVersion(id) } },
+  { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: renderSettings, clicks: { "#saveSettings": (id, button, event) => submitSettings(button, event), "#resetBtn": () => resetDemo(), "data-restore-version": (id) => restoreVersion(id), ...LIST_CLICKS } },
 ];
 
 // The menu rows (id, icon, Bengali label) and the English labels, as views of the page table.
@@ -138,6 +138,10 @@ function renderPage() {
 // The page alone, without the status panels: after a save, whose write has
 // just brought the panels up to date.
 function drawPage() {
+  // A page drawn anew may show changed records: their search texts are
+  // made again, and a list left behind no longer answers its controls.
+  forgetSearchTexts();
+  activeList = null;
   setActions();
   pageRenderer(current)($("#content"));
 }
