@@ -3,9 +3,12 @@
 #include "document_store.h"
 #include "history_api.h"
 #include "json_check.h"
+#include "json_patch.h"
+#include "live_state.h"
 #include "revisions.h"
 
 #include <array>
+#include <cctype>
 #include <optional>
 
 namespace host {
@@ -47,10 +50,11 @@ void writeBodyFile(Reply& reply, const Request& request, const Document& documen
     return;
   }
   const auto ifMatch = request.find(http::field::if_match);
-  const auto stored =
-      storeDocument(folder, document.file, body.view(),
-                    ifMatch == request.end() ? std::nullopt : std::optional<std::string_view>(ifMatch->value()),
-                    document.keepsHistory);
+  const auto held =
+      ifMatch == request.end() ? std::nullopt : std::optional<std::string_view>(ifMatch->value());
+  const auto stored = document.file == kStateFileName
+                          ? storeState(folder, body.view(), held)
+                          : storeDocument(folder, document.file, body.view(), held, document.keepsHistory);
   if (stored.outcome == StoreResult::Outcome::Refused) {
     setErrorReply(reply, http::status::precondition_failed, "precondition failed");
     return;
@@ -64,12 +68,92 @@ void writeBodyFile(Reply& reply, const Request& request, const Document& documen
   reply.body().share(R"({"ok":true})");
 }
 
+// Whether the Content-Type names a JSON Patch (parameters aside).
+bool isJsonPatchType(std::string_view value) {
+  value = value.substr(0, value.find(';'));
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  constexpr std::string_view kType = "application/json-patch+json";
+  if (value.size() != kType.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(value[i])) != kType[i]) return false;
+  return true;
+}
+
+// PATCH /api/state: a change to the books as a JSON Patch on the revision
+// named in If-Match, applied whole or not at all.
+void patchState(Reply& reply, const Request& request, const std::filesystem::path& folder) {
+  const auto type = request.find(http::field::content_type);
+  if (type == request.end() || !isJsonPatchType(type->value())) {
+    setErrorReply(reply, http::status::unsupported_media_type, "unsupported media type");
+    return;
+  }
+  // A change is only ever made on the revision it was made for.
+  const auto ifMatch = request.find(http::field::if_match);
+  if (ifMatch == request.end()) {
+    setErrorReply(reply, http::status::precondition_required, "precondition required");
+    return;
+  }
+  const BodyBytes& body = request.body();
+  if (!body.readError.empty()) {
+    setErrorReply(reply, http::status::bad_request, body.readError);
+    return;
+  }
+  if (body.reachedLimit) {
+    setErrorReply(reply, http::status::payload_too_large, "patch too large");
+    return;
+  }
+  const auto patch = parseJsonValue(body.view());
+  if (!patch || !isJsonPatch(*patch)) {
+    setErrorReply(reply, http::status::bad_request, "invalid patch");
+    return;
+  }
+  const auto applied = host::patchState(folder, *patch, ifMatch->value());
+  switch (applied.outcome) {
+    case PatchResult::Outcome::Stale:
+      setErrorReply(reply, http::status::precondition_failed, "precondition failed");
+      return;
+    case PatchResult::Outcome::DoesNotApply:
+      setErrorReply(reply, http::status::conflict, "patch does not apply");
+      return;
+    case PatchResult::Outcome::Failed:
+      setErrorReply(reply, http::status::internal_server_error, applied.error);
+      return;
+    case PatchResult::Outcome::Applied:
+      break;
+  }
+  reply.set(http::field::etag, applied.etag);
+  reply.set(http::field::content_type, "application/json");
+  reply.body().share(R"({"ok":true})");
+}
+
+void readStateReply(Reply& reply, const Request& request, const std::filesystem::path& folder) {
+  const auto held = request.find(http::field::if_none_match);
+  auto read = readState(folder, held == request.end() ? std::nullopt : std::optional<std::string_view>(held->value()));
+  switch (read.outcome) {
+    case StateRead::Outcome::Failed:
+      setErrorReply(reply, http::status::internal_server_error, read.error);
+      return;
+    case StateRead::Outcome::NotModified:
+      reply.result(http::status::not_modified);
+      reply.set(http::field::etag, read.etag);
+      return;
+    case StateRead::Outcome::Read:
+      break;
+  }
+  reply.set(http::field::content_type, "application/json");
+  reply.set(http::field::etag, read.etag);
+  reply.body().own(std::move(read.bytes));
+}
+
 }  // namespace
 
 std::span<const std::string_view> documentFileNames() { return kFileNames; }
 
 bool acceptsBody(http::verb method, std::string_view path) {
-  return method == http::verb::post && findDocument(path) != nullptr;
+  const Document* document = findDocument(path);
+  return document && (method == http::verb::post ||
+                      (method == http::verb::patch && document->file == kStateFileName));
 }
 
 Reply apiHandler(const Request& request, std::string_view path,
@@ -83,6 +167,14 @@ Reply apiHandler(const Request& request, std::string_view path,
   const Document* document = findDocument(path);
   if (!document) {
     setErrorReply(reply, http::status::not_found, "404 page not found");
+    return reply;
+  }
+  if (document->file == kStateFileName && request.method() == http::verb::get) {
+    readStateReply(reply, request, dataFolder());
+    return reply;
+  }
+  if (document->file == kStateFileName && request.method() == http::verb::patch) {
+    patchState(reply, request, dataFolder());
     return reply;
   }
   if (request.method() == http::verb::get) {

@@ -12,7 +12,7 @@ namespace host {
 std::span<const std::string_view> documentFileNames();
 
 // Whether a request of this method to this clean path has a body to read:
-// only a POST of a document does.
+// a POST of a document, and a PATCH of the state.
 bool acceptsBody(http::verb method, std::string_view path);
 
 // Answers every request whose path lies below "/api/". `path` is the

@@ -1,6 +1,7 @@
 #include "history_pruning.h"
 
 #include "document_store.h"
+#include "live_state.h"
 #include "pictures.h"
 #include "platform/platform.h"
 
@@ -27,9 +28,17 @@ void removePicturesNoLongerNamed(const Job& job, PictureNamesOfVersions& names) 
   // The document first, the versions after: a save in between turns the
   // document read here into a version, which the listing then finds, so no
   // document that names a picture is ever missed.
+  // The state document's changes not yet folded live in its journal,
+  // which may name pictures that no file of a whole document does yet.
   std::string current;
-  // A document that is there but cannot be read may name any picture.
-  if (readDocument(job.folder, job.documentName, "", current)) return;
+  if (job.documentName == kStateFileName) {
+    auto texts = stateTextsNamingPictures(job.folder);
+    if (!texts) return;
+    current = std::move(*texts);
+  } else if (readDocument(job.folder, job.documentName, "", current)) {
+    // A document that is there but cannot be read may name any picture.
+    return;
+  }
   std::vector<fs::path> files;
   for (const auto& version : listVersions(job.folder)) files.push_back(version.file);
   names.removeNamedByNone(job.folder, current, files);

@@ -5,6 +5,7 @@
 #include "document_api.h"
 #include "document_store.h"
 #include "history.h"
+#include "live_state.h"
 #include "pictures.h"
 #include "platform/listener.h"
 #include "platform/platform.h"
@@ -369,6 +370,9 @@ void Server::stop() {
   io_.stop();
   for (auto& io : more_) io->stop();
   for (auto& t : threads_) t.join();
+  // Serving ends cleanly: the changes waiting in a journal go into
+  // state.json now.
+  if (!threads_.empty()) foldAllStates();
   threads_.clear();
 }
 
@@ -389,6 +393,7 @@ std::error_code runApp() {
   std::vector<std::string_view> names(documentFileNames().begin(), documentFileNames().end());
   const std::string program = platform::utf8(platform::installedExecutableName());
   names.push_back(program);
+  names.push_back(kJournalFileName);
   removeStrayTemporaries(dataDir(), names);
   removeStrayHistoryTemporaries(dataDir());
   removeStrayPictureTemporaries(dataDir());

@@ -113,6 +113,35 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
   return {};
 }
 
+std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes) {
+  Fd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  if (fd.get() < 0) return lastError();
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) return lastError();
+  // What stood past the offset (an entry cut short by a crash, or one
+  // whose write failed) goes first, so it can never follow the new bytes.
+  if (static_cast<std::uint64_t>(st.st_size) != offset && ::ftruncate(fd.get(), static_cast<off_t>(offset)) != 0)
+    return lastError();
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  off_t position = static_cast<off_t>(offset);
+  while (left > 0) {
+    ssize_t n = ::pwrite(fd.get(), at, left, position);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    at += n;
+    position += n;
+    left -= static_cast<size_t>(n);
+  }
+  // fdatasync carries the file's new length too: the entry reads back
+  // after a power cut.
+  if (::fdatasync(fd.get()) != 0) return lastError();
+  if (::close(fd.release()) != 0) return lastError();
+  return {};
+}
+
 std::error_code replaceFile(const fs::path& from, const fs::path& to) {
   // A rename ignores the old file's own permissions. A document that was
   // made read-only, or that this user may not write, stays as it is, as it

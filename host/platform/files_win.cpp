@@ -103,6 +103,34 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
   return {};
 }
 
+std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes) {
+  // Full sharing, so that readers and a later rename over the file are
+  // never refused while it is open.
+  Handle file(::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return lastError();
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(file.get(), &size)) return lastError();
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return lastError();
+  // What stood past the offset (an entry cut short by a crash, or one
+  // whose write failed) goes first, so it can never follow the new bytes.
+  if (static_cast<std::uint64_t>(size.QuadPart) != offset && !::SetEndOfFile(file.get())) return lastError();
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(left, kChunk));
+    if (!::WriteFile(file.get(), at, want, &n, nullptr)) return lastError();
+    at += n;
+    left -= n;
+  }
+  if (!::FlushFileBuffers(file.get())) return lastError();
+  if (!::CloseHandle(file.release())) return lastError();
+  return {};
+}
+
 namespace {
 
 // Whether a failed rename over `to` may succeed a moment later: another

@@ -4,6 +4,7 @@
 // _win.cpp and a _posix.cpp version chosen by CMake. The pure helpers at the
 // end are compiled everywhere so their rules are tested on any machine.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -77,6 +78,12 @@ enum class FileKind {
 // "flush", "close"); a partly written file is left for the caller to remove.
 std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, CreateMode create,
                                  FileKind kind, std::string_view& failedStep);
+
+// Writes the bytes at `offset` of the file (made when missing), cutting off
+// whatever stood there and after it, and flushes the data and the file's
+// new length to stable storage before it returns: an append that is
+// durable at once, costing what it writes and one flush.
+std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes);
 
 // Renames `from` over `to` so that readers see either the old or the new
 // file, and makes the rename itself durable. A `to` that is read-only is

@@ -51,6 +51,7 @@ const DRAWS = [
   ['workers page searched for a hostile phone', `openPage("workers"); ${typeSearch('state.workers[0].phone')}`],
   ['payments page searched and printed', `openPage("payments"); ${typeSearch('state.payments[0].note')}; printChosenRows(); afterPrintingRows()`],
   ['list tools and summary from the builder', `drawList(document.getElementById("content"), "expenses", state.expenses, { columns: [[state.expenses[0].title, (e) => e.category, "num"]] }); ${typeSearch('state.expenses[0].title')}`],
+  ['reports page: a custom period of hostile days, a month tapped', `reportChoice = { period: "custom", from: state.sales[0].date, to: state.sales[0].date }; openPage("reports"); showChartMonth(3); reportChoice = { period: "all", from: "", to: "" }`],
   ['settings page', 'openPage("settings")'],
 ];
 

@@ -301,6 +301,10 @@ describe('pages', () => {
       assert.deepEqual([...doc.querySelectorAll('#pageActions button')].map((b) => [b.textContent, b.className, b.id]), [
         ['CSV Export', 'secondary', 'csvBtn'],
         ['প্রিন্ট', 'secondary', ''],
+        ['লগ ক্রয় CSV', 'secondary', ''],
+        ['খরচ CSV', 'secondary', ''],
+        ['মজুরি CSV', 'secondary', ''],
+        ['লেনদেন CSV', 'secondary', ''],
       ]);
       const cards = [...doc.querySelectorAll('#content .grid.g3 > .card.stat')].map((c) => [
         c.querySelector('.label').textContent, c.querySelector('.value').textContent, c.querySelector('.sub').textContent,
@@ -318,7 +322,7 @@ describe('pages', () => {
       assert.deepEqual(summary, [
         ['চেরাই রিকভারি', [
           ['মোট ইনপুট লগ', '৩১০ ঘনফুট', 'B'], ['প্রস্তুত কাঠ আউটপুট', '২৩২ ঘনফুট', 'B'],
-          ['রিকভারি', '74.8%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'],
+          ['রিকভারি', '74.8%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'], ['ব্যাচ', '৩', 'B'],
         ]],
         ['লাভ/বাকি সারাংশ', [
           ['আনুমানিক ফলাফল', '-৮,৬৬,৮৫০ ৳', 'B'], ['গ্রাহকের বাকি', '৪৩,০০০ ৳', 'B'],

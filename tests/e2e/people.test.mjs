@@ -159,7 +159,7 @@ describe('reports', () => {
   });
 
 
-  test('the quick action opens the page; printing shows the cards alone', async () => {
+  test('the quick action opens the page; printing shows the cards and tables alone', async () => {
     await open('dashboard');
     await page.click('[data-quick="report"]');
     await page.waitForFunction(() => current === 'reports');
@@ -173,7 +173,7 @@ describe('reports', () => {
           cards: [...document.querySelectorAll('#content .card')].filter(seen).length,
         };
       });
-      assert.deepEqual(visible, { shell: [false, false, false, false, false], cards: 5 });
+      assert.deepEqual(visible, { shell: [false, false, false, false, false], cards: 10 });
     } finally {
       await page.emulateMedia({ media: 'screen' });
     }

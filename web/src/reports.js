@@ -1,31 +1,252 @@
-// The reports page: totals over the whole document, the sawing recovery and
-// the estimated result with the open dues. It only reads; the figures are
-// computed afresh each time it is drawn.
+// The reports page: the figures of a chosen period against the period before,
+// the twelve months around it as a chart, the result counted two ways, and
+// the customers, timber and suppliers that carry the business. It only
+// reads; the figures are computed afresh each time it is drawn, walking each
+// collection once for everything the page shows.
 
-function reportFigures(doc) {
-  const sales = sum(doc.sales, (s) => s.total);
-  const logs = sum(doc.logs, (l) => l.total);
-  const expenses = sum(doc.expenses, (e) => e.amount);
-  const wages = sum(doc.wages, (w) => w.amount);
-  const input = sum(doc.production, (p) => p.inputCft);
-  const output = sum(doc.production, (p) => p.outputCft);
+// The page's period; it opens on the whole books, as the page always did.
+let reportChoice = { period: "all", from: "", to: "" };
+const REPORT_IDS = { period: "reportPeriod", from: "reportFrom", to: "reportTo" };
+// What the page last drew, for the chart's tap line.
+let lastReport = null;
+
+function reportRange(choice = reportChoice, todayText = today()) {
+  return periodRange(choice.period, todayText, choice.from, choice.to);
+}
+
+// The twelve months the chart shows, as "yyyy-mm": a year or an income year
+// is itself; a period inside one calendar year shows that year; anything
+// else (the whole books, a range across years) the twelve months up to its
+// end, or up to this month when it has none.
+function chartMonthKeys(range, todayText) {
+  let y;
+  let m;
+  if (range.from && (range.kind === "year" || range.kind === "fyear")) {
+    y = Number(range.from.slice(0, 4));
+    m = Number(range.from.slice(5, 7));
+  } else if (range.from && range.to && range.from.slice(0, 4) === range.to.slice(0, 4)) {
+    y = Number(range.from.slice(0, 4));
+    m = 1;
+  } else {
+    const end = range.to || todayText;
+    y = Number(end.slice(0, 4));
+    m = Number(end.slice(5, 7)) - 11;
+  }
+  return Array.from({ length: 12 }, (_, i) => monthStart(y, m, i).slice(0, 7));
+}
+
+function emptyFigures() {
+  return { sales: 0, salesCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, input: 0, output: 0, waste: 0, batches: 0, soldCost: 0, unpricedSales: 0, customerDueLater: 0, supplierDueLater: 0, workerDueLater: 0 };
+}
+
+// Sums to figures. Dues are balances, not flows: the due at the end of a
+// period is today's stored balance less what records dated after the period
+// added to it and plus what payments after it took off; for a period without
+// an end that is the stored balance itself.
+function finishFigures(f, balances) {
+  const sales = f.sales;
+  const spent = f.expenses + f.wages;
   return {
     sales: roundMoney(sales),
-    salesCount: doc.sales.length,
-    logs: roundMoney(logs),
-    logCount: doc.logs.length,
-    cost: roundMoney(expenses + wages),
-    input: roundCft(input),
-    output: roundCft(output),
-    waste: roundCft(sum(doc.production, (p) => p.wasteCft)),
+    salesCount: f.salesCount,
+    logs: roundMoney(f.logs),
+    logCount: f.logCount,
+    expenses: roundMoney(f.expenses),
+    wages: roundMoney(f.wages),
+    cost: roundMoney(spent),
+    input: roundCft(f.input),
+    output: roundCft(f.output),
+    waste: roundCft(f.waste),
+    batches: f.batches,
     // Not capped: a batch that records more output than input shows above 100.
-    recovery: input !== 0 ? (output / input) * 100 : 0,
+    recovery: f.input !== 0 ? (f.output / f.input) * 100 : 0,
     // The same figure as the dashboard's estimated margin.
-    result: roundMoney(sales - logs - expenses - wages),
-    customerDue: roundMoney(sum(doc.customers, (x) => x.due)),
-    supplierDue: roundMoney(sum(doc.suppliers, (x) => x.due)),
-    workerDue: roundMoney(sum(doc.workers, (x) => x.due)),
+    result: roundMoney(sales - f.logs - spent),
+    soldCost: roundMoney(f.soldCost),
+    unpricedSales: f.unpricedSales,
+    margin: roundMoney(sales - f.soldCost - spent),
+    customerDue: roundMoney(balances.customer - f.customerDueLater),
+    supplierDue: roundMoney(balances.supplier - f.supplierDueLater),
+    workerDue: roundMoney(balances.worker - f.workerDueLater),
   };
+}
+
+const RANK_SIZE = 10;
+
+// The largest first by `key`, equal ones by name so the order never depends
+// on the order of the records; beyond the first ten, one row for the rest.
+function rankRows(map, key) {
+  const all = Array.from(map.values()).sort((a, b) => b[key] - a[key] || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  const top = all.slice(0, RANK_SIZE);
+  const rest = all.slice(RANK_SIZE);
+  const fields = Object.keys(all[0] || {}).filter((k) => typeof all[0][k] === "number");
+  const total = (rows, name) => {
+    const row = { name, count: rows.length };
+    for (const k of fields) row[k] = rows.reduce((t, r) => t + r[k], 0);
+    return row;
+  };
+  return { rows: top, rest: rest.length ? total(rest, "") : null, total: total(all, ""), size: all.length };
+}
+
+function addTo(map, key, name, values) {
+  let row = map.get(key);
+  if (!row) {
+    row = { name: name == null ? "" : String(name), ...Object.fromEntries(Object.keys(values).map((k) => [k, 0])) };
+    map.set(key, row);
+  }
+  for (const k of Object.keys(values)) row[k] += num(values[k]);
+  return row;
+}
+
+// Everything the page shows, in one walk over each collection: the figures
+// of the period and of the one before, the twelve months of the chart and
+// the three ranked tables.
+function reportData(doc, range = reportRange(), todayText = today()) {
+  const before = previousRange(range);
+  const keys = chartMonthKeys(range, isDayText(todayText) ? todayText : today());
+  const monthIndex = new Map(keys.map((k, i) => [k, i]));
+  const months = keys.map((key) => ({ key, sales: 0, logs: 0, cost: 0 }));
+  const cur = emptyFigures();
+  const prev = emptyFigures();
+  const list = (name) => (Array.isArray(doc[name]) ? doc[name] : []);
+  const dated = (d) => (typeof d === "string" && ISO_DAY.test(d) ? d : null);
+  // Where a record's day falls: in the period, in the one before, after the
+  // end of either (for the dues), and which chart month.
+  const open = !range.from && !range.to;
+  const inCur = (d) => open || (d !== null && (!range.from || d >= range.from) && (!range.to || d <= range.to));
+  const inPrev = (d) => before !== null && d !== null && d >= before.from && d <= before.to;
+  const afterCur = (d) => range.to !== null && d !== null && d > range.to;
+  const afterPrev = (d) => before !== null && d !== null && d > before.to;
+  const month = (d) => (d === null ? undefined : monthIndex.get(d.slice(0, 7)));
+
+  const productsById = new Map();
+  const productsByName = new Map();
+  for (const p of list("products")) {
+    if (!p || typeof p !== "object") continue;
+    if (!productsById.has(p.id)) productsById.set(p.id, p);
+    if (!productsByName.has(p.name)) productsByName.set(p.name, p);
+  }
+  const dueOf = (name) => {
+    const m = new Map();
+    for (const x of list(name)) if (x && typeof x === "object" && !m.has(x.name)) m.set(x.name, num(x.due));
+    return m;
+  };
+  const customerDue = dueOf("customers");
+  const supplierDue = dueOf("suppliers");
+  const balances = {
+    customer: sum(list("customers"), (x) => x && x.due),
+    supplier: sum(list("suppliers"), (x) => x && x.due),
+    worker: sum(list("workers"), (x) => x && x.due),
+  };
+
+  const customers = new Map();
+  const items = new Map();
+  const suppliers = new Map();
+
+  for (const s of list("sales")) {
+    if (!s || typeof s !== "object" || isCancelled(s)) continue;
+    const d = dated(s.date);
+    const total = num(s.total);
+    const volume = num(s.cft);
+    // A sale's timber at its item's buy rate; an item that is gone (looked
+    // up by id, then by name) is counted at the sale's own amount, so it
+    // adds no margin that cannot be shown.
+    const item = productsById.get(s.productId) || productsByName.get(s.product);
+    const soldCost = item ? volume * num(item.buyRate) : total;
+    if (inCur(d)) {
+      cur.sales += total;
+      cur.salesCount++;
+      cur.soldCost += soldCost;
+      if (!item) cur.unpricedSales++;
+      addTo(customers, s.customer, s.customer, { cft: volume, amount: total, sales: 1 });
+      const key = item ? "id:" + item.id : "name:" + s.product;
+      addTo(items, key, item ? item.name : s.product, { cft: volume, pieces: s.pieces, amount: total });
+    }
+    if (inPrev(d)) {
+      prev.sales += total;
+      prev.salesCount++;
+      prev.soldCost += soldCost;
+    }
+    if (afterCur(d)) cur.customerDueLater += num(s.due);
+    if (afterPrev(d)) prev.customerDueLater += num(s.due);
+    const i = month(d);
+    if (i !== undefined) months[i].sales += total;
+  }
+
+  for (const l of list("logs")) {
+    if (!l || typeof l !== "object" || isCancelled(l)) continue;
+    const d = dated(l.date);
+    const total = num(l.total);
+    if (inCur(d)) {
+      cur.logs += total;
+      cur.logCount++;
+      addTo(suppliers, l.supplier, l.supplier, { cft: l.cft, amount: total, lots: 1 });
+    }
+    if (inPrev(d)) {
+      prev.logs += total;
+      prev.logCount++;
+    }
+    if (afterCur(d)) cur.supplierDueLater += num(l.due);
+    if (afterPrev(d)) prev.supplierDueLater += num(l.due);
+    const i = month(d);
+    if (i !== undefined) months[i].logs += total;
+  }
+
+  for (const [name, field] of [["expenses", "expenses"], ["wages", "wages"]]) {
+    for (const x of list(name)) {
+      if (!x || typeof x !== "object" || isCancelled(x)) continue;
+      const d = dated(x.date);
+      const amount = num(x.amount);
+      if (inCur(d)) cur[field] += amount;
+      if (inPrev(d)) prev[field] += amount;
+      if (field === "wages") {
+        if (afterCur(d)) cur.workerDueLater += num(x.due);
+        if (afterPrev(d)) prev.workerDueLater += num(x.due);
+      }
+      const i = month(d);
+      if (i !== undefined) months[i].cost += amount;
+    }
+  }
+
+  for (const p of list("production")) {
+    if (!p || typeof p !== "object" || isCancelled(p)) continue;
+    const d = dated(p.date);
+    for (const [f, hit] of [[cur, inCur(d)], [prev, inPrev(d)]]) {
+      if (!hit) continue;
+      f.input += num(p.inputCft);
+      f.output += num(p.outputCft);
+      f.waste += num(p.wasteCft);
+      f.batches++;
+    }
+  }
+
+  // A payment dated after a period had not yet lowered the balance then.
+  const PAID = { customer: "customerDueLater", supplier: "supplierDueLater", worker: "workerDueLater" };
+  for (const p of list("payments")) {
+    if (!p || typeof p !== "object" || isCancelled(p) || !Object.prototype.hasOwnProperty.call(PAID, p.type)) continue;
+    const d = dated(p.date);
+    if (afterCur(d)) cur[PAID[p.type]] -= num(p.amount);
+    if (afterPrev(d)) prev[PAID[p.type]] -= num(p.amount);
+  }
+
+  for (const row of customers.values()) row.due = customerDue.has(row.name) ? customerDue.get(row.name) : 0;
+  for (const row of suppliers.values()) row.due = supplierDue.has(row.name) ? supplierDue.get(row.name) : 0;
+
+  return {
+    range,
+    before,
+    figures: finishFigures(cur, balances),
+    previous: before ? finishFigures(prev, balances) : null,
+    months: months.map((m) => ({ key: m.key, sales: roundMoney(m.sales), logs: roundMoney(m.logs), cost: roundMoney(m.cost), result: roundMoney(m.sales - m.logs - m.cost) })),
+    customers: rankRows(customers, "amount"),
+    items: rankRows(items, "cft"),
+    suppliers: rankRows(suppliers, "amount"),
+  };
+}
+
+// The figures of one range (the whole books without one).
+function reportFigures(doc, range = { kind: "all", from: null, to: null }) {
+  return reportData(doc, range).figures;
 }
 
 // One decimal in ASCII digits, unlike the localised figures around it.
@@ -33,8 +254,190 @@ function recoveryText(r) {
   return r.toFixed(1) + "%";
 }
 
+// The change from the period before in whole percent of the earlier figure
+// (its size, so a smaller loss is a rise); none when there was nothing
+// before to compare with.
+function changePercent(now, before) {
+  if (before == null || num(before) === 0) return null;
+  return ((num(now) - num(before)) / Math.abs(num(before))) * 100;
+}
+
+// Whole percent, halves away from zero: a fall of 22.5% reads as 23.
+function wholePercent(p) {
+  return Math.sign(p) * Math.round(Math.abs(p));
+}
+
+function changeText(p) {
+  if (p === null) return "";
+  const r = wholePercent(p);
+  if (r === 0) return "= ০%";
+  return (r > 0 ? "▲ " : "▼ ") + Math.abs(r).toLocaleString("bn-BD") + "%";
+}
+
+// The arrow beside a figure; `higherIsBetter` colours it, the arrow itself
+// always points the way the figure went.
+function changeMark(data, key, higherIsBetter = true) {
+  if (!data.previous) return "";
+  const p = changePercent(data.figures[key], data.previous[key]);
+  if (p === null) return "";
+  const r = wholePercent(p);
+  const kind = r === 0 ? "same" : (r > 0) === higherIsBetter ? "good" : "bad";
+  return html` <span class="change ${kind}" data-change="${key}">${changeText(p)}</span>`;
+}
+
+function changeLine(data, label, key, value, higherIsBetter = true) {
+  return html`<div class="reportline"><span>${label}</span><b>${value}${changeMark(data, key, higherIsBetter)}</b></div>`;
+}
+
+// Month names once per page: the formatter is costly to build.
+let monthNames = null;
+function monthName(key, long = false) {
+  if (!monthNames) {
+    const f = (month) => new Intl.DateTimeFormat("bn-BD", { month, timeZone: "UTC" });
+    const short = f("short");
+    const full = f("long");
+    monthNames = Array.from({ length: 12 }, (_, i) => {
+      const d = new Date(Date.UTC(2026, i, 1));
+      return [short.format(d), full.format(d)];
+    });
+  }
+  const m = Number(key.slice(5, 7)) - 1;
+  const names = monthNames[m] || ["", ""];
+  return long ? names[1] + " " + Number(key.slice(0, 4)).toLocaleString("bn-BD", { useGrouping: false }) : names[0];
+}
+
+// Axis steps of 1, 2, 2.5 or 5 times a power of ten, about four of them.
+function axisTicks(low, high) {
+  if (high <= low) high = low + 1000;
+  const rough = (high - low) / 4;
+  const power = Math.pow(10, Math.floor(Math.log10(rough)));
+  const step = [1, 2, 2.5, 5, 10].map((k) => k * power).find((s) => s >= rough);
+  const ticks = [];
+  for (let v = Math.floor(low / step) * step; v <= Math.ceil(high / step) * step + step / 2; v += step) ticks.push(Math.round(v * 100) / 100);
+  return ticks;
+}
+
+const CHART_SERIES = [
+  ["sales", "বিক্রয়", "chart-sales"],
+  ["logs", "লগ ক্রয়", "chart-logs"],
+  ["cost", "খরচ + মজুরি", "chart-cost"],
+];
+
+function monthSummary(m) {
+  return monthName(m.key, true) + ": বিক্রয় " + money(m.sales) + " • লগ ক্রয় " + money(m.logs) + " • খরচ + মজুরি " + money(m.cost) + " • ফলাফল " + money(m.result);
+}
+
+// The chart as SVG from our own code: three bars and a result point a
+// month, an axis and the patterns that tell the bars apart in black and
+// white. A library would add far more script than this for one chart,
+// and its drawing would have to be taught Bengali digits anyway. A narrow
+// screen gets a narrower drawing, so its letters stay readable.
+function reportChart(months, narrow) {
+  const W = narrow ? 380 : 640;
+  const H = narrow ? 300 : 300;
+  const font = narrow ? 11 : 13;
+  const left = narrow ? 64 : 84;
+  const right = 8;
+  const top = 10;
+  const bottom = narrow ? 46 : 30;
+  const values = months.flatMap((m) => [m.sales, m.logs, m.cost, m.result]);
+  const ticks = axisTicks(Math.min(0, ...values), Math.max(0, ...values));
+  const low = ticks[0];
+  const high = ticks[ticks.length - 1];
+  const ph = H - top - bottom;
+  const y = (v) => top + ((high - v) / (high - low)) * ph;
+  const gw = (W - left - right) / 12;
+  const bw = gw * 0.24;
+  const f1 = (v) => Math.round(v * 10) / 10;
+  const zero = f1(y(0));
+  const centre = (i) => left + gw * i + gw / 2;
+  const grid = ticks.map(
+    (t) => html`<line class="chart-grid" x1="${left}" x2="${W - right}" y1="${f1(y(t))}" y2="${f1(y(t))}"/><text class="chart-axis" x="${left - 5}" y="${f1(y(t) + font / 3)}" text-anchor="end">${t.toLocaleString("bn-BD")}</text>`
+  );
+  const groups = months.map((m, i) => {
+    const bars = CHART_SERIES.map(([key, , cls], k) => {
+      const v = m[key];
+      const x = f1(left + gw * i + gw * 0.14 + k * bw);
+      const yv = f1(y(v));
+      return html`<rect class="${cls}" data-series="${key}" data-value="${v}" x="${x}" y="${Math.min(yv, zero)}" width="${f1(bw)}" height="${f1(Math.abs(zero - yv))}"/>`;
+    });
+    const label = narrow
+      ? html`<text class="chart-axis" transform="translate(${f1(centre(i))} ${H - bottom + 12}) rotate(-40)" text-anchor="end">${monthName(m.key)}</text>`
+      : html`<text class="chart-axis" x="${f1(centre(i))}" y="${H - bottom + 18}" text-anchor="middle">${monthName(m.key)}</text>`;
+    return html`<g class="chart-month" data-chart-month="${i}"><title>${monthSummary(m)}</title><rect class="chart-hit" x="${f1(left + gw * i)}" y="${top}" width="${f1(gw)}" height="${H - top}"/>${bars}${label}</g>`;
+  });
+  const points = months.map((m, i) => f1(centre(i)) + "," + f1(y(m.result))).join(" ");
+  const dots = months.map((m, i) => html`<circle class="chart-result-dot" data-value="${m.result}" cx="${f1(centre(i))}" cy="${f1(y(m.result))}" r="3"/>`);
+  const defs = raw(
+    '<defs><pattern id="chartHatch" width="6" height="6" patternUnits="userSpaceOnUse" patternTransform="rotate(45)"><rect class="chart-pat-logs" width="6" height="6"/><line class="chart-pat-line" x1="1" y1="0" x2="1" y2="6"/></pattern>' +
+      '<pattern id="chartDots" width="5" height="5" patternUnits="userSpaceOnUse"><rect class="chart-pat-cost" width="5" height="5"/><circle class="chart-pat-dot" cx="2.5" cy="2.5" r="1.2"/></pattern></defs>'
+  );
+  return html`<svg class="report-chart${narrow ? " narrow" : ""}" viewBox="0 0 ${W} ${H}" role="img" aria-label="বারো মাসের বিক্রয়, লগ ক্রয়, খরচ ও ফলাফল" style="font-size:${font}px">${defs}${grid}<line class="chart-zero" x1="${left}" x2="${W - right}" y1="${zero}" y2="${zero}"/>${groups}<polyline class="chart-result" points="${points}"/>${dots}</svg>`;
+}
+
+function chartLegend() {
+  const swatch = (cls) => html`<svg class="legend-swatch" viewBox="0 0 14 14"><rect class="${cls}" width="14" height="14"/></svg>`;
+  return html`<div class="chart-legend">${CHART_SERIES.map(([, label, cls]) => html`<span>${swatch(cls)}${label}</span>`)}<span><svg class="legend-swatch" viewBox="0 0 14 14"><line class="chart-result" x1="0" y1="7" x2="14" y2="7"/><circle class="chart-result-dot" cx="7" cy="7" r="3"/></svg>ফলাফল (রেখা)</span></div>`;
+}
+
+// The month's figures in the line under the chart, for a tap where no
+// pointer hovers.
+function showChartMonth(index) {
+  const m = lastReport && lastReport.months[Number(index)];
+  const line = document.getElementById("chartInfo");
+  if (!m || !line) return;
+  line.textContent = monthSummary(m);
+  for (const g of document.querySelectorAll("[data-chart-month]")) g.classList.toggle("picked", g.getAttribute("data-chart-month") === String(index));
+}
+
+// Two bars for the two results, the width the share of the largest figure;
+// a loss is red and hatched, never green.
+function resultBar(label, value, scale) {
+  const width = scale > 0 ? Math.min(100, (Math.abs(value) / scale) * 100) : 0;
+  return html`<div class="result-bar ${value < 0 ? "loss" : "gain"}"><span>${label}: ${money(value)}${value < 0 ? " (লোকসান)" : ""}</span><div class="bar"><i style="width:${width.toFixed(1)}%"></i></div></div>`;
+}
+
+function rankTable(title, rank, columns, nameHead) {
+  const cells = [[nameHead, (r) => (r.total ? html`<b>${r.name}</b>` : r.name)], ...columns.map(([head, cell]) => [head, (r) => (r.total ? html`<b>${cell(r)}</b>` : cell(r))])];
+  const rows = rank.rows.map((r) => ({ ...r }));
+  if (rank.rest) rows.push({ ...rank.rest, name: "অন্যান্য " + rank.rest.count.toLocaleString("bn-BD") + " টি" });
+  if (rank.size) rows.push({ ...rank.total, name: "মোট", total: true });
+  return html`<div class="card report-rank"><h3>${title}</h3>${rank.size ? recordTable(cells, rows) : html`<div class="empty">এই সময়ে কিছু নেই</div>`}</div>`;
+}
+
 function renderReports(c) {
-  setActions(html`<button class="secondary" id="csvBtn">CSV Export</button><button class="secondary" data-print-report>প্রিন্ট</button>`);
-  const f = reportFigures(state);
-  c.innerHTML = html`<div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), "চালান " + f.salesCount, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), "লট " + f.logCount, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), "অপারেশন খরচ", "var(--gold)")}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${reportLine("মোট ইনপুট লগ", cft(f.input))}${reportLine("প্রস্তুত কাঠ আউটপুট", cft(f.output))}${reportLine("রিকভারি", recoveryText(f.recovery))}${reportLine("বর্জ্য/করাত", cft(f.waste))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${reportLine("আনুমানিক ফলাফল", money(f.result))}${reportLine("গ্রাহকের বাকি", money(f.customerDue))}${reportLine("সাপ্লায়ার বাকি", money(f.supplierDue))}${reportLine("শ্রমিক বাকি", money(f.workerDue))}</div></div>`;
+  setActions(
+    html`<button class="secondary" id="csvBtn">CSV Export</button><button class="secondary" data-print-report>প্রিন্ট</button><button class="secondary" data-csv="logs">লগ ক্রয় CSV</button><button class="secondary" data-csv="expenses">খরচ CSV</button><button class="secondary" data-csv="wages">মজুরি CSV</button><button class="secondary" data-csv="payments">লেনদেন CSV</button>`
+  );
+  const data = reportData(state, reportRange());
+  lastReport = data;
+  const f = data.figures;
+  const label = periodLabel(data.range);
+  const millName = (state.settings && state.settings.businessName) || DEFAULT_NAME;
+  const narrow = typeof window.matchMedia === "function" && window.matchMedia("(max-width: 720px)").matches;
+  const scale = Math.max(Math.abs(f.result), Math.abs(f.margin), f.sales);
+  const duesNote = data.range.to ? "বাকি: সময়ের শেষ দিনে যা ছিল" : "বাকি: আজ পর্যন্ত";
+  const unpriced = f.unpricedSales
+    ? " স্টকে আর না থাকা কাঠের " + f.unpricedSales.toLocaleString("bn-BD") + " টি বিক্রয়ের ক্রয়মূল্য ধরা হয়েছে বিক্রয়মূল্যের সমান, তাতে কোনো লাভ ধরা হয়নি।"
+    : "";
+  const volume = (r) => cft(roundCft(r.cft));
+  const amount = (r) => money(roundMoney(r.amount));
+  c.innerHTML = html`<div class="reportpage">
+<div class="report-print-head"><b>${millName}</b><span>রিপোর্ট</span><span>${label}</span></div>
+<div class="report-tools">${periodChooser(reportChoice, REPORT_IDS)}<span class="report-period">${label}${data.before ? html` • তুলনা: ${periodLabel(data.before)}` : ""}</span></div>
+<div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${f.salesCount}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${f.logCount}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
+<div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", recoveryText(f.recovery))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", f.batches.toLocaleString("bn-BD"))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", money(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", money(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", money(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
+<div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে মার্জিন", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে মার্জিন", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে মার্জিন = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
+<div class="card report-chart-card" style="margin-top:10px"><h3>বারো মাস: ${monthName(data.months[0].key, true)} – ${monthName(data.months[11].key, true)}</h3>${chartLegend()}${reportChart(data.months, narrow)}<div class="small muted" id="chartInfo">মাসের উপর রাখুন বা ট্যাপ করুন: সেই মাসের হিসাব এখানে</div></div>
+<div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => r.sales.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => r.lots.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
+</div>`;
+}
+
+// A new period redraws the page; the field that was in use keeps the focus.
+function setReportChoice(key, value) {
+  reportChoice = { ...reportChoice, [key]: value };
+  drawPage();
+  const id = REPORT_IDS[key];
+  const el = id && document.getElementById(id);
+  if (el && typeof el.focus === "function") el.focus();
 }

@@ -1,11 +1,10 @@
-// Sales of finished timber: the sales page, the sale dialog and its rule, the
-// printed invoice and the sales CSV.
+// Sales of finished timber: the sales page, the sale dialog and its rule and
+// the printed invoice.
 
 const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
 const SALE_STOCK_ERROR = "স্টক পর্যাপ্ত নয়";
 const SALE_PRECONDITION_ERROR = "আগে গ্রাহক ও কাঠের স্টক যোগ করুন";
 const POPUP_BLOCKED_ERROR = "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
-const SALES_CSV_NAME = "sawmill-sales.csv";
 
 // A list option submits its text as the browser reads it: surrounding white
 // space stripped and inner runs collapsed. A name typed with a trailing space
@@ -157,59 +156,4 @@ function printInvoice(id) {
   }
   w.document.write(String(invoiceDocument(sale, state.settings, resolvedLogo())));
   w.document.close();
-}
-
-// A text that a spreadsheet would take for a formula gets a leading
-// apostrophe, so a customer named "=HYPERLINK(...)" stays a name.
-const CSV_FORMULA_START = /^[=+\-@\t\r]/;
-
-function csvText(v) {
-  const t = v == null ? "" : String(v);
-  return CSV_FORMULA_START.test(t) ? "'" + t : t;
-}
-
-// Plain decimal with a point, no grouping, ASCII digits, also where String()
-// would switch to an exponent (1e21, 1e-7).
-function csvNumber(v) {
-  if (typeof v !== "number" || !Number.isFinite(v)) return csvText(v);
-  const s = String(v);
-  if (!/e/i.test(s)) return s;
-  return v.toLocaleString("en-US", { useGrouping: false, maximumFractionDigits: 20 });
-}
-
-const CSV_HEADER = ["Invoice", "Date", "Customer", "Product", "Pieces", "CFT", "Rate", "Total", "Paid", "Due"];
-
-function salesCSV(sales) {
-  const quote = (f) => '"' + String(f).replace(/"/g, '""') + '"';
-  const rows = [CSV_HEADER.map(quote).join(",")];
-  for (const s of Array.isArray(sales) ? sales : []) {
-    const r = s && typeof s === "object" ? s : {};
-    rows.push(
-      [
-        csvText(r.invoice),
-        csvText(r.date),
-        csvText(r.customer),
-        csvText(r.product),
-        csvNumber(r.pieces),
-        csvNumber(r.cft),
-        csvNumber(r.rate),
-        csvNumber(r.total),
-        csvNumber(r.paid),
-        csvNumber(r.due),
-      ]
-        .map(quote)
-        .join(",")
-    );
-  }
-  return "\uFEFF" + rows.join("\n");
-}
-
-function exportCSV() {
-  const blob = new Blob([salesCSV(state.sales)], { type: "text/csv" });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = SALES_CSV_NAME;
-  link.click();
-  URL.revokeObjectURL(url);
 }

@@ -22,7 +22,7 @@ const PAGES = [
   { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "#csvBtn": () => exportCSV(), "data-print-report": () => window.print() } },
+  { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "#csvBtn": () => exportCSV(), "data-print-report": () => window.print(), "data-csv": (kind) => downloadCSV(kind, reportRange()), "data-chart-month": (i) => showChartMonth(i) }, inputs: { "#reportPeriod": (v) => setReportChoice("period", v), "#reportFrom": (v) => setReportChoice("from", v), "#reportTo": (v) => setReportChoice("to", v) } },
   { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: renderSettings, clicks: { "#saveSettings": (id, button, event) => submitSettings(button, event), "#resetBtn": () => resetDemo(), "data-restore-version": (id) => restoreVersion(id), ...LIST_CLICKS } },
 ];
 

@@ -1,0 +1,619 @@
+#include "live_state.h"
+
+#include "document_store.h"
+#include "history_pruning.h"
+#include "json_patch.h"
+#include "platform/links.h"
+#include "platform/platform.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "sawmill-journal 1";
+
+// FNV-1a, 64 bits: enough to tell whether state.json is the file a journal
+// goes on from (a file replaced by hand, a whole save), at a fraction of a
+// cryptographic hash's cost on ten years of books.
+std::uint64_t contentHash(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::string hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::optional<std::uint64_t> number(std::string_view text, int base = 10) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0 || digit >= base) return std::nullopt;
+    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+  }
+  return value;
+}
+
+// Splits the line at its first `count - 1` spaces; the last part is the rest.
+bool words(std::string_view& line, std::string_view* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto space = line.find(' ');
+    if (i + 1 == count) {
+      out[i] = line;
+      line = {};
+      return true;
+    }
+    if (space == std::string_view::npos) return false;
+    out[i] = line.substr(0, space);
+    line.remove_prefix(space + 1);
+  }
+  return true;
+}
+
+// Which state.json a journal, or a fold marker in it, goes on from.
+struct Base {
+  std::uint64_t sequence = 0;
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+  bool names(std::uint64_t stateSize, std::uint64_t stateHash) const {
+    return size == stateSize && hash == stateHash;
+  }
+};
+
+// "sawmill-journal 1 <generation> <sequence> <size> <hash>\n"
+std::string headerLine(const std::string& generation, const Base& base) {
+  return std::string(kJournalMagic) + " " + generation + " " + std::to_string(base.sequence) + " " +
+         std::to_string(base.size) + " " + hex(base.hash) + "\n";
+}
+
+// "F <sequence> <size> <hash>\n": state.json may from now on be the document
+// after change <sequence>, with this length and hash.
+std::string foldLine(const Base& base) {
+  return "F " + std::to_string(base.sequence) + " " + std::to_string(base.size) + " " + hex(base.hash) + "\n";
+}
+
+// "<sequence> <hash of the patch text> <patch text>\n"
+std::string entryLine(std::uint64_t sequence, std::string_view patchText) {
+  return std::to_string(sequence) + " " + hex(contentHash(patchText)) + " " + std::string(patchText) + "\n";
+}
+
+std::optional<Base> parseBase(std::string_view seq, std::string_view size, std::string_view hash) {
+  const auto s = number(seq), n = number(size), h = number(hash, 16);
+  if (!s || !n || !h || hash.size() != 16) return std::nullopt;
+  return Base{*s, *n, *h};
+}
+
+std::string failure(std::string_view operation, const fs::path& file, std::string_view reason) {
+  std::error_code ignored;
+  fs::path full = fs::absolute(file, ignored);
+  if (full.empty()) full = file;
+  return std::string(operation) + " " + platform::utf8(full) + ": " + std::string(reason);
+}
+
+std::string dumpDocument(const json& document) { return document.dump(); }
+
+FoldPolicy& policy() {
+  static FoldPolicy value = [] {
+    FoldPolicy p;
+    const auto read = [](const char* name) -> std::optional<std::uint64_t> {
+      const auto text = platform::getEnv(name);
+      if (!text) return std::nullopt;
+      std::string digits;
+      for (auto c : *text) digits.push_back(static_cast<char>(c));
+      return number(digits);
+    };
+    if (const auto idle = read("SAWMILL_FOLD_IDLE_MS")) p.idle = std::chrono::milliseconds(*idle);
+    if (const auto entries = read("SAWMILL_FOLD_ENTRIES"); entries && *entries > 0) p.maxEntries = *entries;
+    return p;
+  }();
+  return value;
+}
+
+struct LiveState {
+  explicit LiveState(fs::path f) : folder(std::move(f)) {}
+  fs::path statePath() const { return folder / fs::path(kStateFileName); }
+  fs::path journalPath() const { return folder / fs::path(kJournalFileName); }
+
+  std::mutex mutex;
+  const fs::path folder;
+  // Whether the fields below describe state.json as it is: its identity is
+  // checked on every use, so a file replaced by hand is read again.
+  bool known = false;
+  std::string identity;  // "" while there is no state.json
+  std::optional<std::string> error;
+  // The journal that belongs to state.json, if there is one.
+  bool journal = false;
+  std::string generation;
+  std::uint64_t baseSequence = 0;  // the change state.json holds
+  std::uint64_t sequence = 0;      // the last change
+  std::uint64_t journalLength = 0; // the bytes of whole lines; anything after is cut off
+  // The document, once parsed; its length and hash as state.json holds it.
+  bool parsed = false;
+  json document;
+  std::uint64_t stateSize = 0, stateHash = 0;
+  std::optional<std::string> dumped;  // the document's text since the last change
+
+  bool hasChanges() const { return journal && sequence > baseSequence; }
+};
+
+std::string etagOf(const LiveState& s) {
+  if (s.journal) return "\"" + s.generation + ".p" + std::to_string(s.sequence) + "\"";
+  return s.identity.empty() ? std::string("\"0\"") : "\"" + s.identity + "\"";
+}
+
+// Reads state.json; a missing file is an empty text (the document null).
+std::optional<std::string> readStateBytes(const LiveState& s, std::string& bytes) {
+  const std::error_code ec = platform::readWholeFile(s.statePath(), bytes);
+  if (ec && !platform::isNotFound(ec)) return failure("read", s.statePath(), platform::errorText(ec));
+  if (ec) bytes.clear();
+  return std::nullopt;
+}
+
+std::optional<std::string> parseState(LiveState& s, std::string_view bytes) {
+  s.stateSize = bytes.size();
+  s.stateHash = contentHash(bytes);
+  if (bytes.empty()) {
+    s.document = nullptr;
+  } else {
+    auto parsed = parseJsonValue(bytes);
+    if (!parsed) return failure("read", s.statePath(), "not a JSON document that can be changed");
+    s.document = std::move(*parsed);
+  }
+  s.parsed = true;
+  return std::nullopt;
+}
+
+std::optional<std::string> ensureParsed(LiveState& s) {
+  if (s.parsed) return std::nullopt;
+  std::string bytes;
+  if (auto error = readStateBytes(s, bytes)) return error;
+  return parseState(s, bytes);
+}
+
+struct Entry {
+  std::uint64_t sequence;
+  std::string_view patch;
+};
+
+// Reads state.json's journal: which change state.json holds, and the
+// changes after it, replayed onto the document.
+void load(LiveState& s, const std::string& identity) {
+  s.known = true;
+  s.identity = identity;
+  s.error.reset();
+  s.journal = false;
+  s.generation.clear();
+  s.baseSequence = s.sequence = s.journalLength = 0;
+  s.parsed = false;
+  s.document = nullptr;
+  s.dumped.reset();
+
+  std::string text;
+  const std::error_code ec = platform::readWholeFile(s.journalPath(), text);
+  if (ec && !platform::isNotFound(ec)) {
+    s.error = failure("read", s.journalPath(), platform::errorText(ec));
+    return;
+  }
+  if (ec || text.empty()) return;  // state.json alone
+  std::string stateBytes;
+  if (auto error = readStateBytes(s, stateBytes)) {
+    s.error = std::move(error);
+    return;
+  }
+  const std::uint64_t size = stateBytes.size(), hash = contentHash(stateBytes);
+
+  const auto unreadable = [&](std::string reason) { s.error = failure("read", s.journalPath(), reason); };
+  std::string_view rest(text);
+  const auto headerEnd = rest.find('\n');
+  std::string_view header = rest.substr(0, headerEnd);
+  std::string_view fields[6];
+  if (headerEnd == std::string_view::npos || !words(header, fields, 6) ||
+      std::string(fields[0]) + " " + std::string(fields[1]) != kJournalMagic || fields[2].empty()) {
+    // The first line is written whole with the file (a temporary file
+    // renamed into place), so it is never cut short.
+    return unreadable("not a journal of this program");
+  }
+  const auto start = parseBase(fields[3], fields[4], fields[5]);
+  if (!start) return unreadable("not a journal of this program");
+  rest.remove_prefix(headerEnd + 1);
+
+  std::optional<std::uint64_t> base;
+  if (start->names(size, hash)) base = start->sequence;
+  std::vector<Entry> entries;
+  std::uint64_t length = headerEnd + 1;
+  std::uint64_t expected = start->sequence + 1;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const bool last = end == std::string_view::npos || end + 1 == rest.size();
+    std::string_view line = rest.substr(0, end);
+    bool whole = end != std::string_view::npos;
+    std::string_view part[3];
+    if (whole && line.substr(0, 2) == "F ") {
+      line.remove_prefix(2);
+      const auto marker = words(line, part, 3) ? parseBase(part[0], part[1], part[2]) : std::nullopt;
+      whole = marker && marker->sequence + 1 == expected;
+      if (whole && marker->names(size, hash)) base = marker->sequence;
+    } else if (whole) {
+      const auto sequence = words(line, part, 3) ? number(part[0]) : std::nullopt;
+      const auto check = number(part[1], 16);
+      whole = sequence && *sequence == expected && check && part[1].size() == 16 &&
+              *check == contentHash(part[2]);
+      if (whole) {
+        entries.push_back({*sequence, part[2]});
+        ++expected;
+      }
+    }
+    if (!whole) {
+      // Only the last entry can have been cut short by a crash: it was
+      // never acknowledged and goes. Anything else is damage to report.
+      if (!last) return unreadable("entry " + std::to_string(expected) + " does not read");
+      break;
+    }
+    length += end + 1;
+    rest.remove_prefix(end + 1);
+  }
+  // A journal that does not go on from this state.json belongs to a
+  // document that a whole save (or a hand) replaced.
+  if (!base) return;
+
+  s.journal = true;
+  s.generation = std::string(fields[2]);
+  s.baseSequence = *base;
+  s.sequence = expected - 1;
+  s.journalLength = length;
+  if (!s.hasChanges()) return;
+  if (auto error = parseState(s, stateBytes)) {
+    s.error = std::move(error);
+    return;
+  }
+  for (const auto& entry : entries) {
+    if (entry.sequence <= *base) continue;
+    const auto patch = parseJsonValue(entry.patch);
+    PatchUndo undo;
+    if (!patch || !isJsonPatch(*patch) || applyJsonPatch(s.document, *patch, undo))
+      return unreadable("entry " + std::to_string(entry.sequence) + " does not apply");
+  }
+}
+
+void refresh(LiveState& s) {
+  const std::string identity = platform::fileIdentity(s.statePath()).value_or("");
+  if (s.known && identity == s.identity) return;
+  load(s, identity);
+}
+
+std::string randomGeneration() {
+  std::random_device random;
+  return "n" + hex((static_cast<std::uint64_t>(random()) << 32) ^ random());
+}
+
+// The background fold: one thread for every folder served.
+class Folder {
+ public:
+  ~Folder() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void changed(LiveState* state, std::uint64_t waiting) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    due_[state] = waiting >= policy().maxEntries ? now : now + policy().idle;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    wake_.notify_all();
+  }
+
+ private:
+  void run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::map<LiveState*, std::chrono::steady_clock::time_point> due_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, std::unique_ptr<LiveState>> states;
+  // Declared last: its thread stops before the states go.
+  Folder folder;
+};
+
+Registry& registry() {
+  // Made after the write lock and the pruning, so it ends (and its last
+  // fold runs) before them.
+  documentWriteLock();
+  static Registry instance;
+  return instance;
+}
+
+LiveState& stateFor(const fs::path& folder) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto& slot = r.states[platform::utf8(folder)];
+  if (!slot) slot = std::make_unique<LiveState>(folder);
+  return *slot;
+}
+
+std::optional<std::string> foldLocked(LiveState& s, const HistoryClock& clock) {
+  if (s.error || !s.hasChanges()) return std::nullopt;
+  const std::string bytes = s.dumped ? *s.dumped : dumpDocument(s.document);
+  const Base folded{s.sequence, bytes.size(), contentHash(bytes)};
+  auto written = writeTemporary(s.folder, kStateFileName, bytes);
+  if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+  const fs::path temporary = std::get<fs::path>(written);
+  // The journal says first that the new state.json stands for this change:
+  // after a crash anywhere below, it still leads on from either file.
+  const std::string marker = foldLine(folded);
+  if (const auto ec = platform::writeAtDurably(s.journalPath(), s.journalLength, marker)) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return failure("write", s.journalPath(), platform::errorText(ec));
+  }
+  s.journalLength += marker.size();
+  {
+    std::lock_guard<std::mutex> lock(documentWriteLock());
+    const auto kept = keepVersion(s.folder, kStateFileName, clock);
+    if (auto error = commitTemporary(temporary, s.statePath())) {
+      if (kept) dropVersion(*kept);
+      return error;
+    }
+  }
+  s.identity = platform::fileIdentity(s.statePath()).value_or("");
+  s.stateSize = folded.size;
+  s.stateHash = folded.hash;
+  s.baseSequence = s.sequence;
+  s.dumped = bytes;
+  // A fresh journal of the header alone. Should it fail, the old one, with
+  // its marker, still leads on from the new state.json.
+  const std::string header = headerLine(s.generation, folded);
+  std::string_view step;
+  if (!replaceWholeFile(s.journalPath(), header, platform::FileKind::Document, step)) s.journalLength = header.size();
+  schedulePruning(s.folder, kStateFileName, clock);
+  return std::nullopt;
+}
+
+void Folder::run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    if (due_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    auto next = due_.begin();
+    for (auto it = due_.begin(); it != due_.end(); ++it)
+      if (it->second < next->second) next = it;
+    if (next->second > std::chrono::steady_clock::now()) {
+      wake_.wait_until(lock, next->second);
+      continue;
+    }
+    LiveState* state = next->first;
+    due_.erase(next);
+    lock.unlock();
+    bool failed = false;
+    {
+      std::lock_guard<std::mutex> stateLock(state->mutex);
+      try {
+        failed = foldLocked(*state, HistoryClock::system()).has_value();
+      } catch (...) {
+        failed = true;
+      }
+    }
+    lock.lock();
+    // A fold that failed (a full disk, a file held open) is tried again
+    // later; the journal keeps every change meanwhile.
+    if (failed && !due_.count(state)) due_[state] = std::chrono::steady_clock::now() + policy().idle;
+  }
+}
+
+}  // namespace
+
+void setFoldPolicy(const FoldPolicy& value) { policy() = value; }
+
+StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNoneMatch) {
+  LiveState& s = stateFor(folder);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  refresh(s);
+  StateRead result;
+  if (s.error) {
+    result.error = *s.error;
+    return result;
+  }
+  result.etag = etagOf(s);
+  if (ifNoneMatch && ifNoneMatchHolds(*ifNoneMatch, result.etag)) {
+    result.outcome = StateRead::Outcome::NotModified;
+    return result;
+  }
+  if (s.hasChanges()) {
+    if (!s.dumped) s.dumped = dumpDocument(s.document);
+    result.bytes = *s.dumped;
+  } else if (auto error = readDocument(folder, kStateFileName, "null", result.bytes)) {
+    result.error = std::move(*error);
+    return result;
+  }
+  result.outcome = StateRead::Outcome::Read;
+  return result;
+}
+
+PatchResult patchState(const fs::path& folder, const json& patch, std::string_view ifMatch) {
+  LiveState& s = stateFor(folder);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  refresh(s);
+  PatchResult result;
+  if (s.error) {
+    result.error = *s.error;
+    return result;
+  }
+  if (!ifMatchAllows(ifMatch, etagOf(s))) {
+    result.outcome = PatchResult::Outcome::Stale;
+    return result;
+  }
+  if (ensureParsed(s)) {
+    result.outcome = PatchResult::Outcome::DoesNotApply;
+    return result;
+  }
+  // An empty patch changes nothing, so the revision stays.
+  if (patch.empty()) {
+    result.outcome = PatchResult::Outcome::Applied;
+    result.etag = etagOf(s);
+    return result;
+  }
+  PatchUndo undo;
+  if (applyJsonPatch(s.document, patch, undo)) {
+    result.outcome = PatchResult::Outcome::DoesNotApply;
+    return result;
+  }
+  const std::uint64_t next = s.sequence + 1;
+  const std::string entry = entryLine(next, patch.dump());
+  std::error_code ec;
+  std::string_view step = "write";
+  std::uint64_t length = 0;
+  std::string generation = s.generation;
+  if (s.journal) {
+    ec = platform::writeAtDurably(s.journalPath(), s.journalLength, entry);
+    length = s.journalLength + entry.size();
+  } else {
+    // The first change on this state.json starts its journal, made whole
+    // aside and renamed into place (a journal of another state.json goes).
+    generation = s.identity.empty() ? randomGeneration() : s.identity;
+    const std::string text = headerLine(generation, {s.sequence, s.stateSize, s.stateHash}) + entry;
+    ec = replaceWholeFile(s.journalPath(), text, platform::FileKind::Document, step);
+    length = text.size();
+  }
+  if (ec) {
+    undo.rollback(s.document);
+    result.error = failure(step, s.journalPath(), platform::errorText(ec));
+    return result;
+  }
+  s.journal = true;
+  s.generation = std::move(generation);
+  s.sequence = next;
+  s.journalLength = length;
+  s.dumped.reset();
+  registry().folder.changed(&s, s.sequence - s.baseSequence);
+  result.outcome = PatchResult::Outcome::Applied;
+  result.etag = etagOf(s);
+  return result;
+}
+
+StoreResult storeState(const fs::path& folder, std::string_view bytes, std::optional<std::string_view> ifMatch,
+                       const HistoryClock& clock) {
+  LiveState& s = stateFor(folder);
+  StoreResult result;
+  const auto stale = [&] {
+    refresh(s);
+    return ifMatch && !ifMatchAllows(*ifMatch, s.error ? "" : etagOf(s));
+  };
+  // Checked once before the bytes are written, so a stale window's large
+  // write costs no disk, and again under the lock, where it counts.
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (stale()) {
+      result.outcome = StoreResult::Outcome::Refused;
+      return result;
+    }
+  }
+  auto written = writeTemporary(folder, kStateFileName, bytes);
+  if (auto* error = std::get_if<std::string>(&written)) {
+    result.error = std::move(*error);
+    return result;
+  }
+  const fs::path temporary = std::get<fs::path>(written);
+  const auto drop = [&] {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+  };
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (stale()) {
+    drop();
+    result.outcome = StoreResult::Outcome::Refused;
+    return result;
+  }
+  // Changes not yet folded are part of the document being replaced: folded
+  // first, they are kept as a version like any replaced document.
+  if (auto error = foldLocked(s, clock)) {
+    drop();
+    result.error = std::move(*error);
+    return result;
+  }
+  {
+    std::lock_guard<std::mutex> writeLock(documentWriteLock());
+    // A version that cannot be kept does not stop the save: the books
+    // matter more than their history.
+    const auto kept = keepVersion(folder, kStateFileName, clock);
+    if (auto error = commitTemporary(temporary, s.statePath())) {
+      if (kept) dropVersion(*kept);
+      result.error = std::move(*error);
+      return result;
+    }
+  }
+  // The journal went on from the replaced file; should it stay (removal
+  // refused), it no longer matches state.json and is passed over.
+  std::error_code ignored;
+  fs::remove(s.journalPath(), ignored);
+  s.known = false;
+  refresh(s);
+  result.etag = etagOf(s);
+  schedulePruning(folder, kStateFileName, clock);
+  result.outcome = StoreResult::Outcome::Stored;
+  return result;
+}
+
+std::optional<std::string> foldState(const fs::path& folder, const HistoryClock& clock) {
+  LiveState& s = stateFor(folder);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  refresh(s);
+  return foldLocked(s, clock);
+}
+
+void foldAllStates() {
+  std::vector<LiveState*> all;
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto& [name, state] : r.states) all.push_back(state.get());
+  }
+  for (LiveState* s : all) {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    (void)foldLocked(*s, HistoryClock::system());
+  }
+}
+
+std::optional<std::string> stateTextsNamingPictures(const fs::path& folder) {
+  LiveState& s = stateFor(folder);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::string state, journal;
+  // A file that is there but cannot be read may name any picture.
+  for (auto [file, bytes] : {std::pair{s.statePath(), &state}, std::pair{s.journalPath(), &journal}}) {
+    const auto ec = platform::readWholeFile(file, *bytes);
+    if (ec && !platform::isNotFound(ec)) return std::nullopt;
+  }
+  return state + "\n" + journal;
+}
+
+}  // namespace host

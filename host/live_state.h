@@ -1,0 +1,95 @@
+#pragma once
+// The state document as the host holds it: state.json, the last whole
+// document written, and beside it the journal "state.journal" of the
+// changes made since. A change is one line appended to the journal and
+// flushed, so its cost follows the change, not the books; the document
+// itself is kept in memory. The journal is folded into state.json in the
+// background (after a few quiet seconds, after a few hundred changes, and
+// when serving stops), through the same replace as a whole save, keeping
+// the replaced file as an earlier version.
+//
+// The journal's first line names the state.json it goes on from (its
+// length and a hash of its bytes), so a journal never replays onto a
+// state.json it does not belong to: after a whole save replaced state.json
+// and a crash came before the journal was removed, the journal no longer
+// matches and is passed over. A fold first appends a marker naming the new
+// state.json and the change it holds, then renames it into place, then
+// starts a new journal; a crash between those steps still finds its way.
+//
+// Revisions: while state.json has no journal, its revision is the file's
+// identity, as for every document. The journal takes that identity as its
+// generation, and each change counts one up: `"<generation>.p<n>"`. A fold
+// changes no revision; a whole save starts over from the new file.
+
+#include "history.h"
+#include "revisions.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+inline constexpr std::string_view kStateFileName = "state.json";
+inline constexpr std::string_view kJournalFileName = "state.journal";
+
+// When the background folds: after `idle` without changes, or once
+// `maxEntries` changes wait. The program reads SAWMILL_FOLD_IDLE_MS and
+// SAWMILL_FOLD_ENTRIES where they are set (tests shorten both).
+struct FoldPolicy {
+  std::chrono::milliseconds idle{3000};
+  std::size_t maxEntries = 200;
+};
+void setFoldPolicy(const FoldPolicy& policy);
+
+struct StateRead {
+  enum class Outcome { Read, NotModified, Failed };
+  Outcome outcome = Outcome::Failed;
+  std::string etag;
+  std::string bytes;  // Read: the current document
+  std::string error;  // Failed: the operation, the full path and the reason
+};
+
+// The current document (state.json with the journal's changes), or
+// NotModified when `ifNoneMatch` names its revision. A state.json or a
+// journal that does not read is a failure, never an empty document; only a
+// last journal entry cut short by a crash (never acknowledged) is dropped.
+StateRead readState(const std::filesystem::path& folder, std::optional<std::string_view> ifNoneMatch);
+
+struct PatchResult {
+  enum class Outcome { Applied, Stale, DoesNotApply, Failed };
+  Outcome outcome = Outcome::Failed;
+  std::string etag;   // Applied: the new revision
+  std::string error;  // Failed: the reason
+};
+
+// Applies a patch that passed isJsonPatch to the current document while
+// `ifMatch` names its revision, and makes it durable in the journal before
+// returning. Nothing changes unless it is Applied.
+PatchResult patchState(const std::filesystem::path& folder, const nlohmann::json& patch, std::string_view ifMatch);
+
+// A whole-document save of the state, as storeDocument does for other
+// documents: the journal's changes and the document they made are replaced
+// with it in one step, and the document replaced is kept as a version.
+StoreResult storeState(const std::filesystem::path& folder, std::string_view bytes,
+                       std::optional<std::string_view> ifMatch, const HistoryClock& clock = HistoryClock::system());
+
+// Folds the journal of this folder into state.json now. Returns the
+// failure's text, if any; nothing to fold is no failure.
+std::optional<std::string> foldState(const std::filesystem::path& folder,
+                                     const HistoryClock& clock = HistoryClock::system());
+
+// Folds every journal with changes waiting (serving stops).
+void foldAllStates();
+
+// The texts that may name pictures the current document or a change not
+// yet folded uses: state.json and the journal, read as one; nullopt when
+// one of them is there but cannot be read.
+std::optional<std::string> stateTextsNamingPictures(const std::filesystem::path& folder);
+
+}  // namespace host
