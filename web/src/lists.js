@@ -282,13 +282,19 @@ function drawListBody(all = false) {
   a.chosen = selectRows(a.kind, a.rows, choice, today());
   const shown = all ? a.chosen.length : Math.min(a.chosen.length, choice.shown);
   body.innerHTML = String(
-    html`${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
+    html`<div class="print-only list-print-title">${printTitle()}</div>${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
       a.kind,
       a.chosen,
       choice
     )}</div>${listFrame(a.view, a.chosen.slice(0, shown))}<div class="list-foot">${listFoot(a.chosen.length, shown)}</div>`
   );
   watchListEnd();
+}
+
+// On paper the list is headed by the business and the page it came from.
+function printTitle() {
+  const name = (state && state.settings && state.settings.businessName) || DEFAULT_NAME;
+  return name + " — " + menuLabel(current);
 }
 
 // The next rows go under those drawn; nothing drawn is drawn again.
