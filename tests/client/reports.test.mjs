@@ -236,7 +236,7 @@ describe('CSV files of the books', () => {
   });
 });
 
-test('the page follows the chosen period', () => {
+test('the page follows the chosen period', async () => {
   app.run('state = seed(); reportChoice = { period: "all", from: "", to: "" }; openPage("reports")');
   const doc = app.doc;
   const choose = (id, value) => {
@@ -252,9 +252,18 @@ test('the page follows the chosen period', () => {
   assert.equal(doc.querySelector('.period-custom').hidden, false);
   choose('reportFrom', '2026-09-23');
   choose('reportTo', '2026-09-23');
+  // Dates redraw once typing pauses.
+  assert.deepEqual(values(), ['১,৪৮,৪৫০ ৳', '৯,৭৫,০০০ ৳', '৪০,৩০০ ৳']);
+  await new Promise((resolve) => setTimeout(resolve, 800));
   // The 23rd against the 22nd: one sale of 42,750 against two of 105,700.
   assert.deepEqual(values(), ['৪২,৭৫০ ৳', '২,৪৮,০০০ ৳', '৮০০ ৳']);
   assert.deepEqual(subs(), ['চালান 1 ▼ ৬০%', 'লট 1 ▼ ২৩%', 'অপারেশন খরচ ▼ ৯৫%']);
+  // A loss is never a green bar: the day's purchases make a loss of the
+  // estimated result while the timber sold that day made a margin.
+  assert.deepEqual([...doc.querySelectorAll('.result-bar')].map((b) => [b.className, b.querySelector('span').textContent]), [
+    ['result-bar loss', 'আনুমানিক ফলাফল: -২,০৬,০৫০ ৳ (লোকসান)'],
+    ['result-bar gain', 'বিক্রীত কাঠে মার্জিন: ৯,৩২৫ ৳'],
+  ]);
   assert.equal(doc.getElementById('reportTo').value, '2026-09-23');
   assert.equal(doc.activeElement.id, 'reportTo');
   // A month's bars and its figures on a tap.

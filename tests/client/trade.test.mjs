@@ -188,7 +188,7 @@ describe('the invoice', () => {
     return new JSDOM(text).window.document;
   }
 
-  test('one document with the nine rows, every text escaped', () => {
+  test('one document with the sale rows, the phone and the dues, every text escaped', () => {
     const d = invoice({ businessName: HOSTILE, tagline: '', address: 'ঠিকানা', phone: '017', invoiceNote: HOSTILE, owner: 'মালিক' });
     assert.equal(d.title, 'INV-2026-201');
     assert.equal(d.querySelector('meta').getAttribute('charset'), 'utf-8');
@@ -198,10 +198,12 @@ describe('the invoice', () => {
     assert.deepEqual([...d.querySelectorAll('.head p')].map((p) => p.innerHTML), ['', 'ঠিকানা<br>017']);
     assert.equal(d.querySelector('h3').textContent, 'বিক্রয় চালান INV-2026-201');
     const rows = [...d.querySelectorAll('tr')].map((r) => [r.querySelector('th').textContent, r.querySelector('td').textContent]);
-    assert.deepEqual(rows.map((r) => r[0]), ['ক্রেতা', 'তারিখ', 'কাঠ/পণ্য', 'পিস', 'ঘনফুট', 'দর', 'মোট', 'পরিশোধ', 'বাকি']);
+    // Without the customer's account the phone and the dues are left blank.
+    assert.deepEqual(rows.map((r) => r[0]), ['ক্রেতা', 'ফোন', 'তারিখ', 'কাঠ/পণ্য', 'পিস', 'ঘনফুট', 'দর', 'মোট', 'পরিশোধ', 'বাকি', 'পূর্বের বাকি', 'মোট বাকি']);
     assert.equal(rows[0][1], HOSTILE);
-    assert.equal(rows[5][1], app.run('money(2850)') + '/ঘনফুট');
-    assert.equal(rows[8][1], app.run('money(28000)'));
+    assert.deepEqual([rows[1][1], rows[10][1], rows[11][1]], ['', '', '']);
+    assert.equal(rows[6][1], app.run('money(2850)') + '/ঘনফুট');
+    assert.equal(rows[9][1], app.run('money(28000)'));
     assert.equal(d.querySelector('.note').textContent, HOSTILE);
     assert.doesNotMatch(d.body.textContent, /মালিক/, 'the owner is not on the invoice');
     assert.equal(d.querySelector('.head img').getAttribute('src'), 'data:image/png;base64,AA');

@@ -34,6 +34,7 @@ const choose = async (period, from, to) => {
   if (from !== undefined) {
     await page.fill('#reportFrom', from);
     await page.fill('#reportTo', to);
+    await page.waitForFunction(() => reportDateTimer === null);
   }
 };
 
@@ -67,6 +68,17 @@ test('the whole books, then a month, then a day against the day before', async (
   assert.equal(day['ব্যাচ'], '১ = ০%');
   // The demo's log purchase of the 20th is before the 21st: nothing to compare.
   assert.equal((await cardValues())[0][1], 'চালান 2');
+  await choose('all');
+});
+
+test('a date typed key by key lands whole', async () => {
+  await page.selectOption('#reportPeriod', 'custom');
+  await page.focus('#reportFrom');
+  // The field reads month, day, year in this browser's English locale.
+  await page.keyboard.type('09222026', { delay: 60 });
+  await page.waitForFunction(() => reportDateTimer === null);
+  assert.equal(await page.evaluate(() => reportChoice.from), '2026-09-22');
+  assert.equal(await page.inputValue('#reportFrom'), '2026-09-22');
   await choose('all');
 });
 
@@ -163,6 +175,7 @@ test('pictures at 1280 and 390 px', { skip: !SHOTS }, async () => {
   await page.evaluate(() => openPage('reports'));
   await choose('month');
   await page.screenshot({ path: path.join(SHOTS, 'reports-390.png'), fullPage: true });
+  await page.screenshot({ path: path.join(SHOTS, 'reports-390-top.png'), clip: { x: 0, y: 380, width: 390, height: 900 } });
   await page.locator('.report-chart-card').screenshot({ path: path.join(SHOTS, 'reports-390-chart.png') });
   await page.locator('.report-result').screenshot({ path: path.join(SHOTS, 'reports-390-result.png') });
   await page.locator('.report-rank').first().screenshot({ path: path.join(SHOTS, 'reports-390-customers.png') });

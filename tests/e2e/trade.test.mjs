@@ -55,8 +55,8 @@ const save = async (page) => {
   await hideToast(page);
   await page.click('#modalForm button[type="submit"]');
 };
-const cells = (page) => page.$$eval('#content tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
-const heads = (page) => page.$$eval('#content thead th', (th) => th.map((h) => h.textContent));
+const cells = (page, only = '') => page.$$eval(`#content tbody tr${only}`, (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+const heads = (page, only = '') => page.$$eval(`#content thead th${only}`, (th) => th.map((h) => h.textContent));
 const fmt = (page, fn, v) => page.evaluate(([fn, v]) => window[fn](v), [fn, v]);
 const openMenu = (page, id) => page.click(`#sidebar [data-page="${id}"]`);
 
@@ -76,17 +76,19 @@ test('the four pages are drawn from the document', async () => {
     assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ধরন', 'মোট ক্রয়', 'বাকি', 'শেষ ক্রয়', 'অ্যাকশন']);
     const customers = await cells(page);
     assert.deepEqual(customers[1].slice(0, 3), [HOSTILE, HOSTILE, HOSTILE]);
-    assert.equal(customers[0][6], 'বাকি আদায় সম্পাদনা মুছুন');
+    assert.equal(customers[0][6], 'হিসাব বিবরণী বাকি আদায় সম্পাদনা মুছুন');
     assert.equal(await page.textContent('#pageActions'), '+ গ্রাহক যোগ');
 
     await openMenu(page, 'suppliers');
     assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ঠিকানা', 'মোট লগ ক্রয়', 'বাকি', 'অ্যাকশন']);
-    assert.deepEqual((await cells(page))[0], ['বন ভাণ্ডার', '01811111111', 'যশোর', await fmt(page, 'money', 485000), await fmt(page, 'money', 65000), 'পরিশোধ সম্পাদনা মুছুন']);
+    assert.deepEqual((await cells(page))[0], ['বন ভাণ্ডার', '01811111111', 'যশোর', await fmt(page, 'money', 485000), await fmt(page, 'money', 65000), 'হিসাব বিবরণী পরিশোধ সম্পাদনা মুছুন']);
 
     await openMenu(page, 'payments');
     assert.equal(await page.textContent('#pageActions'), '');
-    assert.deepEqual(await heads(page), ['তারিখ', 'ধরন', 'পার্টি', 'পরিমাণ', 'নোট']);
-    const ledger = await cells(page);
+    // First the customers who owe, then the ledger.
+    assert.deepEqual(await page.$$eval('#dueReminders tbody tr', (rows) => rows.map((r) => r.cells[0].querySelector('b').textContent)), ['রহিম ফার্নিচার']);
+    assert.deepEqual(await heads(page, ':not(#dueReminders *)'), ['তারিখ', 'ধরন', 'পার্টি', 'পরিমাণ', 'নোট']);
+    const ledger = await cells(page, ':not(#dueReminders *)');
     assert.deepEqual(ledger.map((r) => r.slice(1)), [
       ['গ্রাহক থেকে আদায়', 'রহিম ফার্নিচার', await fmt(page, 'money', 20000), 'বাকি আদায়'],
       ['সাপ্লায়ারকে পরিশোধ', 'বন ভাণ্ডার', await fmt(page, 'money', 50000), ''],
@@ -174,10 +176,14 @@ test('the invoice window: its document, escaped names, the note and the print ca
     assert.equal(await popup.textContent('h3'), 'বিক্রয় চালান INV-2026-202');
     const rows = await popup.$$eval('tr', (tr) => tr.map((r) => [r.cells[0].textContent, r.cells[1].textContent]));
     assert.deepEqual(rows, [
-      ['ক্রেতা', HOSTILE], ['তারিখ', await fmt(page, 'fmtDate', '2026-09-23')], ['কাঠ/পণ্য', HOSTILE],
+      ['ক্রেতা', HOSTILE], ['ফোন', HOSTILE], ['তারিখ', await fmt(page, 'fmtDate', '2026-09-23')], ['কাঠ/পণ্য', HOSTILE],
       ['পিস', await fmt(page, 'pcs', 1)], ['ঘনফুট', await fmt(page, 'cft', 1.5)], ['দর', (await fmt(page, 'money', 1900)) + '/ঘনফুট'],
       ['মোট', await fmt(page, 'money', 2850)], ['পরিশোধ', await fmt(page, 'money', 2850)], ['বাকি', await fmt(page, 'money', 0)],
+      ['পূর্বের বাকি', await fmt(page, 'money', 0)], ['মোট বাকি', await fmt(page, 'money', 0)],
     ]);
+    assert.equal(await popup.textContent('.words'), 'কথায়: দুই হাজার আটশত পঞ্চাশ টাকা মাত্র');
+    assert.deepEqual(await popup.$$eval('.signs div', (d) => d.map((x) => x.textContent)), ['ক্রেতার স্বাক্ষর', 'বিক্রেতার স্বাক্ষর']);
+    assert.equal(await popup.$eval('td.num', (td) => getComputedStyle(td).textAlign), 'right');
     assert.equal(await popup.textContent('.note'), 'ধন্যবাদ');
     assert.equal(await popup.$$eval('img', (imgs) => imgs.length), 1, 'only the logo');
     assert.equal(await popup.$eval('img', (i) => i.src), new URL('brand-logo.webp', page.url()).href);
@@ -263,7 +269,7 @@ test('a collection and a supplier payment, end to end', async () => {
     assert.equal(d.payments[0].type, 'supplier');
 
     await openMenu(page, 'payments');
-    const ledger = await cells(page);
+    const ledger = await cells(page, ':not(#dueReminders *)');
     assert.deepEqual(ledger.slice(0, 2).map((r) => r.slice(1, 4)), [
       ['সাপ্লায়ারকে পরিশোধ', 'বন ভাণ্ডার', await fmt(page, 'money', 65000)],
       ['গ্রাহক থেকে আদায়', 'রহিম ফার্নিচার', await fmt(page, 'money', 20000)],

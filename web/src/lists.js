@@ -234,8 +234,9 @@ function listCountText(total, shown) {
 // ---------- drawing ----------
 
 // The list on show: its kind, all its records, how it draws (`columns` for
-// a table or `card` for cards, `lead(chosen)` for what stands above its
-// summary) and the rows the choice selected.
+// a table or `card` for cards, `lead(choice)` for what stands above its
+// summary, `head()` for what stands above its controls) and the rows the
+// choice selected.
 let activeList = null;
 
 function listTools(kind, choice) {
@@ -265,12 +266,20 @@ function listFoot(total, shown) {
 // list's body. When the controls of the same list are already there (a
 // redraw after a save or another window's change), only the body is drawn
 // anew, so a box being typed in keeps its focus and caret.
+// `view.head()` gives what stands above the controls; it is drawn anew
+// each time.
 function drawList(c, kind, rows, view) {
   const choice = listChoice(kind);
   activeList = { kind, rows, view, chosen: [], container: c };
-  const first = c.firstElementChild;
-  const keep = first && first.classList.contains("listtools") && first.getAttribute("data-list") === kind && $("#listBody", c);
-  if (!keep) c.innerHTML = String(html`${listTools(kind, choice)}<div id="listBody" class="listbody"></div>`);
+  const tools = Array.from(c.children).find((el) => el.classList.contains("listtools"));
+  const keep = tools && tools.getAttribute("data-list") === kind && $("#listBody", c);
+  const head = view.head ? view.head() : "";
+  if (!keep) {
+    c.innerHTML = String(html`${head}${listTools(kind, choice)}<div id="listBody" class="listbody"></div>`);
+  } else {
+    while (c.firstElementChild && c.firstElementChild !== tools) c.firstElementChild.remove();
+    if (head) tools.insertAdjacentHTML("beforebegin", String(head));
+  }
   drawListBody();
 }
 

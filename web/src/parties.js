@@ -89,7 +89,7 @@ function renderCustomers(c) {
       ["মোট ক্রয়", (r) => money(r.totalBuy), "num"],
       ["বাকি", (r) => html`<b>${money(r.due)}</b>`, "num"],
       ["শেষ ক্রয়", (r) => fmtDate(r.lastBuy)],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`, "act"],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-c", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`, "act"],
     ],
   });
 }
@@ -103,7 +103,7 @@ function renderSuppliers(c) {
       ["ঠিকানা", (r) => r.address, "wrap"],
       ["মোট লগ ক্রয়", (r) => money(r.totalPurchase), "num"],
       ["বাকি", (r) => html`<b>${money(r.due)}</b>`, "num"],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`, "act"],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-sp", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`, "act"],
     ],
   });
 }

@@ -60,6 +60,7 @@ function paymentKindLabel(p) {
 
 function renderPayments(c) {
   drawList(c, "payments", state.payments, {
+    head: dueRemindersSection,
     columns: [
       ["তারিখ", (p) => fmtDate(p.date)],
       ["ধরন", (p) => paymentKindLabel(p)],

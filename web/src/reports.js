@@ -72,6 +72,16 @@ function finishFigures(f, balances) {
 }
 
 const RANK_SIZE = 10;
+const CUSTOMER_FIELDS = ["cft", "amount", "sales"];
+const ITEM_FIELDS = ["cft", "pieces", "amount"];
+const SUPPLIER_FIELDS = ["cft", "amount", "lots"];
+
+function addBatch(f, p) {
+  f.input += num(p.inputCft);
+  f.output += num(p.outputCft);
+  f.waste += num(p.wasteCft);
+  f.batches++;
+}
 
 // The largest first by `key`, equal ones by name so the order never depends
 // on the order of the records; beyond the first ten, one row for the rest.
@@ -88,13 +98,14 @@ function rankRows(map, key) {
   return { rows: top, rest: rest.length ? total(rest, "") : null, total: total(all, ""), size: all.length };
 }
 
-function addTo(map, key, name, values) {
+// The row of a ranked table, made with its fields at 0 on first use.
+function rankRow(map, key, name, fields) {
   let row = map.get(key);
   if (!row) {
-    row = { name: name == null ? "" : String(name), ...Object.fromEntries(Object.keys(values).map((k) => [k, 0])) };
+    row = { name: name == null ? "" : String(name) };
+    for (const k of fields) row[k] = 0;
     map.set(key, row);
   }
-  for (const k of Object.keys(values)) row[k] += num(values[k]);
   return row;
 }
 
@@ -104,7 +115,6 @@ function addTo(map, key, name, values) {
 function reportData(doc, range = reportRange(), todayText = today()) {
   const before = previousRange(range);
   const keys = chartMonthKeys(range, isDayText(todayText) ? todayText : today());
-  const monthIndex = new Map(keys.map((k, i) => [k, i]));
   const months = keys.map((key) => ({ key, sales: 0, logs: 0, cost: 0 }));
   const cur = emptyFigures();
   const prev = emptyFigures();
@@ -117,7 +127,14 @@ function reportData(doc, range = reportRange(), todayText = today()) {
   const inPrev = (d) => before !== null && d !== null && d >= before.from && d <= before.to;
   const afterCur = (d) => range.to !== null && d !== null && d > range.to;
   const afterPrev = (d) => before !== null && d !== null && d > before.to;
-  const month = (d) => (d === null ? undefined : monthIndex.get(d.slice(0, 7)));
+  // The chart month of a day, from its digits: no text is cut per record.
+  const firstMonth = Number(keys[0].slice(0, 4)) * 12 + Number(keys[0].slice(5, 7)) - 1;
+  const digit = (d, i) => d.charCodeAt(i) - 48;
+  const month = (d) => {
+    if (d === null) return undefined;
+    const i = (digit(d, 0) * 1000 + digit(d, 1) * 100 + digit(d, 2) * 10 + digit(d, 3)) * 12 + digit(d, 5) * 10 + digit(d, 6) - 1 - firstMonth;
+    return i >= 0 && i < 12 ? i : undefined;
+  };
 
   const productsById = new Map();
   const productsByName = new Map();
@@ -158,9 +175,14 @@ function reportData(doc, range = reportRange(), todayText = today()) {
       cur.salesCount++;
       cur.soldCost += soldCost;
       if (!item) cur.unpricedSales++;
-      addTo(customers, s.customer, s.customer, { cft: volume, amount: total, sales: 1 });
-      const key = item ? "id:" + item.id : "name:" + s.product;
-      addTo(items, key, item ? item.name : s.product, { cft: volume, pieces: s.pieces, amount: total });
+      const buyer = rankRow(customers, s.customer, s.customer, CUSTOMER_FIELDS);
+      buyer.cft += volume;
+      buyer.amount += total;
+      buyer.sales++;
+      const sold = rankRow(items, item ? "id:" + item.id : "name:" + s.product, item ? item.name : s.product, ITEM_FIELDS);
+      sold.cft += volume;
+      sold.pieces += num(s.pieces);
+      sold.amount += total;
     }
     if (inPrev(d)) {
       prev.sales += total;
@@ -180,7 +202,10 @@ function reportData(doc, range = reportRange(), todayText = today()) {
     if (inCur(d)) {
       cur.logs += total;
       cur.logCount++;
-      addTo(suppliers, l.supplier, l.supplier, { cft: l.cft, amount: total, lots: 1 });
+      const seller = rankRow(suppliers, l.supplier, l.supplier, SUPPLIER_FIELDS);
+      seller.cft += num(l.cft);
+      seller.amount += total;
+      seller.lots++;
     }
     if (inPrev(d)) {
       prev.logs += total;
@@ -211,13 +236,8 @@ function reportData(doc, range = reportRange(), todayText = today()) {
   for (const p of list("production")) {
     if (!p || typeof p !== "object" || isCancelled(p)) continue;
     const d = dated(p.date);
-    for (const [f, hit] of [[cur, inCur(d)], [prev, inPrev(d)]]) {
-      if (!hit) continue;
-      f.input += num(p.inputCft);
-      f.output += num(p.outputCft);
-      f.waste += num(p.wasteCft);
-      f.batches++;
-    }
+    if (inCur(d)) addBatch(cur, p);
+    if (inPrev(d)) addBatch(prev, p);
   }
 
   // A payment dated after a period had not yet lowered the balance then.
@@ -434,10 +454,23 @@ function renderReports(c) {
 }
 
 // A new period redraws the page; the field that was in use keeps the focus.
+// A date field is redrawn only once typing pauses: a typed year is a whole
+// date after its first digit, and a redraw then would put the next digits
+// into another part of the field.
+const REPORT_DATE_PAUSE_MS = 700;
+let reportDateTimer = null;
 function setReportChoice(key, value) {
   reportChoice = { ...reportChoice, [key]: value };
+  clearTimeout(reportDateTimer);
+  reportDateTimer = null;
+  if (key === "period") redrawReport(key);
+  else reportDateTimer = setTimeout(() => redrawReport(key), REPORT_DATE_PAUSE_MS);
+}
+
+function redrawReport(key) {
+  reportDateTimer = null;
+  if (current !== "reports") return;
   drawPage();
-  const id = REPORT_IDS[key];
-  const el = id && document.getElementById(id);
+  const el = document.getElementById(REPORT_IDS[key]);
   if (el && typeof el.focus === "function") el.focus();
 }

@@ -122,28 +122,38 @@ const INVOICE_STYLE = raw(
     "table{width:100%;border-collapse:collapse}" +
     "th,td{border:1px solid #bbb;padding:9px}" +
     "th{width:32%;text-align:left;background:#f5f5f5}" +
-    ".note{margin-top:18px;padding:10px;border:1px solid #ddd;font-size:11px}"
+    ".note{margin-top:18px;padding:10px;border:1px solid #ddd;font-size:11px}" +
+    "td.num{text-align:right}" +
+    ".words{margin-top:12px;font-size:13px}" +
+    ".signs{display:flex;justify-content:space-between;margin-top:64px}" +
+    ".signs div{width:38%;border-top:1px solid #222;padding-top:6px;text-align:center;font-size:12px}"
 );
 
 // The whole invoice document for one sale. The business details are read now,
 // so a reprint shows the current name and note; the figures are the sale's own.
-function invoiceDocument(sale, settings, logo) {
+// `around` is the customer with the due before and after the sale
+// (dueAroundSale); without it those rows are left blank.
+function invoiceDocument(sale, settings, logo, around) {
   const s = settings || {};
+  const a = around || null;
   const rows = [
     ["ক্রেতা", sale.customer],
+    ["ফোন", a ? a.customer.phone : ""],
     ["তারিখ", fmtDate(sale.date)],
     ["কাঠ/পণ্য", sale.product],
     ["পিস", pcs(sale.pieces)],
     ["ঘনফুট", cft(sale.cft)],
     ["দর", money(sale.rate) + "/ঘনফুট"],
-    ["মোট", money(sale.total)],
-    ["পরিশোধ", money(sale.paid)],
-    ["বাকি", money(sale.due)],
+    ["মোট", money(sale.total), true],
+    ["পরিশোধ", money(sale.paid), true],
+    ["বাকি", money(sale.due), true],
+    ["পূর্বের বাকি", a ? money(a.before) : "", true],
+    ["মোট বাকি", a ? money(a.after) : "", true],
   ];
   const note = s.invoiceNote == null ? "" : String(s.invoiceNote);
   return html`<!doctype html><html><head><meta charset="utf-8"><title>${sale.invoice}</title><style>${INVOICE_STYLE}</style></head><body><div class="head"><img src="${logo}" alt=""><div><h2>${s.businessName}</h2><p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p></div></div><h3>বিক্রয় চালান ${sale.invoice}</h3><table>${rows.map(
-    ([h, v]) => html`<tr><th>${h}</th><td>${v}</td></tr>`
-  )}</table>${note ? html`<div class="note">${note}</div>` : ""}<script>setTimeout(function(){window.print()},350)</script></body></html>`;
+    ([h, v, isAmount]) => html`<tr><th>${h}</th><td${isAmount ? raw(' class="num"') : ""}>${v}</td></tr>`
+  )}</table><p class="words">কথায়: ${amountInWords(sale.total)}</p>${note ? html`<div class="note">${note}</div>` : ""}<div class="signs"><div>ক্রেতার স্বাক্ষর</div><div>বিক্রেতার স্বাক্ষর</div></div><script>setTimeout(function(){window.print()},350)</script></body></html>`;
 }
 
 function printInvoice(id) {
@@ -154,6 +164,6 @@ function printInvoice(id) {
     toast(POPUP_BLOCKED_ERROR, true);
     return;
   }
-  w.document.write(String(invoiceDocument(sale, state.settings, resolvedLogo())));
+  w.document.write(String(invoiceDocument(sale, state.settings, resolvedLogo(), dueAroundSale(state, sale))));
   w.document.close();
 }

@@ -17,17 +17,23 @@ const PAGES = [
   { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: renderProduction, clicks: { "#addProd": () => productionForm(), "data-edit-pr": (id) => productionForm(id), "data-del-pr": (id) => del("production", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: renderProducts, clicks: { "#addProduct": () => productForm(), "data-edit-p": (id) => productForm(id), "data-del-p": (id) => del("products", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: renderSales, clicks: { "#addSale": () => saleForm(), "data-print": (id) => printInvoice(id), "data-del-s": (id) => del("sales", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: renderCustomers, clicks: { "#addCustomer": () => customerForm(), "data-pay-c": (id) => customerPaymentForm(id), "data-edit-c": (id) => customerForm(id), "data-del-c": (id) => del("customers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: renderSuppliers, clicks: { "#addSupplier": () => supplierForm(), "data-pay-sp": (id) => supplierPaymentForm(id), "data-edit-sp": (id) => supplierForm(id), "data-del-sp": (id) => del("suppliers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: renderCustomers, clicks: { "#addCustomer": () => customerForm(), "data-stmt-c": (id) => openStatement("customer", id), "data-pay-c": (id) => customerPaymentForm(id), "data-edit-c": (id) => customerForm(id), "data-del-c": (id) => del("customers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: renderSuppliers, clicks: { "#addSupplier": () => supplierForm(), "data-stmt-sp": (id) => openStatement("supplier", id), "data-pay-sp": (id) => supplierPaymentForm(id), "data-edit-sp": (id) => supplierForm(id), "data-del-sp": (id) => del("suppliers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { "data-stmt-c": (id) => openStatement("customer", id, "payments"), "data-wa-c": (id) => whatsappCustomer(id), "#dueRemindersAll": () => { dueRemindersAll = true; drawPage(); }, ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-stmt-w": (id) => openStatement("worker", id), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "#csvBtn": () => exportCSV(), "data-print-report": () => window.print(), "data-csv": (kind) => downloadCSV(kind, reportRange()), "data-chart-month": (i) => showChartMonth(i) }, inputs: { "#reportPeriod": (v) => setReportChoice("period", v), "#reportFrom": (v) => setReportChoice("from", v), "#reportTo": (v) => setReportChoice("to", v) } },
+  // Reached from the party pages' buttons only, never from the menu.
+  { id: "statement", icon: "\u2630", bn: "হিসাব বিবরণী", en: "Party Statement", menu: false, parent: () => statementView.back, render: renderStatement,
+    clicks: { "#stmtBack": () => openPage(statementView.back), "#stmtPrint": () => printShownStatement(), "#stmtWhatsapp": () => whatsappShownStatement(), "#stmtCopy": () => copyShownStatement() },
+    inputs: { "#stmtPeriod": (v) => chooseStatementPeriod("period", v), "#stmtFrom": (v) => chooseStatementPeriod("from", v), "#stmtTo": (v) => chooseStatementPeriod("to", v) } },
   { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: renderSettings, clicks: { "#saveSettings": (id, button, event) => submitSettings(button, event), "#resetBtn": () => resetDemo(), "data-restore-version": (id) => restoreVersion(id), ...LIST_CLICKS } },
 ];
 
-// The menu rows (id, icon, Bengali label) and the English labels, as views of the page table.
-const MENUS = PAGES.map((p) => [p.id, p.icon, p.bn]);
+// The menu rows (id, icon, Bengali label) and the English labels, as views
+// of the page table; a page marked `menu: false` is opened from other pages.
+const MENU_PAGES = PAGES.filter((p) => p.menu !== false);
+const MENUS = MENU_PAGES.map((p) => [p.id, p.icon, p.bn]);
 const EN = Object.fromEntries(PAGES.map((p) => [p.id, p.en]));
 
 // The quick actions of the right bar; a form that is not part of the build has no entry.
@@ -52,9 +58,12 @@ function menuLabel(page) {
 }
 
 function renderNav() {
+  // A page outside the menu lights the menu page it was opened from.
+  const shown = pageById(current);
+  const active = shown && shown.parent ? shown.parent() : current;
   $("#sidebar").innerHTML = String(
-    html`${PAGES.map(
-      (p) => html`<button class="navbtn${p.id === current ? " active" : ""}" data-page="${p.id}"><span>${p.icon}</span><span>${menuLabel(p.id)}</span></button>`
+    html`${MENU_PAGES.map(
+      (p) => html`<button class="navbtn${p.id === active ? " active" : ""}" data-page="${p.id}"><span>${p.icon}</span><span>${menuLabel(p.id)}</span></button>`
     )}<div class="side-note"><b>🔒 Local Data Only</b><br>ব্যবসার হিসাব, ছবি ও লেনদেন আপনার ডিভাইসেই থাকবে।</div>`
   );
 }
@@ -159,8 +168,9 @@ function resolvedLogo() {
   }
 }
 
-function stat(label, value, sub, color = "var(--purple)") {
-  return html`<div class="card stat"><div class="label">${label}</div><div class="value">${value}</div><div class="sub">${sub}</div><div class="bar"><i style="width:78%;background:${color}"></i></div></div>`;
+// `act`, when given, makes the whole card a button of the page's data-act table.
+function stat(label, value, sub, color = "var(--purple)", act = "") {
+  return html`<div class="card stat${act ? " link" : ""}"${act ? html` data-act="${act}" role="button" tabindex="0"` : ""}><div class="label">${label}</div><div class="value">${value}</div><div class="sub">${sub}</div><div class="bar"><i style="width:78%;background:${color}"></i></div></div>`;
 }
 
 function updateStatusUI() {

@@ -86,7 +86,7 @@ function renderWorkers(c) {
         ["মজুরি", (w) => html`${money(w.rate)} / ${w.wageType}`, "num"],
         ["বাকি", (w) => money(w.due), "num"],
         ["অবস্থা", (w) => w.status],
-        ["অ্যাকশন", (w) => rowButtons("data-edit-w", "data-del-w", w.id), "act"],
+        ["অ্যাকশন", (w) => html`${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`, "act"],
       ],
       selectRows("workers", state.workers, { q: choice.q }, today()),
     );
