@@ -85,7 +85,9 @@ test('more rows come by the button and by scrolling, under the ones drawn', asyn
   await search(page, '');
   const first = await page.textContent('#listBody tbody tr:first-child td:first-child');
   assert.equal(first, BOOKS.sales[0].invoice);
-  await page.click('#listMore');
+  // The button as a keyboard user presses it, without scrolling to it:
+  // scrolling to the end of the list is the other way, tried next.
+  await page.$eval('#listMore', (b) => b.click());
   await page.waitForFunction(() => document.querySelectorAll('#listBody tbody tr').length === 200);
   await page.locator('#listMore').scrollIntoViewIfNeeded();
   await page.waitForFunction(() => document.querySelectorAll('#listBody tbody tr').length === 300);
@@ -128,7 +130,7 @@ test('last month shows only last month, and its totals', async () => {
   assert.ok(want.length > 100, 'a month of this mill is more than one screen');
   assert.equal(await countText(page), countLine(want.length, 100));
   // Every row of every page of the month, not only the first.
-  while (await page.$('#listMore')) await page.click('#listMore');
+  while (await page.$('#listMore')) await page.$eval('#listMore', (b) => b.click());
   const invoices = await page.$$eval('#listBody tbody tr td:first-child', (tds) => tds.map((td) => td.textContent));
   assert.deepEqual(invoices, want.map((s) => s.invoice));
   const total = Math.round(want.reduce((t, s) => t + s.total, 0) * 100) / 100;

@@ -318,8 +318,15 @@ function showMoreRows() {
   const to = Math.min(a.chosen.length, from + LIST_PAGE_SIZE);
   choice.shown = Math.max(choice.shown, to);
   holder.insertAdjacentHTML("beforeend", String(listItemsMarkup(a.view, a.chosen.slice(from, to), from)));
-  foot.innerHTML = String(listFoot(a.chosen.length, to));
-  watchListEnd();
+  // The button stays the same element (a keyboard user keeps the focus on
+  // it) until nothing is left to show.
+  const count = $("#listCount", foot);
+  if (count) count.textContent = listCountText(a.chosen.length, to);
+  if (to >= a.chosen.length) {
+    const more = $("#listMore", foot);
+    if (more) more.remove();
+    if (listEndWatch) listEndWatch.disconnect();
+  }
 }
 
 // Scrolling to the end of a list shows more, as the button does.
