@@ -267,7 +267,7 @@ describe('pages', () => {
     const lines = [...card.querySelectorAll('.small, .big')].map((e) => e.textContent);
     assert.match(lines[0], / • /);
     assert.deepEqual(lines.slice(1), ['১৮৫ ঘনফুট', '12 লগ • ২,২০০ ৳/ঘনফুট • মোট ৪,০৭,০০০ ৳', 'বাকি ৬৫,০০০ ৳ • ']);
-    assert.deepEqual([...card.querySelectorAll('button')].map((b) => b.getAttribute('data-edit-log') ?? b.getAttribute('data-del-log')), ['l1', 'l1']);
+    assert.deepEqual([...card.querySelectorAll('button')].map((b) => b.getAttribute('data-edit-log') ?? b.getAttribute('data-cancel-log') ?? b.getAttribute('data-del-log')), ['l1', 'l1', 'l1']);
   });
 
   test('production: one row per batch', () => {
@@ -303,7 +303,7 @@ describe('dialogs', () => {
       ['চালান/লট', 'invoice', 'text', `LOG-${year}-101`],
       ['তারিখ', 'date', 'date', today],
       ['সাপ্লায়ার', 'supplier', 'select-one', demo().suppliers[0].name],
-      ['কাঠের ধরন', 'wood', 'select-one', 'সেগুন'],
+      ['কাঠের ধরন', 'wood', 'text', 'সেগুন'],
       ['উৎস/এলাকা', 'source', 'text', ''],
       ['লগ সংখ্যা', 'logs', 'number', '0'],
       ['মোট ঘনফুট', 'cft', 'number', '0'],
@@ -313,7 +313,8 @@ describe('dialogs', () => {
       ['লগ/গাছের ছবি', 'imageFile', 'file', ''],
     ]);
     assert.equal(d.fields[10][4], 'field full');
-    assert.deepEqual(d.options('wood'), ['সেগুন', 'মেহগনি', 'গামারি', 'কাঁঠাল', 'আকাশমনি', 'শাল', 'অন্যান্য']);
+    const suggested = [...app.doc.querySelectorAll('#modalForm datalist option')].map((o) => o.value);
+    assert.deepEqual(suggested, ['সেগুন', 'মেহগনি', 'গামারি', 'কাঁঠাল', 'আকাশমনি', 'শাল', 'রেইনট্রি', 'কড়ই', 'চাম্বল', 'অন্যান্য']);
     // With the demo's LOG-<year>-101..103 in place of the seed's 2026 numbers.
     const taken = open(`state.logs.forEach((l, i) => (l.invoice = "LOG-${year}-" + (101 + i))); state.logs.splice(0, 1); logForm()`);
     assert.equal(taken.fields[0][3], `LOG-${year}-104`, 'the count points at LOG-…-103, which is still in use');
@@ -361,7 +362,7 @@ describe('dialogs', () => {
     assert.deepEqual(batch.fields.map((f) => f.slice(0, 4)), [
       ['ব্যাচ নম্বর', 'batch', 'text', 'BATCH-004'],
       ['তারিখ', 'date', 'date', app.run('today()')],
-      ['কাঠের ধরন', 'wood', 'select-one', 'সেগুন'],
+      ['কাঠের ধরন', 'wood', 'text', 'সেগুন'],
       ['ইনপুট লগ (ঘনফুট)', 'inputCft', 'number', '0'],
       ['আউটপুট কাঠ (ঘনফুট)', 'outputCft', 'number', '0'],
       ['বর্জ্য/করাত (ঘনফুট)', 'wasteCft', 'number', '0'],

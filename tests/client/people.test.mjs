@@ -194,12 +194,12 @@ describe('pages', () => {
         ['সম্পাদনা', 'secondary', 'wk3'],
         ['মুছুন', 'danger', 'wk3'],
       ]);
-      assert.deepEqual(texts(wages, 'th'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মজুরি', 'পরিশোধ', 'বাকি']);
+      assert.deepEqual(texts(wages, 'th'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মজুরি', 'পরিশোধ', 'বাকি', 'অ্যাকশন']);
       const wageRow = rows(wages)[0];
-      assert.deepEqual(wageRow.slice(1), ['রফিক মিয়া', '2', '১,৮০০ ৳', '০ ৳', '১,৮০০ ৳']);
+      assert.deepEqual(wageRow.slice(1), ['রফিক মিয়া', '2', '১,৮০০ ৳', '০ ৳', '১,৮০০ ৳', 'সম্পাদনা বাতিল']);
       assert.equal(wageRow[0], app.run('fmtDate("2026-09-22")'));
-      assert.equal(wages.querySelector('tbody tr td:last-child b').textContent, '১,৮০০ ৳');
-      assert.equal(wages.querySelectorAll('button').length, 0);
+      assert.equal(wages.querySelector('tbody tr td:nth-child(6) b').textContent, '১,৮০০ ৳');
+      assert.deepEqual([...wages.querySelectorAll('tbody tr')[0].querySelectorAll('button')].map((b) => b.getAttribute('data-edit-wg') ?? b.getAttribute('data-cancel-wg')), ['wg1', 'wg1']);
 
       app.run('state.workers = []; state.wages = []; renderPage()');
       assert.equal(doc.querySelectorAll('#content tbody tr').length, 0);

@@ -102,7 +102,7 @@ describe('a sale', () => {
       assert.match(s.id, /^S-[0-9a-z]+-[0-9a-z]{1,5}$/, what);
       assert.deepEqual({ ...s, id: undefined }, {
         id: undefined, invoice: `INV-${new Date().getFullYear()}-101`, date: '2026-10-01', customer: 'রহিম', productId: 'w1', product: 'সেগুন',
-        pieces: 0, cft: 0, rate: 100, total: 0, paid: 0, due: 0,
+        pieces: 0, cft: 0, rate: 100, total: 0, paid: 0, due: 0, lastBuyBefore: '2026-09-22',
         ...Object.fromEntries(Object.entries(values).map(([k, v]) => [k, k === 'date' ? v : Number(v)])),
         ...fields,
       }, what);

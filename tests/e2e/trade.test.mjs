@@ -87,9 +87,9 @@ test('the four pages are drawn from the document', async () => {
     assert.equal(await page.textContent('#pageActions'), '');
     // First the customers who owe, then the ledger.
     assert.deepEqual(await page.$$eval('#dueReminders tbody tr', (rows) => rows.map((r) => r.cells[0].querySelector('b').textContent)), ['রহিম ফার্নিচার']);
-    assert.deepEqual(await heads(page, ':not(#dueReminders *)'), ['তারিখ', 'ধরন', 'পার্টি', 'পরিমাণ', 'নোট']);
+    assert.deepEqual(await heads(page, ':not(#dueReminders *)'), ['তারিখ', 'ধরন', 'পার্টি', 'পরিমাণ', 'নোট', 'অ্যাকশন']);
     const ledger = await cells(page, ':not(#dueReminders *)');
-    assert.deepEqual(ledger.map((r) => r.slice(1)), [
+    assert.deepEqual(ledger.map((r) => r.slice(1, 5)), [
       ['গ্রাহক থেকে আদায়', 'রহিম ফার্নিচার', await fmt(page, 'money', 20000), 'বাকি আদায়'],
       ['সাপ্লায়ারকে পরিশোধ', 'বন ভাণ্ডার', await fmt(page, 'money', 50000), ''],
     ]);
@@ -126,6 +126,9 @@ test('the sale dialog from the dashboard and the quick action: saved, refused, c
 
     await hideToast(page);
     await page.click('[data-quick="sale"]');
+    // Customers sold to most recently come first in the list.
+    assert.equal(await page.inputValue('#modalForm [name=customer]'), HOSTILE);
+    await page.selectOption('#modalForm [name=customer]', { label: 'রহিম ফার্নিচার' });
     await page.selectOption('#modalForm [name=product]', { label: 'মেহগনি ২×৩ কাঠ' });
     await page.fill('#modalForm [name=date]', '2026-10-05');
     await page.fill('#modalForm [name=pieces]', '10');
@@ -138,7 +141,7 @@ test('the sale dialog from the dashboard and the quick action: saved, refused, c
     const d = stored();
     assert.deepEqual({ ...d.sales[0], id: undefined }, {
       id: undefined, invoice: `INV-${year}-103`, date: '2026-10-05', customer: 'রহিম ফার্নিচার', productId: 'w2', product: 'মেহগনি ২×৩ কাঠ',
-      pieces: 10, cft: 100.1, rate: 1900, total: 190190, paid: 15, due: 190175,
+      pieces: 10, cft: 100.1, rate: 1900, total: 190190, paid: 15, due: 190175, lastBuyBefore: '2026-09-22',
     });
     assert.match(d.sales[0].id, /^S-/);
     assert.equal(d.sales.length, 3);
@@ -333,6 +336,7 @@ test('a write that fails once records the sale and the payment exactly once', as
     });
 
     await page.click('#pageActions [data-act="sale"]');
+    await page.selectOption('#modalForm [name=customer]', { label: 'রহিম ফার্নিচার' });
     await page.fill('#modalForm [name=cft]', '10');
     await page.fill('#modalForm [name=pieces]', '2');
     await save(page);

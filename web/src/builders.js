@@ -6,9 +6,10 @@
 // and the optional kind is a class of the column's cells: "num" for amounts
 // and volumes (right-aligned, figures of one width), "act" for row buttons,
 // "wrap" for a text that may take two lines. With no rows the table shows its
-// header row alone.
-function recordTable(columns, rows) {
-  return html`<div class="tablewrap"><table>${tableHead(columns)}<tbody>${tableRows(columns, rows)}</tbody></table></div>`;
+// header row alone. `rowClass(row)`, when given, gives a row's class (empty
+// for none).
+function recordTable(columns, rows, rowClass = null) {
+  return html`<div class="tablewrap"><table>${tableHead(columns)}<tbody>${tableRows(columns, rows, 0, rowClass)}</tbody></table></div>`;
 }
 
 function columnClass(kind) {
@@ -21,9 +22,10 @@ function tableHead(columns) {
 
 // The rows alone; `first` is the index of the first row in the whole list,
 // for rows added under those already drawn.
-function tableRows(columns, rows, first = 0) {
+function tableRows(columns, rows, first = 0, rowClass = null) {
   const list = Array.isArray(rows) ? rows : [];
-  return html`${list.map((row, i) => html`<tr>${columns.map(([, cell, kind]) => html`<td${columnClass(kind)}>${cell(row, first + i)}</td>`)}</tr>`)}`;
+  const cls = (row) => columnClass(rowClass ? rowClass(row) : "");
+  return html`${list.map((row, i) => html`<tr${cls(row)}>${columns.map(([, cell, kind]) => html`<td${columnClass(kind)}>${cell(row, first + i)}</td>`)}</tr>`)}`;
 }
 
 // A grid of record cards; an empty list leaves the grid empty.

@@ -1,19 +1,23 @@
 // The dashboard: figures over the whole state document, stock per kind of
 // wood, the low-stock list and the three most frequent entry dialogs.
 
-// The figures the dashboard shows, before formatting.
+// The figures the dashboard shows, before formatting. Cancelled records
+// count nowhere.
 function dashboardFigures() {
   const d = today();
-  const todaySales = state.sales.filter((s) => s.date === d);
-  const S = sum(state.sales, (s) => s.total);
-  const L = sum(state.logs, (l) => l.total);
-  const C = sum(state.expenses, (e) => e.amount) + sum(state.wages, (w) => w.amount);
+  const sales = liveRecords(state.sales);
+  const logs = liveRecords(state.logs);
+  const batches = liveRecords(state.production);
+  const todaySales = sales.filter((s) => s.date === d);
+  const S = sum(sales, (s) => s.total);
+  const L = sum(logs, (l) => l.total);
+  const C = sum(liveRecords(state.expenses), (e) => e.amount) + sum(liveRecords(state.wages), (w) => w.amount);
   return {
     sales: S,
     todaySales: sum(todaySales, (s) => s.total),
     todayCount: todaySales.length,
     logs: L,
-    logCount: state.logs.length,
+    logCount: logs.length,
     cost: C,
     volume: sum(state.products, (p) => p.cft),
     pieces: sum(state.products, (p) => p.pieces),
@@ -21,8 +25,8 @@ function dashboardFigures() {
     customersOwing: state.customers.filter((c) => num(c.due) > 0).length,
     supplierDue: sum(state.suppliers, (s) => s.due),
     suppliersOwed: state.suppliers.filter((s) => num(s.due) > 0).length,
-    batches: state.production.length,
-    output: sum(state.production, (p) => p.outputCft),
+    batches: batches.length,
+    output: sum(batches, (p) => p.outputCft),
     margin: S - L - C,
   };
 }

@@ -133,13 +133,24 @@ function closeModal() {
   $("#modal").classList.add("hidden");
 }
 
-function modal(title, body, onSave) {
+// The first entry of the dialog: where the owner starts typing.
+const FIRST_FIELD = "#modalBody input:not([type=hidden]):not([type=file]):not([type=checkbox]), #modalBody select, #modalBody textarea";
+
+// `onInput(event)`, when given, hears every input and change inside the
+// form, for dialogs whose fields follow one another (the sale dialog).
+function modal(title, body, onSave, onInput = null) {
   const serial = ++dialogSerial;
   const form = $("#modalForm");
   $("#modalTitle").textContent = title;
   $("#modalBody").innerHTML = String(html`<div class="formgrid">${raw(body)}</div>`);
   $("#modal").classList.remove("hidden");
   bindImagePreview($("#modal"));
+  form.oninput = onInput;
+  form.onchange = onInput;
+  // A dialog opens at its top, whatever the one before was scrolled to.
+  for (const el of [$("#modal"), $("#modal .modalbox")]) if (el) el.scrollTop = 0;
+  const first = $(FIRST_FIELD);
+  if (first) first.focus({ preventScroll: true });
   let saving = false;
   form.onsubmit = async (e) => {
     e.preventDefault();
@@ -179,10 +190,10 @@ function bindDialogButtons() {
 // delete button cannot start another one.
 const deleting = new Set();
 
-async function del(key, id) {
+async function del(key, id, question = "এই তথ্য মুছবেন?") {
   const mark = key + "\u0000" + id;
   if (deleting.has(mark)) return;
-  if (!confirm("এই তথ্য মুছবেন?")) return;
+  if (!confirm(question)) return;
   deleting.add(mark);
   try {
     await commitChange(() => {

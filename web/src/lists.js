@@ -79,7 +79,7 @@ const LIST_KINDS = {
     noun: "লেনদেন",
     date: (p) => p.date,
     book: (doc) => ({ customer: phoneBook(doc.customers), supplier: phoneBook(doc.suppliers), worker: phoneBook(doc.workers) }),
-    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKindLabel(p), p.date],
+    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, p.date],
     totals: (rows) => [
       ["আদায়", sumRounded(rows.filter((p) => p.type === "customer"), "amount"), "money"],
       ["পরিশোধ", sumRounded(rows.filter((p) => p.type !== "customer"), "amount"), "money"],
@@ -235,8 +235,8 @@ function listCountText(total, shown) {
 
 // The list on show: its kind, all its records, how it draws (`columns` for
 // a table or `card` for cards, `lead(choice)` for what stands above its
-// summary, `head()` for what stands above its controls) and the rows the
-// choice selected.
+// summary, `head()` for what stands above its controls, `rowClass(row)` for
+// a row's class) and the rows the choice selected.
 let activeList = null;
 
 function listTools(kind, choice) {
@@ -249,7 +249,7 @@ function listTools(kind, choice) {
 }
 
 function listItemsMarkup(view, rows, first = 0) {
-  if (view.columns) return tableRows(view.columns, rows, first);
+  if (view.columns) return tableRows(view.columns, rows, first, view.rowClass || null);
   return html`${rows.map((row, i) => view.card(row, first + i))}`;
 }
 

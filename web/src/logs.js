@@ -59,14 +59,14 @@ function applyLogPurchase(doc, values, id) {
 }
 
 function logCard(l) {
-  return html`<div class="stock-card">
+  return html`<div class="stock-card${isCancelled(l) ? " cancelled" : ""}">
 <div class="product-media">${thumb(l)}<span class="product-code">${l.invoice}</span></div>
 <b>${l.wood} কাঠের লগ</b>
 <div class="small">${fmtDate(l.date)} • ${l.supplier}</div>
 <div class="big">${cft(l.cft)}</div>
 <div class="small">${l.logs} লগ • ${money(l.rate)}/ঘনফুট • মোট ${money(l.total)}</div>
 <div class="small" style="color:var(--gold)">বাকি ${money(l.due)} • ${l.vehicle}</div>
-<div class="actionrow" style="margin-top:8px">${rowButtons("data-edit-log", "data-del-log", l.id)}</div>
+<div class="actionrow" style="margin-top:8px">${correctionButtons(l, { edit: "data-edit-log", cancel: "data-cancel-log", del: "data-del-log" })}</div>
 </div>`;
 }
 
@@ -88,7 +88,7 @@ function logForm(id) {
     field("চালান/লট", "invoice", l.invoice),
     field("তারিখ", "date", l.date, "date"),
     selectField("সাপ্লায়ার", "supplier", state.suppliers.map((s) => s.name), l.supplier),
-    selectField("কাঠের ধরন", "wood", WOOD_TYPES, l.wood),
+    woodField(l.wood),
     field("উৎস/এলাকা", "source", l.source),
     field("লগ সংখ্যা", "logs", l.logs, "number"),
     field("মোট ঘনফুট", "cft", l.cft, "number"),

@@ -73,8 +73,9 @@ function renderProduction(c) {
       ["পণ্য", (b) => b.product, "wrap"],
       ["পিস", (b) => pcs(b.pieces), "num"],
       ["শ্রমিক", (b) => b.worker, "wrap"],
-      ["অ্যাকশন", (b) => rowButtons("data-edit-pr", "data-del-pr", b.id), "act"],
+      ["অ্যাকশন", (b) => correctionButtons(b, { edit: "data-edit-pr", cancel: "data-cancel-pr", del: "data-del-pr" }), "act"],
     ],
+    rowClass: cancelledRowClass,
   });
 }
 
@@ -90,7 +91,7 @@ function productionForm(id) {
   const body = [
     field("ব্যাচ নম্বর", "batch", b.batch),
     field("তারিখ", "date", b.date, "date"),
-    selectField("কাঠের ধরন", "wood", WOOD_TYPES, b.wood),
+    woodField(b.wood),
     field("ইনপুট লগ (ঘনফুট)", "inputCft", b.inputCft, "number"),
     field("আউটপুট কাঠ (ঘনফুট)", "outputCft", b.outputCft, "number"),
     field("বর্জ্য/করাত (ঘনফুট)", "wasteCft", b.wasteCft, "number"),

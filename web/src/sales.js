@@ -23,9 +23,10 @@ function lookupByChosenName(list, chosen) {
   return rows.find((r) => r.name === want) || rows.find((r) => optionReading(r.name) === optionReading(want)) || null;
 }
 
-// The sale rule. Every test runs before anything is changed, so a refused
-// sale leaves the document as it was.
-function applySale(doc, values) {
+// The figures of a sale from the dialog's entries, with every test made and
+// nothing changed. `giveBack` is what an edited sale returns to its item
+// ({ item, cft, pieces }) before the new figures are taken from it.
+function planSale(doc, values, giveBack) {
   refuseNegative(values, ["pieces", "cft", "rate", "paid"]);
   const item = lookupByChosenName(doc.products, values.product);
   const customer = lookupByChosenName(doc.customers, values.customer);
@@ -37,60 +38,227 @@ function applySale(doc, values) {
   const due = roundMoney(total - paid);
 
   if (!item || !customer || volume <= 0) throw new Error(SALE_INPUT_ERROR);
+  const back = giveBack && giveBack.item === item ? giveBack : { cft: 0, pieces: 0 };
   // The stock is compared as stored to the 0.001 cubic foot, so selling the
   // whole of a volume that carries floating-point noise passes.
-  if (volume > roundCft(num(item.cft)) || pieces > num(item.pieces)) throw new Error(SALE_STOCK_ERROR);
+  if (volume > roundCft(num(item.cft) + num(back.cft)) || pieces > num(item.pieces) + num(back.pieces)) throw new Error(SALE_STOCK_ERROR);
+  return { item, customer, volume, pieces, rate, total, paid, due };
+}
 
-  item.cft = roundCft(num(item.cft) - volume) || 0;
-  item.pieces = Math.max(0, num(item.pieces) - pieces);
-
-  customer.totalBuy = roundMoney(num(customer.totalBuy) + total);
-  customer.due = roundMoney(num(customer.due) + due);
-  customer.lastBuy = values.date;
-
-  const sale = {
-    id: uid("S"),
-    invoice: nextInvoice("INV", doc.sales),
-    date: values.date,
+// Takes a planned sale out of its item and onto its customer, and gives the
+// record's figures. The customer's last purchase date before the sale is kept
+// with it, so that cancelling the sale can put it back.
+function takeSale(plan, date) {
+  const { item, customer } = plan;
+  item.cft = roundCft(num(item.cft) - plan.volume) || 0;
+  item.pieces = Math.max(0, num(item.pieces) - plan.pieces);
+  const lastBuyBefore = customer.lastBuy == null ? "" : customer.lastBuy;
+  customer.totalBuy = roundMoney(num(customer.totalBuy) + plan.total);
+  customer.due = roundMoney(num(customer.due) + plan.due);
+  customer.lastBuy = date;
+  return {
+    date,
     customer: customer.name,
     productId: item.id,
     product: item.name,
-    pieces,
-    cft: volume,
-    rate,
-    total,
-    paid,
-    due,
+    pieces: plan.pieces,
+    cft: plan.volume,
+    rate: plan.rate,
+    total: plan.total,
+    paid: plan.paid,
+    due: plan.due,
+    lastBuyBefore,
   };
+}
+
+// The sale rule. Every test runs before anything is changed, so a refused
+// sale leaves the document as it was.
+function applySale(doc, values) {
+  const plan = planSale(doc, values);
+  const figures = takeSale(plan, values.date);
+  const sale = { id: uid("S"), invoice: nextInvoice("INV", doc.sales), ...figures };
   doc.sales.unshift(sale);
   return sale;
 }
 
-function saleForm() {
+// An edited sale: the old sale's effect undone and the new one's applied in
+// one step, the record kept in its place with its id and, unless the owner
+// changed it, its invoice number. Refused, with nothing changed, for the
+// reasons a cancellation or a new sale would be.
+function editSale(doc, id, values) {
+  const old = liveRecord(doc.sales, id);
+  const targets = CORRECTIONS.sales.targets(doc, old);
+  const plan = planSale(doc, values, { item: targets.item, cft: old.cft, pieces: old.pieces });
+  CORRECTIONS.sales.undo(doc, old, targets);
+  const figures = takeSale(plan, values.date);
+  const invoice = values.invoice == null || String(values.invoice).trim() === "" ? old.invoice : String(values.invoice);
+  const sale = { ...old, ...figures, id: old.id, invoice };
+  placeRecord(doc, "sales", sale);
+  return sale;
+}
+
+// Bengali digits typed into a search box read as their Latin twins.
+function latinDigits(text) {
+  return String(text == null ? "" : text).replace(/[\u09E6-\u09EF]/g, (d) => String(d.charCodeAt(0) - 0x09e6));
+}
+
+// Whether a list entry answers what was typed: part of its name or code, or,
+// for a query of digits, part of its phone number.
+function narrowMatch(query, entry) {
+  const q = latinDigits(query).trim().toLowerCase();
+  if (!q) return true;
+  if (latinDigits(entry.name).toLowerCase().includes(q)) return true;
+  if (latinDigits(entry.code).toLowerCase().includes(q)) return true;
+  const digits = q.replace(/[\s-]/g, "");
+  return /^\d+$/.test(digits) && latinDigits(entry.phone).replace(/\D/g, "").includes(digits);
+}
+
+// Customers for the sale dialog: those sold to most recently first (the
+// sales list reads newest first), then the rest in their own order.
+function customersByRecentSale(doc) {
+  const rank = new Map();
+  for (const s of doc.sales) {
+    if (s && !isCancelled(s) && !rank.has(s.customer)) rank.set(s.customer, rank.size);
+  }
+  const at = (c) => (rank.has(c.name) ? rank.get(c.name) : Infinity);
+  return doc.customers
+    .filter((c) => c && typeof c === "object")
+    .map((c, i) => ({ c, i, r: at(c) }))
+    .sort((a, b) => a.r - b.r || a.i - b.i)
+    .map(({ c }) => c);
+}
+
+// The rate the dialog shows after the item changes: the item's sale rate,
+// unless the owner has typed a rate in this dialog.
+function rateAfterItemChange(doc, productName, currentRate, rateTyped) {
+  if (rateTyped) return currentRate;
+  const item = lookupByChosenName(doc.products, productName);
+  return item ? num(item.saleRate) : currentRate;
+}
+
+// What the sale would do, as the dialog's live line shows it before saving:
+// figures rounded as the sale will store them, the item's stock after it
+// and the customer's due before and after. For an edited sale (`oldId`),
+// the old sale's volume, pieces and due count as given back.
+function saleSummary(doc, values, oldId) {
+  const item = lookupByChosenName(doc.products, values.product);
+  const customer = lookupByChosenName(doc.customers, values.customer);
+  const volume = num(values.cft);
+  const pieces = num(values.pieces);
+  const total = roundMoney(volume * num(values.rate));
+  const paid = Math.max(0, Math.min(total, num(values.paid)));
+  const due = roundMoney(total - paid);
+  const old = oldId ? doc.sales.find((s) => s && s.id === oldId && !isCancelled(s)) : null;
+  let back = null;
+  if (old) {
+    try {
+      back = CORRECTIONS.sales.targets(doc, old);
+    } catch (e) {
+      back = null;
+    }
+  }
+  const sameItem = !!(back && item && back.item === item);
+  const sameCustomer = !!(back && customer && back.customer === customer);
+  const stock = item ? roundCft(num(item.cft) + (sameItem ? num(old.cft) : 0)) : 0;
+  const stockPieces = item ? num(item.pieces) + (sameItem ? num(old.pieces) : 0) : 0;
+  const dueBefore = customer ? roundMoney(num(customer.due) - (sameCustomer ? num(old.due) : 0)) : 0;
+  return {
+    total,
+    paid,
+    due,
+    stockAfter: roundCft(stock - volume),
+    piecesAfter: stockPieces - pieces,
+    over: !!item && (volume > stock || pieces > stockPieces),
+    dueBefore,
+    dueAfter: roundMoney(dueBefore + due),
+  };
+}
+
+function saleSummaryMarkup(f) {
+  return html`<span>মোট <b>${money(f.total)}</b></span><span>নগদ <b>${money(f.paid)}</b></span><span>বাকি <b>${money(f.due)}</b></span><span class="${
+    f.over ? "over" : ""
+  }">বিক্রির পর স্টক <b>${cft(f.stockAfter)}</b> · <b>${pcs(f.piecesAfter)}</b></span><span>ক্রেতার বাকি <b>${money(f.dueBefore)}</b> → <b>${money(f.dueAfter)}</b></span>`;
+}
+
+// The options of a list, the first whose text is `selected` chosen.
+function optionsMarkup(names, selected) {
+  let chosen = false;
+  return html`${names.map((n) => {
+    const mark = !chosen && String(n) === String(selected);
+    if (mark) chosen = true;
+    return html`<option${mark ? raw(" selected") : ""}>${n}</option>`;
+  })}`;
+}
+
+// A list with a box above it that narrows the list as the owner types. The
+// box has no name, so the form submits the list's choice alone.
+function narrowSelectField(label, name, options, selected, hint) {
+  return html`<div class="field narrow"><label>${label}</label><input type="search" data-narrow="${name}" placeholder="${hint}" autocomplete="off" aria-label="${hint}"><select name="${name}">${optionsMarkup(
+    options,
+    selected
+  )}</select></div>`;
+}
+
+// The sale dialog: a new sale, or with an id the recorded sale filled in.
+function saleForm(id) {
+  const old = id ? state.sales.find((s) => s && s.id === id) : null;
+  if (id && (!old || isCancelled(old))) return;
   if (!state.customers.length || !state.products.length) {
     toast(SALE_PRECONDITION_ERROR, true);
     return;
   }
+  // Worked out once per opening: typing in the boxes only filters these.
+  const lists = {
+    customer: customersByRecentSale(state).map((c) => ({ name: enteredText(c.name), phone: c.phone, code: "" })),
+    product: state.products.map((p) => ({ name: enteredText(p.name), phone: "", code: p.code })),
+  };
   const first = state.products[0];
-  const body = html`${field("তারিখ", "date", today(), "date")}${selectField(
+  const s = old || { date: today(), customer: lists.customer[0].name, product: enteredText(first.name), pieces: 0, cft: 0, rate: num(first.saleRate), paid: 0 };
+  const body = html`${old ? field("চালান", "invoice", old.invoice) : ""}${field("তারিখ", "date", s.date, "date")}${narrowSelectField(
     "ক্রেতা",
     "customer",
-    state.customers.map((c) => c.name),
-    state.customers[0].name
-  )}${selectField("কাঠ/পণ্য", "product", state.products.map((p) => p.name), first.name)}${field(
-    "পিস",
-    "pieces",
-    0,
+    lists.customer.map((c) => c.name),
+    s.customer,
+    "নাম বা ফোন দিয়ে খুঁজুন"
+  )}${narrowSelectField("কাঠ/পণ্য", "product", lists.product.map((p) => p.name), s.product, "নাম বা কোড দিয়ে খুঁজুন")}${field("পিস", "pieces", s.pieces, "number")}${field(
+    "ঘনফুট",
+    "cft",
+    s.cft,
     "number"
-  )}${field("ঘনফুট", "cft", 0, "number")}${field("দর/ঘনফুট", "rate", num(first.saleRate), "number")}${field(
-    "নগদ/পরিশোধ",
-    "paid",
-    0,
-    "number"
-  )}`;
-  modal("নতুন কাঠ বিক্রয়", body, (data) => {
-    applySale(state, formValues(data));
-  });
+  )}${field("দর/ঘনফুট", "rate", s.rate, "number")}${field("নগদ/পরিশোধ", "paid", s.paid, "number")}<div class="notice full sale-live" id="saleLive" aria-live="polite"></div>`;
+
+  let rateTyped = false;
+  const form = $("#modalForm");
+  const input = (name) => form.querySelector(`[name="${name}"]`);
+  const showLine = () => {
+    const line = $("#saleLive");
+    if (line) line.innerHTML = String(saleSummaryMarkup(saleSummary(state, formValues(new FormData(form)), old ? old.id : "")));
+  };
+  const followItem = () => {
+    const rate = input("rate");
+    rate.value = String(rateAfterItemChange(state, input("product").value, rate.value, rateTyped));
+  };
+  const narrow = (box) => {
+    const name = box.getAttribute("data-narrow");
+    const select = input(name);
+    const before = select.value;
+    select.innerHTML = String(optionsMarkup(lists[name].filter((e) => narrowMatch(box.value, e)).map((e) => e.name), before));
+    if (name === "product" && select.value !== before) followItem();
+  };
+  const onInput = (event) => {
+    const el = event.target;
+    if (el.hasAttribute("data-narrow")) {
+      if (event.type === "input") narrow(el);
+    } else if (el.name === "rate") {
+      if (event.type === "input") rateTyped = true;
+    } else if (el.name === "product") {
+      followItem();
+    }
+    showLine();
+  };
+  const save = (data) => (old ? editSale(state, old.id, formValues(data)) : applySale(state, formValues(data)));
+  modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput);
+  showLine();
 }
 
 function renderSales(c) {
@@ -106,8 +274,9 @@ function renderSales(c) {
       ["দর", (s) => money(s.rate), "num"],
       ["মোট", (s) => html`<b>${money(s.total)}</b>`, "num"],
       ["বাকি", (s) => money(s.due), "num"],
-      ["অ্যাকশন", (s) => html`${rowButton("secondary", "data-print", s.id, "প্রিন্ট")} ${rowButton("danger", "data-del-s", s.id, "মুছুন")}`, "act"],
+      ["অ্যাকশন", (s) => html`${isCancelled(s) ? "" : html`${rowButton("secondary", "data-print", s.id, "প্রিন্ট")} `}${correctionButtons(s, { edit: "data-edit-s", cancel: "data-cancel-s", del: "data-del-s" })}`, "act"],
     ],
+    rowClass: cancelledRowClass,
   });
 }
 

@@ -13,14 +13,14 @@ const DEFAULT_NAME = "স মিল ম্যানেজমেন্ট";
 const PAGES = [
   { id: "dashboard", icon: "\u2302", bn: "ড্যাশবোর্ড", en: "Dashboard", render: renderDashboard, clicks: { "data-act": (act) => runAction(DASHBOARD_ACTIONS, act) } },
   { id: "yards", icon: "\u25A6", bn: "ইয়ার্ড ও গুদাম", en: "Yards & Stores", render: renderYards, clicks: { "#addYard": () => yardForm(), "data-edit-y": (id) => yardForm(id), "data-del-y": (id) => del("yards", id) } },
-  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: renderLogs, clicks: { "#addLog": () => logForm(), "data-edit-log": (id) => logForm(id), "data-del-log": (id) => del("logs", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: renderProduction, clicks: { "#addProd": () => productionForm(), "data-edit-pr": (id) => productionForm(id), "data-del-pr": (id) => del("production", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: renderLogs, clicks: { "#addLog": () => logForm(), "data-edit-log": (id) => logForm(id), "data-cancel-log": (id) => cancelEntry("logs", id), "data-del-log": (id) => deleteEntry("logs", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: renderProduction, clicks: { "#addProd": () => productionForm(), "data-edit-pr": (id) => productionForm(id), "data-cancel-pr": (id) => cancelEntry("production", id), "data-del-pr": (id) => deleteEntry("production", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: renderProducts, clicks: { "#addProduct": () => productForm(), "data-edit-p": (id) => productForm(id), "data-del-p": (id) => del("products", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: renderSales, clicks: { "#addSale": () => saleForm(), "data-print": (id) => printInvoice(id), "data-del-s": (id) => del("sales", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: renderSales, clicks: { "#addSale": () => saleForm(), "data-print": (id) => printInvoice(id), "data-edit-s": (id) => saleForm(id), "data-cancel-s": (id) => cancelEntry("sales", id), "data-del-s": (id) => deleteEntry("sales", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "customers", icon: "\u2659", bn: "গ্রাহক/ক্রেতা", en: "Customers", render: renderCustomers, clicks: { "#addCustomer": () => customerForm(), "data-stmt-c": (id) => openStatement("customer", id), "data-pay-c": (id) => customerPaymentForm(id), "data-edit-c": (id) => customerForm(id), "data-del-c": (id) => del("customers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "suppliers", icon: "\u265F", bn: "গাছ/লগ সাপ্লায়ার", en: "Suppliers", render: renderSuppliers, clicks: { "#addSupplier": () => supplierForm(), "data-stmt-sp": (id) => openStatement("supplier", id), "data-pay-sp": (id) => supplierPaymentForm(id), "data-edit-sp": (id) => supplierForm(id), "data-del-sp": (id) => del("suppliers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { "data-stmt-c": (id) => openStatement("customer", id, "payments"), "data-wa-c": (id) => whatsappCustomer(id), "#dueRemindersAll": () => { dueRemindersAll = true; drawPage(); }, ...LIST_CLICKS }, inputs: LIST_INPUTS },
-  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-stmt-w": (id) => openStatement("worker", id), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { "data-stmt-c": (id) => openStatement("customer", id, "payments"), "data-wa-c": (id) => whatsappCustomer(id), "data-edit-pay": (id) => paymentEditForm(id), "data-cancel-pay": (id) => cancelEntry("payments", id), "#dueRemindersAll": () => { dueRemindersAll = true; drawPage(); }, ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-pay-w": (id) => workerPaymentForm(id), "data-edit-wg": (id) => wageForm(id), "data-cancel-wg": (id) => cancelEntry("wages", id), "data-stmt-w": (id) => openStatement("worker", id), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "#csvBtn": () => exportCSV(), "data-print-report": () => window.print(), "data-csv": (kind) => downloadCSV(kind, reportRange()), "data-chart-month": (i) => showChartMonth(i) }, inputs: { "#reportPeriod": (v) => setReportChoice("period", v), "#reportFrom": (v) => setReportChoice("from", v), "#reportTo": (v) => setReportChoice("to", v) } },
   // Reached from the party pages' buttons only, never from the menu.
@@ -178,9 +178,10 @@ function updateStatusUI() {
   const products = state.products;
   const volume = sum(products, (p) => p.cft);
   const pieces = sum(products, (p) => p.pieces);
-  const todaySales = sum(state.sales.filter((s) => s.date === d), (s) => s.total);
-  const allSales = sum(state.sales, (s) => s.total);
-  const expenses = sum(state.expenses, (e) => e.amount);
+  const sales = liveRecords(state.sales);
+  const todaySales = sum(sales.filter((s) => s.date === d), (s) => s.total);
+  const allSales = sum(sales, (s) => s.total);
+  const expenses = sum(liveRecords(state.expenses), (e) => e.amount);
   const due = sum(state.customers, (c) => c.due);
 
   $("#footerState").textContent = String(storageMode).toUpperCase() + " • " + pcs(pieces) + " • " + cft(volume);

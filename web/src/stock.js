@@ -2,7 +2,23 @@
 // dialogs, and the save rules those dialogs apply. The rules are plain
 // functions of a document and the form's values, so they run without a page.
 
-const WOOD_TYPES = ["সেগুন", "মেহগনি", "গামারি", "কাঁঠাল", "আকাশমনি", "শাল", "অন্যান্য"];
+const WOOD_TYPES = ["সেগুন", "মেহগনি", "গামারি", "কাঁঠাল", "আকাশমনি", "শাল", "রেইনট্রি", "কড়ই", "চাম্বল", "অন্যান্য"];
+
+// Every wood name the books know: the built-in list, then the woods of the
+// purchases, batches and stock items, each once.
+function woodChoices(doc) {
+  const names = new Set(WOOD_TYPES);
+  for (const key of ["logs", "production"]) for (const r of doc[key]) if (r && typeof r.wood === "string" && r.wood.trim()) names.add(r.wood);
+  for (const p of doc.products) if (p && typeof p.category === "string" && p.category.trim()) names.add(p.category);
+  return Array.from(names);
+}
+
+// The wood of a purchase or a batch: any name, with the known ones offered.
+function woodField(value) {
+  return html`<div class="field"><label>কাঠের ধরন</label><input name="wood" type="text" value="${value}" list="woodChoices" autocomplete="off"><datalist id="woodChoices">${woodChoices(state).map(
+    (w) => html`<option value="${w}"></option>`
+  )}</datalist></div>`;
+}
 const TIMBER_GRADES = ["A", "B", "C", "মিশ্র"];
 const YARD_STATUSES = ["চালু", "বন্ধ"];
 

@@ -52,25 +52,45 @@ function applyWorker(doc, values, id) {
   return worker;
 }
 
-function applyWage(doc, values) {
+// A wage line's own figures from the dialog's entries; nothing is changed.
+function wageFigures(values) {
   refuseNegative(values, ["days", "amount", "paid"]);
-  const name = entryText(values.worker);
-  const worker = doc.workers.find((w) => w && w.name === name);
   const amount = num(values.amount);
   const paid = roundMoney(Math.min(amount, num(values.paid)));
-  const due = roundMoney(amount - paid);
-  if (worker) worker.due = roundMoney(num(worker.due) + due);
-  const entry = {
-    id: uid("WG"),
+  return {
     date: entryText(values.date),
-    worker: name,
+    worker: entryText(values.worker),
     days: num(values.days),
     amount,
     paid,
-    due,
+    due: roundMoney(amount - paid),
     note: entryText(values.note),
   };
+}
+
+function chargeWage(doc, figures) {
+  const worker = doc.workers.find((w) => w && w.name === figures.worker);
+  if (worker) worker.due = roundMoney(num(worker.due) + figures.due);
+}
+
+function applyWage(doc, values) {
+  const figures = wageFigures(values);
+  chargeWage(doc, figures);
+  const entry = { id: uid("WG"), ...figures };
   doc.wages.unshift(entry);
+  return entry;
+}
+
+// An edited wage line: its due comes off the worker it charged and the new
+// due goes onto the worker now chosen, the line kept in its place.
+function editWage(doc, id, values) {
+  const old = liveRecord(doc.wages, id);
+  const targets = CORRECTIONS.wages.targets(doc, old);
+  const figures = wageFigures(values);
+  CORRECTIONS.wages.undo(doc, old, targets);
+  chargeWage(doc, figures);
+  const entry = { ...old, ...figures, id: old.id };
+  putRecord(doc, "wages", entry);
   return entry;
 }
 
@@ -86,7 +106,7 @@ function renderWorkers(c) {
         ["মজুরি", (w) => html`${money(w.rate)} / ${w.wageType}`, "num"],
         ["বাকি", (w) => money(w.due), "num"],
         ["অবস্থা", (w) => w.status],
-        ["অ্যাকশন", (w) => html`${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`, "act"],
+        ["অ্যাকশন", (w) => html`${num(w.due) > 0 ? html`${rowButton("primary", "data-pay-w", w.id, "মজুরি পরিশোধ")} ` : ""}${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`, "act"],
       ],
       selectRows("workers", state.workers, { q: choice.q }, today()),
     );
@@ -100,7 +120,9 @@ function renderWorkers(c) {
       ["মজুরি", (g) => money(g.amount), "num"],
       ["পরিশোধ", (g) => money(g.paid), "num"],
       ["বাকি", (g) => html`<b>${money(g.due)}</b>`, "num"],
+      ["অ্যাকশন", (g) => correctionButtons(g, { edit: "data-edit-wg", cancel: "data-cancel-wg" }), "act"],
     ],
+    rowClass: cancelledRowClass,
   });
 }
 
@@ -122,7 +144,10 @@ function workerForm(id) {
   );
 }
 
-function wageForm() {
+// The wage dialog: a new line, or with an id the recorded line filled in.
+function wageForm(id) {
+  const old = id ? state.wages.find((g) => g && g.id === id) : null;
+  if (id && (!old || isCancelled(old))) return;
   if (!state.workers.length) {
     toast("আগে শ্রমিক যোগ করুন", true);
     return;
@@ -131,16 +156,17 @@ function wageForm() {
   const names = state.workers.map((w) => entryText(w.name));
   // The amount is proposed once, from the first worker; choosing another
   // worker leaves it alone.
+  const g = old || { date: today(), worker: names[0], days: 1, amount: num(first.rate), paid: 0, note: "" };
   modal(
-    "মজুরি এন্ট্রি",
+    old ? "মজুরি এন্ট্রি সম্পাদনা" : "মজুরি এন্ট্রি",
     fieldsMarkup(
-      field("তারিখ", "date", today(), "date"),
-      selectField("শ্রমিক", "worker", names, names[0]),
-      field("দিন/ইউনিট", "days", 1, "number"),
-      field("মোট মজুরি", "amount", num(first.rate), "number"),
-      field("পরিশোধ", "paid", 0, "number"),
-      field("নোট", "note", ""),
+      field("তারিখ", "date", g.date, "date"),
+      selectField("শ্রমিক", "worker", names, g.worker),
+      field("দিন/ইউনিট", "days", g.days, "number"),
+      field("মোট মজুরি", "amount", g.amount, "number"),
+      field("পরিশোধ", "paid", g.paid, "number"),
+      field("নোট", "note", g.note),
     ),
-    (data) => applyWage(state, formValues(data)),
+    (data) => (old ? editWage(state, old.id, formValues(data)) : applyWage(state, formValues(data))),
   );
 }
