@@ -263,3 +263,29 @@ describe('বাকি তাগাদা', () => {
     assert.equal(app.run('current'), 'payments');
   });
 });
+
+describe('every statement at once', () => {
+  test('the year of accounts starts on 14 April', () => {
+    for (const [day, from] of [['2026-04-13', '2025-04-14'], ['2026-04-14', '2026-04-14'], ['2026-12-31', '2026-04-14'], ['2027-01-01', '2026-04-14']]) {
+      assert.deepEqual(app.json(`boishakhChoice(${JSON.stringify(day)})`), { period: 'custom', from, to: day });
+    }
+  });
+
+  test('the customers page opens the list of customers who owe; printing gives one statement each', () => {
+    app.run('state = seed(); openPage("customers")');
+    app.doc.querySelector('#printAllStatements').click();
+    assert.equal(app.run('current'), 'statement');
+    assert.equal(app.doc.querySelector('#stmtPeriod').value, 'custom');
+    const names = [...app.doc.querySelectorAll('#content tbody tr td:first-child')].map((td) => td.textContent);
+    assert.deepEqual(names, ['নকশা ফার্নিচার হাউস', 'ভিত্তি কনস্ট্রাকশন']);
+    const printed = app.json(`(() => {
+      let written = "";
+      window.open = () => ({ document: { write: (t) => (written += t), close() {} } });
+      printShownStatement();
+      const box = document.createElement("div");
+      box.innerHTML = written;
+      return [...box.querySelectorAll(".statement-sheet")].map((s) => [s.querySelector(".sheet-party b").textContent, s.querySelector("tr.closing td:last-child").textContent]);
+    })()`);
+    assert.deepEqual(printed, [['নকশা ফার্নিচার হাউস', app.run('money(28000)')], ['ভিত্তি কনস্ট্রাকশন', app.run('money(15000)')]]);
+  });
+});

@@ -148,3 +148,29 @@ test('WhatsApp opens the click-to-chat address with the reminder; copy puts the 
     { context: { permissions: ['clipboard-read', 'clipboard-write'] } },
   );
 });
+
+test('every customer who owes, printed at once: each statement from a new A4 page', async () => {
+  await withApp(async (page) => {
+    await countPrints(page);
+    await openMenu(page, 'customers');
+    await page.click('#printAllStatements');
+    await page.waitForSelector('#stmtPeriod');
+    const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#stmtPrint')]);
+    await popup.waitForFunction(() => window.printed === 1);
+    assert.deepEqual(await popup.$$eval('.sheet-party b', (b) => b.map((x) => x.textContent)), ['নকশা ফার্নিচার হাউস', 'ভিত্তি কনস্ট্রাকশন']);
+    const pdf = await popup.pdf({ format: 'A4', printBackground: true });
+    if (SHOTS) fs.writeFileSync(path.join(SHOTS, 'statements-all.pdf'), pdf);
+    assert.equal(pdf.toString('latin1').match(/\/Type\s*\/Page\b/g).length, 2);
+    await popup.close();
+
+    // The dashboard's due card leads to who owes and since when.
+    await openMenu(page, 'dashboard');
+    await page.click('.stat.link[data-act="dues"]');
+    await page.waitForSelector('#dueReminders');
+    for (const width of [1280, 390]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.evaluate(() => document.fonts.ready);
+      if (SHOTS) await page.screenshot({ path: path.join(SHOTS, `due-reminders-${width}.png`), fullPage: width !== 1280 });
+    }
+  });
+});

@@ -77,7 +77,7 @@ test('the four pages are drawn from the document', async () => {
     const customers = await cells(page);
     assert.deepEqual(customers[1].slice(0, 3), [HOSTILE, HOSTILE, HOSTILE]);
     assert.equal(customers[0][6], 'হিসাব বিবরণী বাকি আদায় সম্পাদনা মুছুন');
-    assert.equal(await page.textContent('#pageActions'), '+ গ্রাহক যোগ');
+    assert.equal(await page.textContent('#pageActions'), '+ গ্রাহক যোগসব বাকির বিবরণী প্রিন্ট');
 
     await openMenu(page, 'suppliers');
     assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ঠিকানা', 'মোট লগ ক্রয়', 'বাকি', 'অ্যাকশন']);

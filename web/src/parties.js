@@ -80,7 +80,7 @@ function supplierForm(id) {
 }
 
 function renderCustomers(c) {
-  setActions(html`<button class="primary" id="addCustomer">+ গ্রাহক যোগ</button>`);
+  setActions(html`<button class="primary" id="addCustomer">+ গ্রাহক যোগ</button><button class="secondary" id="printAllStatements">সব বাকির বিবরণী প্রিন্ট</button>`);
   drawList(c, "customers", state.customers, {
     columns: [
       ["নাম", (r) => html`<b>${r.name}</b>`, "wrap"],

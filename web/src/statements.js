@@ -93,8 +93,10 @@ function textOf(v) {
 
 // A record's place in time: its date, or "" (the start of the account) for
 // a record without a readable date, so it counts before every period.
+// Only the form is checked: a date in that form sorts rightly as text, and
+// this runs once per record of long lists.
 function entryKey(date) {
-  return isDayText(date) ? String(date) : "";
+  return typeof date === "string" && ISO_DAY.test(date) ? date : "";
 }
 
 // Every record of the party, oldest first. On one day the bills come before
@@ -387,6 +389,10 @@ function shownStatement() {
 const STATEMENT_IDS = { period: "stmtPeriod", from: "stmtFrom", to: "stmtTo" };
 
 function renderStatement(c) {
+  if (statementView.all) {
+    renderAllStatements(c);
+    return;
+  }
   const st = shownStatement();
   const back = html`<button class="secondary" id="stmtBack">← ফিরে যান</button>`;
   if (!st) {
@@ -415,6 +421,10 @@ function chooseStatementPeriod(key, value) {
 
 // The page's buttons act on the statement as it is drawn now.
 function printShownStatement() {
+  if (statementView.all) {
+    printStatements(allDueStatements());
+    return;
+  }
   const st = shownStatement();
   if (st) printStatements([st]);
 }
@@ -470,10 +480,16 @@ function oldestUnpaidSale(sales, due) {
 }
 
 // Customers with a due, largest first, each with the oldest unpaid sale
-// and the days since it. The sales are walked once, grouped by name.
-function dueReminders(doc, todayText) {
-  const owing = listOf(doc.customers).filter((c) => roundMoney(num(c.due)) > 0);
-  const names = new Set(owing.map((c) => c.name));
+// and the days since it; with a limit, only the first so many, whose sales
+// alone are then read. The sales are walked once, grouped by name.
+function dueReminders(doc, todayText, limit = Infinity) {
+  const owing = listOf(doc.customers)
+    .map((c) => ({ c, due: roundMoney(num(c.due)) }))
+    .filter((r) => r.due > 0)
+    .sort((a, b) => b.due - a.due);
+  const total = owing.length;
+  const shown = owing.slice(0, limit);
+  const names = new Set(shown.map((r) => r.c.name));
   const byName = new Map();
   for (const s of listOf(doc.sales)) {
     if (!names.has(s.customer)) continue;
@@ -481,22 +497,21 @@ function dueReminders(doc, todayText) {
     byName.get(s.customer).push(s);
   }
   const now = dayNumber(todayText);
-  return owing
-    .map((c) => {
-      const due = roundMoney(num(c.due));
-      const since = oldestUnpaidSale(byName.get(c.name) || [], due);
-      const days = since && now !== null ? Math.max(0, now - dayNumber(since)) : null;
-      return { customer: c, due, since, days };
-    })
-    .sort((a, b) => b.due - a.due);
+  const rows = shown.map(({ c, due }) => {
+    const since = oldestUnpaidSale(byName.get(c.name) || [], due);
+    const days = since && now !== null && dayNumber(since) !== null ? Math.max(0, now - dayNumber(since)) : null;
+    return { customer: c, due, since, days };
+  });
+  rows.total = total;
+  return rows;
 }
 
 const DUE_REMINDERS_SHOWN = 10;
 let dueRemindersAll = false;
 
 function dueRemindersSection() {
-  const rows = dueReminders(state, today());
-  const shown = dueRemindersAll ? rows : rows.slice(0, DUE_REMINDERS_SHOWN);
+  const shown = dueReminders(state, today(), dueRemindersAll ? Infinity : DUE_REMINDERS_SHOWN);
+  const count = shown.total;
   const table = recordTable(
     [
       ["গ্রাহক", (r) => html`<b>${r.customer.name}</b><br><span class="small">${r.customer.phone}</span>`],
@@ -516,8 +531,8 @@ function dueRemindersSection() {
     shown
   );
   return html`<section class="card due-reminders" id="dueReminders"><h3>বাকি তাগাদা</h3>${
-    rows.length ? table : html`<div class="empty">কোনো গ্রাহকের বাকি নেই</div>`
-  }${shown.length < rows.length ? html`<button class="secondary" id="dueRemindersAll">সব দেখুন (${rows.length.toLocaleString("bn-BD")})</button>` : ""}</section>`;
+    count ? table : html`<div class="empty">কোনো গ্রাহকের বাকি নেই</div>`
+  }${shown.length < count ? html`<button class="secondary" id="dueRemindersAll">সব দেখুন (${count.toLocaleString("bn-BD")})</button>` : ""}</section>`;
 }
 
 function openDueReminders() {
@@ -529,4 +544,45 @@ function openDueReminders() {
 function whatsappCustomer(id) {
   const st = buildStatement(state, "customer", id, statementRange({ period: "month" }));
   if (st) openWhatsapp(st);
+}
+
+/* ---------- every customer's statement at once, for হালখাতা ---------- */
+
+// The mill's year of accounts runs from পহেলা বৈশাখ (14 April) to the next;
+// the printed statements cover the current one up to today unless another
+// period is chosen.
+function boishakhChoice(todayText) {
+  const t = isDayText(todayText) ? todayText : today();
+  const y = Number(t.slice(0, 4));
+  const from = t >= y + "-04-14" ? y + "-04-14" : y - 1 + "-04-14";
+  return { period: "custom", from, to: t };
+}
+
+function openAllStatements() {
+  statementView = { kind: "customer", id: "", all: true, back: "customers", choice: boishakhChoice(today()) };
+  openPage(STATEMENT_PAGE);
+}
+
+// The statements of every customer with a due, largest due first.
+function allDueStatements() {
+  const range = statementRange(statementView.choice);
+  return dueReminders(state, today()).map((r) => buildStatement(state, "customer", r.customer.id, range));
+}
+
+function renderAllStatements(c) {
+  const rows = dueReminders(state, today());
+  setActions(html`<button class="secondary" id="stmtBack">← ফিরে যান</button><button class="primary" id="stmtPrint"${rows.length ? "" : raw(" disabled")}>সব প্রিন্ট</button>`);
+  c.innerHTML = String(
+    html`<div class="card statement"><h3>বাকি থাকা সব গ্রাহকের হিসাব বিবরণী</h3><div class="statement-tools">${periodChooser(statementView.choice, STATEMENT_IDS)}</div><p class="small">প্রত্যেক গ্রাহকের বিবরণী আলাদা A4 পাতায় শুরু হবে।</p>${reportLine(
+      "গ্রাহক",
+      rows.length.toLocaleString("bn-BD") + " জন"
+    )}${reportLine("মোট বাকি", money(sum(rows, (r) => r.due)))}${recordTable(
+      [
+        ["গ্রাহক", (r) => html`<b>${r.customer.name}</b>`],
+        ["ফোন", (r) => r.customer.phone],
+        ["বাকি", (r) => money(r.due)],
+      ],
+      rows
+    )}</div>`
+  );
 }
