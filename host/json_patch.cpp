@@ -92,7 +92,7 @@ Tokens parentOf(const Tokens& tokens) { return Tokens(tokens.begin(), tokens.end
 // The primitive changes every operation is made of, each noted for undo.
 bool addAt(json& document, const Tokens& path, json value, PatchUndo& undo) {
   if (path.empty()) {
-    undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, {}, true, {}, std::move(document)});
+    undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, {}, true, {}, std::move(document), 0});
     document = std::move(value);
     return true;
   }
@@ -102,10 +102,10 @@ bool addAt(json& document, const Tokens& path, json value, PatchUndo& undo) {
   if (parent->is_object()) {
     const auto it = parent->find(token);
     if (it != parent->end()) {
-      undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, parentOf(path), false, token, std::move(*it)});
+      undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, parentOf(path), false, token, std::move(*it), 0});
       *it = std::move(value);
     } else {
-      undo.steps_.push_back({PatchUndo::Step::Kind::Inserted, parentOf(path), false, token, {}});
+      undo.steps_.push_back({PatchUndo::Step::Kind::Inserted, parentOf(path), false, token, {}, 0});
       (*parent)[token] = std::move(value);
     }
     return true;
@@ -115,7 +115,7 @@ bool addAt(json& document, const Tokens& path, json value, PatchUndo& undo) {
   const auto index = token == "-" ? std::optional<std::size_t>(items.size()) : arrayIndex(token);
   if (!index || *index > items.size()) return false;
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(*index), std::move(value));
-  undo.steps_.push_back({PatchUndo::Step::Kind::Inserted, parentOf(path), false, std::to_string(*index), {}});
+  undo.steps_.push_back({PatchUndo::Step::Kind::Inserted, parentOf(path), false, std::to_string(*index), {}, 0});
   return true;
 }
 
@@ -127,11 +127,14 @@ std::optional<json> removeAt(json& document, const Tokens& path, PatchUndo& undo
   if (!parent) return std::nullopt;
   const std::string& token = path.back();
   json taken;
+  std::size_t position = 0;
   if (parent->is_object()) {
-    const auto it = parent->find(token);
-    if (it == parent->end()) return std::nullopt;
-    taken = std::move(*it);
-    parent->erase(it);
+    auto& members = parent->get_ref<json::object_t&>();
+    const auto it = members.find(token);
+    if (it == members.end()) return std::nullopt;
+    position = static_cast<std::size_t>(it - members.begin());
+    taken = std::move(it->second);
+    members.erase(it);
   } else if (parent->is_array()) {
     auto& items = parent->get_ref<json::array_t&>();
     const auto index = arrayIndex(token);
@@ -142,10 +145,10 @@ std::optional<json> removeAt(json& document, const Tokens& path, PatchUndo& undo
     return std::nullopt;
   }
   if (keepCopy) {
-    undo.steps_.push_back({PatchUndo::Step::Kind::Erased, parentOf(path), false, token, taken});
+    undo.steps_.push_back({PatchUndo::Step::Kind::Erased, parentOf(path), false, token, taken, position});
     return taken;
   }
-  undo.steps_.push_back({PatchUndo::Step::Kind::Erased, parentOf(path), false, token, std::move(taken)});
+  undo.steps_.push_back({PatchUndo::Step::Kind::Erased, parentOf(path), false, token, std::move(taken), position});
   return json();
 }
 
@@ -153,11 +156,11 @@ bool replaceAt(json& document, const Tokens& path, json value, PatchUndo& undo) 
   json* target = resolve(document, path, path.size());
   if (!target) return false;
   if (path.empty()) {
-    undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, {}, true, {}, std::move(document)});
+    undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, {}, true, {}, std::move(document), 0});
     document = std::move(value);
     return true;
   }
-  undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, parentOf(path), false, path.back(), std::move(*target)});
+  undo.steps_.push_back({PatchUndo::Step::Kind::Replaced, parentOf(path), false, path.back(), std::move(*target), 0});
   *target = std::move(value);
   return true;
 }
@@ -186,6 +189,19 @@ bool applyOne(json& document, const json& operation, PatchUndo& undo) {
   if (from == path) return resolve(document, from, from.size()) != nullptr;
   auto moved = removeAt(document, from, undo, true);
   return moved && addAt(document, path, std::move(*moved), undo);
+}
+
+// Puts a removed member back where it stood: members keep their order.
+void restoreMember(json::object_t& members, std::size_t position, const std::string& name, json value) {
+  json::object_t rebuilt;
+  rebuilt.reserve(members.size() + 1);
+  std::size_t i = 0;
+  for (auto& member : members) {
+    if (i++ == position) rebuilt.emplace(name, std::move(value));
+    rebuilt.emplace(member.first, std::move(member.second));
+  }
+  if (position >= members.size()) rebuilt.emplace(name, std::move(value));
+  members = std::move(rebuilt);
 }
 
 }  // namespace
@@ -231,7 +247,8 @@ void PatchUndo::rollback(json& document) {
     json& parent = *resolve(document, step->parent, step->parent.size());
     if (parent.is_object()) {
       if (step->kind == Step::Kind::Inserted) parent.erase(step->token);
-      else parent[step->token] = std::move(step->old);
+      else if (step->kind == Step::Kind::Replaced) parent[step->token] = std::move(step->old);
+      else restoreMember(parent.get_ref<json::object_t&>(), step->position, step->token, std::move(step->old));
       continue;
     }
     auto& items = parent.get_ref<json::array_t&>();

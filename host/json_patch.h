@@ -15,7 +15,9 @@
 
 namespace host {
 
-using json = nlohmann::json;
+// Members keep their order, as in the client's own copy of the books, so
+// the document written out after changes reads like the one it keeps.
+using json = nlohmann::ordered_json;
 
 // The deepest nesting accepted in a patch or a document that is patched:
 // copying, comparing and writing out a value recurse once per level.
@@ -45,6 +47,7 @@ class PatchUndo {
     bool root = false;                // Replaced: the whole document
     std::string token;                // the member name, or the array index as digits
     json old;                         // Erased / Replaced: the value before
+    std::size_t position = 0;         // Erased from an object: where the member stood
   };
   std::vector<Step> steps_;
 };

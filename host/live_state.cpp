@@ -296,10 +296,14 @@ void load(LiveState& s, const std::string& identity) {
   }
 }
 
+void scheduleFold(LiveState& s);
+
 void refresh(LiveState& s) {
   const std::string identity = platform::fileIdentity(s.statePath()).value_or("");
   if (s.known && identity == s.identity) return;
   load(s, identity);
+  // Changes replayed at start are folded like any others.
+  if (s.hasChanges()) scheduleFold(s);
 }
 
 std::string randomGeneration() {
@@ -359,6 +363,8 @@ LiveState& stateFor(const fs::path& folder) {
   if (!slot) slot = std::make_unique<LiveState>(folder);
   return *slot;
 }
+
+void scheduleFold(LiveState& s) { registry().folder.changed(&s, s.sequence - s.baseSequence); }
 
 std::optional<std::string> foldLocked(LiveState& s, const HistoryClock& clock) {
   if (s.error || !s.hasChanges()) return std::nullopt;
@@ -515,7 +521,7 @@ PatchResult patchState(const fs::path& folder, const json& patch, std::string_vi
   s.sequence = next;
   s.journalLength = length;
   s.dumped.reset();
-  registry().folder.changed(&s, s.sequence - s.baseSequence);
+  scheduleFold(s);
   result.outcome = PatchResult::Outcome::Applied;
   result.etag = etagOf(s);
   return result;

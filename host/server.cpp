@@ -57,6 +57,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void readRequest() {
     parser_.emplace();
+    lineEnded_ = false;
     parser_->header_limit(kHeaderLimit);
     // The body reader caps bodies at the document limit itself. (An empty
     // limit would be the way to say "none", but this Boost compares it as
@@ -72,6 +73,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Most requests arrive whole in one read: their header is parsed at once,
   // without arming the deadline timer at all.
   void parseHeader() {
+    // The parser takes the request line out of the buffer once it is whole,
+    // so whether it ended is noted while it is still there to see.
+    if (!lineEnded_) {
+      const auto data = buffer_.data();
+      lineEnded_ = std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n") !=
+                   std::string_view::npos;
+    }
     beast::error_code ec;
     try {
       buffer_.consume(parser_->put(buffer_.data(), ec));
@@ -100,18 +108,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             });
   }
 
-  // Whether the request line alone fills the header limit.
-  bool targetTooLong() const {
-    const auto data = buffer_.data();
-    const std::string_view held(static_cast<const char*>(data.data()), data.size());
-    return held.substr(0, kHeaderLimit).find("\r\n") == std::string_view::npos;
-  }
-
   void onHeader(beast::error_code ec) {
     if (ec) {
       if (ec == http::error::header_limit)
-        return refuse(targetTooLong() ? http::status::uri_too_long
-                                      : http::status::request_header_fields_too_large);
+        // The request line alone filled the limit only if it never ended.
+        return refuse(lineEnded_ ? http::status::request_header_fields_too_large
+                                 : http::status::uri_too_long);
       return refuse(http::status::bad_request);
     }
     stream_.expires_never();
@@ -306,6 +308,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool first_ = true;
   bool mustClose_ = false;
   bool deadlineArmed_ = false;
+  bool lineEnded_ = false;  // the current request's line has been seen whole
   std::array<char, 16384> drainBuffer_;
   std::string head_;
 };

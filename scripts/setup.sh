@@ -10,6 +10,7 @@ what=${1:-test}
 run_pkgs=(cmake g++ make libboost-dev nlohmann-json3-dev)
 test_pkgs=(
   googletest libgtest-dev
+  clang libfuzzer-14-dev
   g++-mingw-w64-x86-64-posix wine64
   chromium fonts-noto-core fonts-noto-color-emoji
   nginx-light wrk xdg-utils iproute2

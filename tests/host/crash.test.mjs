@@ -1,6 +1,7 @@
 // Crash safety of the stored state document: the real host binary is killed
 // with SIGKILL at random moments while several clients post different state
-// documents at once. After every kill state.json must be one whole document
+// documents at once (and, in the second test, send changes and whole
+// documents at once). After every kill state.json must be one whole document
 // that was sent (never cut short, never two bodies mixed), every earlier
 // version kept in the history folder is likewise one whole document that was
 // sent, and once the host runs again no temporary file of an interrupted
@@ -14,6 +15,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { isDeepStrictEqual } from 'node:util';
 import { HOST_BIN, assertHostPortFree, listensOn, tempDir } from '../e2e/harness.mjs';
 
 const PORT = 28741;
@@ -76,10 +78,10 @@ function getState() {
   });
 }
 
-function startHost(root) {
+function startHost(root, env = {}) {
   const child = spawn(HOST_BIN, ['--run'], {
     cwd: root,
-    env: { HOME: root, LOCALAPPDATA: root, PATH: path.join(root, 'bin') },
+    env: { HOME: root, LOCALAPPDATA: root, PATH: path.join(root, 'bin'), ...env },
     stdio: 'ignore',
   });
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
@@ -189,4 +191,138 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
   assert.ok(acknowledged > 0, 'no write succeeded, so nothing was tested');
   assert.ok(kept > 1, 'no earlier versions were kept, so history was not tested');
   assert.ok(killedMidWrite > 0, 'no kill came during a write');
+});
+
+// One request on its own connection: status, ETag and body; status 0 when
+// the host was killed under it.
+function send(method, body, headers) {
+  return new Promise((resolve) => {
+    const req = http.request(
+      { host: '127.0.0.1', port: PORT, method, path: '/api/state', agent: false, headers: { ...headers, 'Content-Length': body.length } },
+      (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('end', () => resolve({ status: res.statusCode, etag: res.headers.etag, body: Buffer.concat(chunks) }));
+        res.on('error', () => resolve({ status: 0 }));
+      },
+    );
+    req.on('error', () => resolve({ status: 0 }));
+    req.end(body);
+  });
+}
+
+function getWithTag() {
+  return new Promise((resolve, reject) => {
+    const req = http.get({ host: '127.0.0.1', port: PORT, path: '/api/state', agent: false }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, etag: res.headers.etag, body: Buffer.concat(chunks).toString() }));
+      res.on('error', reject);
+    });
+    req.on('error', reject);
+  });
+}
+
+// Every write names the revision it was made on, so the acknowledged writes
+// form one chain of revisions. After a kill the books must be those of the
+// chain's last write, or of a write still unanswered on top of it (applied
+// and durable, its reply lost with the host), with the revision the host
+// gave them.
+test('changes and whole saves survive SIGKILL at any moment', { timeout: 90_000 }, async (t) => {
+  assert.ok(fs.existsSync(HOST_BIN), `the native build is missing: ${HOST_BIN}`);
+  await assertHostPortFree();
+  const root = tempDir('sawmill-crash-patch-');
+  fs.mkdirSync(path.join(root, 'bin'));
+  const dataDir = path.join(root, 'Quillvane', 'VadIdev');
+  // Folds often, so that kills also come during folds.
+  const env = { SAWMILL_FOLD_IDLE_MS: '40', SAWMILL_FOLD_ENTRIES: '15' };
+  let host;
+  t.after(async () => {
+    if (host && host.child.exitCode === null && host.child.signalCode === null) host.child.kill('SIGKILL');
+    if (host) await host.exited;
+    fs.rmSync(root, { recursive: true, force: true });
+  });
+  const wholeDocument = (mark) => ({ mark, count: 0, log: [], pad: 'কাঠ'.repeat(randomInt(10, 60_000)) });
+
+  let current = { etag: '"0"', doc: null };
+  let patches = 0, posts = 0, unanswered = 0, folds = 0;
+  const started = Date.now();
+  let round = 0;
+  for (; round < MAX_ROUNDS && Date.now() - started < 30_000; round++) {
+    host = startHost(root, env);
+    const first = await untilServing(host);
+    assert.equal(first.status, 200, `round ${round}: the books do not read after the kill: ${first.body}`);
+    const read = await getWithTag();
+    assert.deepEqual(JSON.parse(read.body), current.doc, `round ${round}: the books are not those of the last acknowledged write`);
+    if (current.doc !== null) assert.equal(read.etag, current.etag, `round ${round}: the revision changed over the restart`);
+    current = { etag: read.etag, doc: JSON.parse(read.body) };
+
+    const acks = new Map(); // revision written on -> { etag, doc }
+    const pending = new Set(); // writes unanswered: { from, doc }
+    let stop = false;
+    const writer = async (w) => {
+      let seen = { ...current };
+      for (let n = 0; !stop; n++) {
+        let body, headers, doc;
+        if (seen.doc === null || (w === 0 && Math.random() < 0.3)) {
+          doc = wholeDocument(`r${round}w${w}n${n}`);
+          body = Buffer.from(JSON.stringify(doc));
+          headers = { 'Content-Type': 'application/json', 'If-Match': seen.etag };
+        } else {
+          doc = structuredClone(seen.doc);
+          const ops = [{ op: 'add', path: '/log/-', value: { w, n, round } }, { op: 'replace', path: '/count', value: doc.count + 1 }];
+          doc.log.push({ w, n, round });
+          doc.count += 1;
+          if (doc.log.length > 30) {
+            ops.push({ op: 'remove', path: '/log/0' });
+            doc.log.shift();
+          }
+          body = Buffer.from(JSON.stringify(ops));
+          headers = { 'Content-Type': 'application/json-patch+json', 'If-Match': seen.etag };
+        }
+        const write = { from: seen.etag, doc };
+        pending.add(write);
+        const reply = await send(headers['Content-Type'] === 'application/json' ? 'POST' : 'PATCH', body, headers);
+        if (reply.status === 0) break; // killed: the write stays unanswered
+        pending.delete(write);
+        if (reply.status === 200) {
+          acks.set(write.from, { etag: reply.etag, doc });
+          seen = { etag: reply.etag, doc };
+          if (headers['Content-Type'] === 'application/json') posts++;
+          else patches++;
+        } else {
+          assert.equal(reply.status, 412, `round ${round}: a write was answered ${reply.status}: ${reply.body}`);
+          const fresh = await getWithTag().catch(() => null);
+          if (!fresh) break;
+          seen = { etag: fresh.etag, doc: JSON.parse(fresh.body) };
+        }
+      }
+    };
+    const writers = Array.from({ length: WRITERS }, (_, w) => writer(w));
+    await sleep(randomInt(30, 900));
+    host.child.kill('SIGKILL');
+    await host.exited;
+    stop = true;
+    await Promise.all(writers);
+    unanswered += pending.size;
+    if (fs.existsSync(path.join(dataDir, 'history'))) folds = Math.max(folds, fs.readdirSync(path.join(dataDir, 'history')).length);
+
+    // Follow the chain from the revision the round began with.
+    while (acks.has(current.etag)) current = acks.get(current.etag);
+    // A write still unanswered on top of it may have become durable.
+    host = startHost(root, env);
+    const after = await untilServing(host);
+    assert.equal(after.status, 200, `round ${round}: the books do not read after the kill: ${after.body}`);
+    const restarted = await getWithTag();
+    const candidates = [current, ...[...pending].filter((p) => p.from === current.etag).map((p) => ({ etag: null, doc: p.doc }))];
+    const match = candidates.find((c) => isDeepStrictEqual(c.doc, JSON.parse(restarted.body)));
+    assert.ok(match, `round ${round}: the books after the kill are neither those of the last acknowledged write nor of one unanswered on top of it`);
+    if (match.etag) assert.equal(restarted.etag, match.etag, `round ${round}: the revision changed over the restart`);
+    current = { etag: restarted.etag, doc: JSON.parse(restarted.body) };
+    host.child.kill('SIGKILL');
+    await host.exited;
+  }
+  t.diagnostic(`${round} rounds, ${patches} changes and ${posts} whole saves acknowledged, ${unanswered} writes unanswered at a kill, ${folds} earlier versions at most`);
+  assert.ok(patches > 0 && posts > 0, 'no change or no whole save succeeded, so nothing was tested');
+  assert.ok(folds > 0, 'no fold or whole save kept a version');
 });

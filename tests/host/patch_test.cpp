@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace http = host::http;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -254,7 +254,7 @@ TEST_F(StatePatches, RepliesAndRefusalsThatChangeNothing) {
   const std::string next = etagOf(applied);
   EXPECT_NE(next, current);
   EXPECT_EQ(etag(), next);
-  EXPECT_EQ(body(), R"({"customers":{"c1":{"due":12}},"sales":[{"id":"s1","qty":2},{"id":"s2","qty":1}]})");
+  EXPECT_EQ(body(), R"({"sales":[{"id":"s1","qty":2},{"id":"s2","qty":1}],"customers":{"c1":{"due":12}}})");
   EXPECT_EQ(patch(good, current).result_int(), 412u);
   EXPECT_EQ(send(http::verb::get, "", {{"If-None-Match", next}}).result_int(), 304u);
   EXPECT_EQ(send(http::verb::get, "", {{"If-None-Match", current}}).result_int(), 200u);

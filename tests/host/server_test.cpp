@@ -287,6 +287,8 @@ TEST_F(ServerTest, MalformedFramingIsAnsweredAndEndsTheConnection) {
       {"header block too long", "GET / HTTP/1.1\r\nHost: " + host() + "\r\n" +
            [] { std::string h; for (int i = 0; i < 300; ++i) h += "X-" + std::to_string(i) + ": " + std::string(4000, 'v') + "\r\n"; return h; }() +
            "\r\n", 431},
+      {"header value past the header limit", "GET /app.html HTTP/1.1\r\nHost: " + host() + "\r\nCookie: " +
+           std::string(2u << 20, 'c') + "\r\n\r\n", 431, "431 Request Header Fields Too Large\n"},
       {"target too long", "GET /" + std::string(70000, '.') + "/app.html HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
        414, "414 URI Too Long\n"},
       {"target past the header limit", "GET /" + std::string(1100000, 'a') + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
@@ -331,6 +333,17 @@ TEST_F(ServerTest, BodyIsReadUpToSixtyFourMebibytesOnly) {
   std::string array = "[\"" + std::string(limit, 'b') + "\"]";
   EXPECT_EQ(post("/api/state", array).body, "invalid json\n");
   EXPECT_EQ(fs::file_size(dataDir_ / "state.json"), limit);
+
+  // A change past the limit is refused as too large, and nothing changes.
+  const std::string tag = exchange(request("GET", "/api/state"))["etag"];
+  const std::string patch = R"([{"op":"add","path":"/x","value":")" + std::string(limit, 'p') + "\"}]";
+  const Answer refused = exchange(request(
+      "PATCH", "/api/state", {{"Content-Type", "application/json-patch+json"}, {"If-Match", tag}}, patch));
+  EXPECT_EQ(refused.status, 413);
+  EXPECT_EQ(refused.body, "patch too large\n");
+  EXPECT_EQ(refused["connection"], "close");
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.journal"));
+  EXPECT_EQ(exchange(request("GET", "/api/state"))["etag"], tag);
 }
 
 }  // namespace

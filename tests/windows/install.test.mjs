@@ -333,4 +333,40 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     const after = await request('GET', '/api/state');
     assert.ok(after.body.equals(before.body), 'the state document changed');
   });
+  it('a change to the books applies, survives a restart, and is folded into state.json', { timeout: 120_000 }, async () => {
+    const stateFile = path.join(dataDir, 'state.json');
+    const journal = path.join(dataDir, 'state.journal');
+    const before = await request('GET', '/api/state');
+    const stored = fs.readFileSync(stateFile);
+    const patch = Buffer.from(JSON.stringify([{ op: 'add', path: '/settings/owner', value: 'রহিম' }]));
+    const changed = await request('PATCH', '/api/state', patch, {
+      'Content-Type': 'application/json-patch+json',
+      'If-Match': before.headers.etag,
+    });
+    assert.equal(changed.status, 200, changed.body.toString());
+    assert.notEqual(changed.headers.etag, before.headers.etag);
+    const expected = JSON.parse(before.body);
+    expected.settings.owner = 'রহিম';
+    assert.ok(fs.existsSync(journal), 'the change was not written to the journal');
+
+    // Killed at once, before any fold: the journal alone carries the change.
+    for (const p of processesOf(prefix, `${winDataDir}\\TOVIN-SAWMILL.exe --run`)) process.kill(p.pid, 'SIGKILL');
+    await waitFor('the host to stop', () => processesOf(prefix, `${winDataDir}\\TOVIN-SAWMILL.exe --run`).length === 0, 30_000);
+    assert.ok(fs.readFileSync(stateFile).equals(stored), 'state.json was rewritten on the change\'s path');
+    wine([`${winDataDir}\\TOVIN-SAWMILL.exe`, '--run'], dataDir);
+    const after = await waitFor('the restarted host to serve the books', () => request('GET', '/api/state').catch(() => null), 60_000);
+    assert.equal(after.status, 200, after.body.toString());
+    assert.deepEqual(JSON.parse(after.body), expected);
+    assert.equal(after.headers.etag, changed.headers.etag, 'the revision changed over the restart');
+
+    // A few quiet seconds later the fold has replaced state.json.
+    await waitFor('the fold into state.json', () => {
+      const text = fs.readFileSync(stateFile, 'utf8');
+      return text.includes('রহিম') && JSON.stringify(JSON.parse(text)) === JSON.stringify(expected);
+    }, 30_000);
+    assert.equal(fs.readFileSync(journal, 'utf8').split('\n').filter(Boolean).length, 1, 'the journal still holds changes after the fold');
+    const folded = await request('GET', '/api/state');
+    assert.equal(folded.headers.etag, changed.headers.etag, 'the fold changed the revision');
+    assert.deepEqual(JSON.parse(folded.body), expected);
+  });
 });

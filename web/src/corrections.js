@@ -180,15 +180,19 @@ function deleteEntry(key, id) {
   return del(key, id, "এই তথ্য মুছবেন?\n" + kind.label(record) + rest);
 }
 
-// The buttons of a correctable record: edit (when it has an edit attribute),
-// cancel and delete; a cancelled record shows the mark and delete alone.
+// The buttons of a correctable record: `lead` (markup put first, such as the
+// print button), edit (when it has an edit attribute), cancel and delete; a
+// cancelled record shows the mark and delete alone. They wrap onto two lines
+// rather than widen their table.
 function correctionButtons(record, attrs) {
-  if (isCancelled(record)) {
-    return html`${tag("বাতিল", "warn cancel-mark")}${attrs.del ? html` ${rowButton("danger", attrs.del, record.id, "মুছুন")}` : ""}`;
-  }
-  return html`${attrs.edit ? html`${rowButton("secondary", attrs.edit, record.id, "সম্পাদনা")} ` : ""}${rowButton("secondary", attrs.cancel, record.id, "বাতিল")}${
-    attrs.del ? html` ${rowButton("danger", attrs.del, record.id, "মুছুন")}` : ""
-  }`;
+  const del = attrs.del ? html` ${rowButton("danger", attrs.del, record.id, "মুছুন")}` : "";
+  if (isCancelled(record)) return html`<span class="rowactions">${tag("বাতিল", "warn cancel-mark")}${del}</span>`;
+  return html`<span class="rowactions">${attrs.lead ? html`${attrs.lead} ` : ""}${attrs.edit ? html`${rowButton("secondary", attrs.edit, record.id, "সম্পাদনা")} ` : ""}${rowButton(
+    "secondary",
+    attrs.cancel,
+    record.id,
+    "বাতিল"
+  )}${del}</span>`;
 }
 
 // A table row's class: struck through when the record is cancelled.

@@ -274,7 +274,7 @@ function renderSales(c) {
       ["দর", (s) => money(s.rate), "num"],
       ["মোট", (s) => html`<b>${money(s.total)}</b>`, "num"],
       ["বাকি", (s) => money(s.due), "num"],
-      ["অ্যাকশন", (s) => html`${isCancelled(s) ? "" : html`${rowButton("secondary", "data-print", s.id, "প্রিন্ট")} `}${correctionButtons(s, { edit: "data-edit-s", cancel: "data-cancel-s", del: "data-del-s" })}`, "act"],
+      ["অ্যাকশন", (s) => correctionButtons(s, { lead: rowButton("secondary", "data-print", s.id, "প্রিন্ট"), edit: "data-edit-s", cancel: "data-cancel-s", del: "data-del-s" }), "act"],
     ],
     rowClass: cancelledRowClass,
   });
