@@ -56,9 +56,20 @@ const DRAWS = [
   ['expenses page', 'openPage("expenses")'],
   ['expense dialog (edit)', 'expenseForm(state.expenses[0].id)'],
   ['reports page', 'openPage("reports")'],
+  // The search box, the summary line and the count of a list searched for a
+  // hostile name, and printed with every chosen row.
+  ['sales page searched for a hostile name', `openPage("sales"); ${typeSearch('state.sales[0].customer')}`],
+  ['workers page searched for a hostile phone', `openPage("workers"); ${typeSearch('state.workers[0].phone')}`],
+  ['payments page searched and printed', `openPage("payments"); ${typeSearch('state.payments[0].note')}; printChosenRows(); afterPrintingRows()`],
+  ['list tools and summary from the builder', `drawList(document.getElementById("content"), "expenses", state.expenses, { columns: [[state.expenses[0].title, (e) => e.category, "num"]] }); ${typeSearch('state.expenses[0].title')}`],
   ['reports page: a custom period of hostile days, a month tapped', `reportChoice = { period: "custom", from: state.sales[0].date, to: state.sales[0].date }; openPage("reports"); showChartMonth(3); reportChoice = { period: "all", from: "", to: "" }`],
   ['settings page', 'openPage("settings")'],
 ];
+
+// Code that types a text into the list's search box as the owner would.
+function typeSearch(text) {
+  return `(() => { const box = document.getElementById("listSearch"); box.value = ${text}; box.dispatchEvent(new Event("input", { bubbles: true })); })()`;
+}
 
 // Every string of the document, ids and settings included, becomes the attack.
 const POISON = `(() => {

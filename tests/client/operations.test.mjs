@@ -253,7 +253,9 @@ describe('pages', () => {
       'প্রস্তুত কাঠ গুদাম',
     ]);
     assert.deepEqual([...first.querySelectorAll('button')].map((b) => b.getAttribute('data-edit-p') ?? b.getAttribute('data-del-p')), ['w1', 'w1']);
-    assert.equal(draw('state.products = []', 'products').innerHTML, '<div class="cards-list"></div>');
+    const none = draw('state.products = []', 'products');
+    assert.equal(none.querySelector('.cards-list').innerHTML, '');
+    assert.equal(none.querySelector('#listCount').textContent, '০টির মধ্যে ০টি দেখানো হচ্ছে');
   });
 
   test('log purchases: cards; an empty vehicle ends the due line with the separator', () => {

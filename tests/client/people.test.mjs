@@ -184,7 +184,7 @@ describe('pages', () => {
         ['+ শ্রমিক যোগ', 'primary', 'addWorker'],
         ['+ মজুরি এন্ট্রি', 'secondary', 'addWage'],
       ]);
-      const [workers, wages] = doc.querySelectorAll('#content .grid.g2 > .tablewrap table');
+      const [workers, wages] = doc.querySelectorAll('#content .listbody > .tablewrap table');
       assert.deepEqual(texts(workers, 'th'), ['শ্রমিক', 'কাজ', 'মজুরি', 'বাকি', 'অবস্থা', 'অ্যাকশন']);
       assert.deepEqual(rows(workers)[0].slice(0, 5), ['রফিক মিয়া01713982465', 'স মেশিন অপারেটর', '৯০০ ৳ / দৈনিক', '১,৮০০ ৳', 'কর্মরত']);
       assert.equal(workers.querySelector('td b').textContent, 'রফিক মিয়া');

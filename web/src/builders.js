@@ -1,19 +1,31 @@
 // The pieces every page is built from. Each returns Markup made through the
 // `html` template, so document values inside them are always escaped.
 
-// A record table in its frame: `columns` is a list of [header, cell], where
-// cell(row, index) gives the cell's value (text, a number or Markup). With no
-// rows the table shows its header row alone. `rowClass(row)`, when given,
-// gives a row's class (empty for none).
+// A record table in its frame: `columns` is a list of [header, cell, kind],
+// where cell(row, index) gives the cell's value (text, a number or Markup)
+// and the optional kind is a class of the column's cells: "num" for amounts
+// and volumes (right-aligned, figures of one width), "act" for row buttons,
+// "wrap" for a text that may take two lines. With no rows the table shows its
+// header row alone. `rowClass(row)`, when given, gives a row's class (empty
+// for none).
 function recordTable(columns, rows, rowClass = null) {
+  return html`<div class="tablewrap"><table>${tableHead(columns)}<tbody>${tableRows(columns, rows, 0, rowClass)}</tbody></table></div>`;
+}
+
+function columnClass(kind) {
+  return kind ? html` class="${kind}"` : "";
+}
+
+function tableHead(columns) {
+  return html`<thead><tr>${columns.map(([head, , kind]) => html`<th${columnClass(kind)}>${head}</th>`)}</tr></thead>`;
+}
+
+// The rows alone; `first` is the index of the first row in the whole list,
+// for rows added under those already drawn.
+function tableRows(columns, rows, first = 0, rowClass = null) {
   const list = Array.isArray(rows) ? rows : [];
-  const cls = (row) => {
-    const c = rowClass ? rowClass(row) : "";
-    return c ? html` class="${c}"` : "";
-  };
-  return html`<div class="tablewrap"><table><thead><tr>${columns.map(([head]) => html`<th>${head}</th>`)}</tr></thead><tbody>${list.map(
-    (row, i) => html`<tr${cls(row)}>${columns.map(([, cell]) => html`<td>${cell(row, i)}</td>`)}</tr>`
-  )}</tbody></table></div>`;
+  const cls = (row) => columnClass(rowClass ? rowClass(row) : "");
+  return html`${list.map((row, i) => html`<tr${cls(row)}>${columns.map(([, cell, kind]) => html`<td${columnClass(kind)}>${cell(row, first + i)}</td>`)}</tr>`)}`;
 }
 
 // A grid of record cards; an empty list leaves the grid empty.

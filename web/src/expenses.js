@@ -23,17 +23,16 @@ function applyExpense(doc, values, id) {
 
 function renderExpenses(c) {
   setActions(html`<button class="primary" id="addExpense">+ খরচ যোগ</button>`);
-  c.innerHTML = recordTable(
-    [
+  drawList(c, "expenses", state.expenses, {
+    columns: [
       ["তারিখ", (e) => fmtDate(e.date)],
       ["ক্যাটাগরি", (e) => e.category],
-      ["বিবরণ", (e) => e.title],
-      ["পরিমাণ", (e) => html`<b>${money(e.amount)}</b>`],
-      ["নোট", (e) => e.note],
-      ["অ্যাকশন", (e) => rowButtons("data-edit-e", "data-del-e", e.id)],
+      ["বিবরণ", (e) => e.title, "wrap"],
+      ["পরিমাণ", (e) => html`<b>${money(e.amount)}</b>`, "num"],
+      ["নোট", (e) => e.note, "wrap"],
+      ["অ্যাকশন", (e) => rowButtons("data-edit-e", "data-del-e", e.id), "act"],
     ],
-    state.expenses,
-  );
+  });
 }
 
 function expenseForm(id) {

@@ -45,18 +45,27 @@ async function versionCountsOf(id) {
   return versionCountCache.get(id);
 }
 
-function versionsMarkup(versions) {
-  if (!versions.length) return html`<div class="empty">এখনো কোনো আগের সংস্করণ নেই</div>`;
-  return recordTable(
-    [
+// A version's count as its cell shows it: "…" until it is read.
+function versionCountText(id, key) {
+  const counts = versionCountCache.get(id);
+  return counts ? counts[key].toLocaleString("bn-BD") + "টি" : "…";
+}
+
+// The list of versions, drawn a page at a time like every long list.
+function drawVersions(box, versions) {
+  if (!versions.length) {
+    box.innerHTML = String(html`<div class="empty">এখনো কোনো আগের সংস্করণ নেই</div>`);
+    return;
+  }
+  drawList(box, "versions", versions, {
+    columns: [
       ["সময়", (v) => versionTime(v.time)],
       ["আকার", (v) => versionSize(v.size)],
-      ["বিক্রয়", (v) => html`<span data-version-sales="${v.id}">…</span>`],
-      ["লগ ক্রয়", (v) => html`<span data-version-logs="${v.id}">…</span>`],
+      ["বিক্রয়", (v) => html`<span data-version-sales="${v.id}">${versionCountText(v.id, "sales")}</span>`],
+      ["লগ ক্রয়", (v) => html`<span data-version-logs="${v.id}">${versionCountText(v.id, "logs")}</span>`],
       ["", (v) => rowButton("secondary", "data-restore-version", v.id, "ফিরিয়ে আনুন")],
     ],
-    versions
-  );
+  });
 }
 
 // The section of the settings page; its list is filled once the host answers.
@@ -78,7 +87,7 @@ async function loadVersionList() {
   }
   // The page may have been left or drawn again meanwhile.
   if ($("#versionList") !== box) return;
-  box.innerHTML = String(versionsMarkup(versions));
+  drawVersions(box, versions);
   for (const v of versions) {
     let counts = null;
     try {

@@ -72,7 +72,7 @@ function logCard(l) {
 
 function renderLogs(c) {
   setActions(html`<button class="primary" id="addLog">+ গাছ/লগ ক্রয়</button>`);
-  c.innerHTML = cardGrid(state.logs, logCard);
+  drawList(c, "logs", state.logs, { card: logCard });
 }
 
 function logForm(id) {

@@ -12,6 +12,7 @@ bindRegistration();
 bindLogin();
 bindLogout();
 bindShellControls();
+bindListPrinting();
 startClock();
 // Kept so that anything needing a finished start-up can wait for it.
 const startup = init();

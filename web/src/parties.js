@@ -81,31 +81,29 @@ function supplierForm(id) {
 
 function renderCustomers(c) {
   setActions(html`<button class="primary" id="addCustomer">+ গ্রাহক যোগ</button><button class="secondary" id="printAllStatements">সব বাকির বিবরণী প্রিন্ট</button>`);
-  c.innerHTML = recordTable(
-    [
-      ["নাম", (r) => html`<b>${r.name}</b>`],
+  drawList(c, "customers", state.customers, {
+    columns: [
+      ["নাম", (r) => html`<b>${r.name}</b>`, "wrap"],
       ["ফোন", (r) => r.phone],
-      ["ধরন", (r) => r.type],
-      ["মোট ক্রয়", (r) => money(r.totalBuy)],
-      ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
+      ["ধরন", (r) => r.type, "wrap"],
+      ["মোট ক্রয়", (r) => money(r.totalBuy), "num"],
+      ["বাকি", (r) => html`<b>${money(r.due)}</b>`, "num"],
       ["শেষ ক্রয়", (r) => fmtDate(r.lastBuy)],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-c", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-c", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`, "act"],
     ],
-    state.customers
-  );
+  });
 }
 
 function renderSuppliers(c) {
   setActions(html`<button class="primary" id="addSupplier">+ সাপ্লায়ার যোগ</button>`);
-  c.innerHTML = recordTable(
-    [
-      ["নাম", (r) => html`<b>${r.name}</b>`],
+  drawList(c, "suppliers", state.suppliers, {
+    columns: [
+      ["নাম", (r) => html`<b>${r.name}</b>`, "wrap"],
       ["ফোন", (r) => r.phone],
-      ["ঠিকানা", (r) => r.address],
-      ["মোট লগ ক্রয়", (r) => money(r.totalPurchase)],
-      ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-sp", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`],
+      ["ঠিকানা", (r) => r.address, "wrap"],
+      ["মোট লগ ক্রয়", (r) => money(r.totalPurchase), "num"],
+      ["বাকি", (r) => html`<b>${money(r.due)}</b>`, "num"],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-sp", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`, "act"],
     ],
-    state.suppliers
-  );
+  });
 }

@@ -119,18 +119,16 @@ function paymentTotalsMarkup(payments) {
 }
 
 function renderPayments(c) {
-  c.innerHTML = recordTable(
-    [
+  drawList(c, "payments", state.payments, {
+    head: () => html`${paymentTotalsMarkup(state.payments)}${dueRemindersSection()}`,
+    columns: [
       ["তারিখ", (p) => fmtDate(p.date)],
       ["ধরন", (p) => paymentKind(p.type).ledger],
-      ["পার্টি", (p) => p.party],
-      ["পরিমাণ", (p) => html`<b>${money(p.amount)}</b>`],
-      ["নোট", (p) => p.note],
-      ["অ্যাকশন", (p) => correctionButtons(p, { edit: "data-edit-pay", cancel: "data-cancel-pay" })],
+      ["পার্টি", (p) => p.party, "wrap"],
+      ["পরিমাণ", (p) => html`<b>${money(p.amount)}</b>`, "num"],
+      ["নোট", (p) => p.note, "wrap"],
+      ["অ্যাকশন", (p) => correctionButtons(p, { edit: "data-edit-pay", cancel: "data-cancel-pay" }), "act"],
     ],
-    state.payments,
-    cancelledRowClass
-  );
-  c.insertAdjacentHTML("afterbegin", String(dueRemindersSection()));
-  c.insertAdjacentHTML("afterbegin", String(paymentTotalsMarkup(state.payments)));
+    rowClass: cancelledRowClass,
+  });
 }

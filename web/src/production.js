@@ -62,22 +62,21 @@ function applyBatch(doc, values, id) {
 
 function renderProduction(c) {
   setActions(html`<button class="primary" id="addProd">+ নতুন চেরাই ব্যাচ</button>`);
-  c.innerHTML = recordTable(
-    [
+  drawList(c, "production", state.production, {
+    columns: [
       ["ব্যাচ", (b) => html`<b>${b.batch}</b>`],
       ["তারিখ", (b) => fmtDate(b.date)],
       ["কাঠ", (b) => b.wood],
-      ["ইনপুট", (b) => cft(b.inputCft)],
-      ["আউটপুট", (b) => cft(b.outputCft)],
-      ["বর্জ্য/করাত", (b) => cft(b.wasteCft)],
-      ["পণ্য", (b) => b.product],
-      ["পিস", (b) => pcs(b.pieces)],
-      ["শ্রমিক", (b) => b.worker],
-      ["অ্যাকশন", (b) => correctionButtons(b, { edit: "data-edit-pr", cancel: "data-cancel-pr", del: "data-del-pr" })],
+      ["ইনপুট", (b) => cft(b.inputCft), "num"],
+      ["আউটপুট", (b) => cft(b.outputCft), "num"],
+      ["বর্জ্য/করাত", (b) => cft(b.wasteCft), "num"],
+      ["পণ্য", (b) => b.product, "wrap"],
+      ["পিস", (b) => pcs(b.pieces), "num"],
+      ["শ্রমিক", (b) => b.worker, "wrap"],
+      ["অ্যাকশন", (b) => correctionButtons(b, { edit: "data-edit-pr", cancel: "data-cancel-pr", del: "data-del-pr" }), "act"],
     ],
-    state.production,
-    cancelledRowClass
-  );
+    rowClass: cancelledRowClass,
+  });
 }
 
 function productionForm(id) {

@@ -263,22 +263,21 @@ function saleForm(id) {
 
 function renderSales(c) {
   setActions(html`<button class="primary" id="addSale">+ নতুন বিক্রয়</button>`);
-  c.innerHTML = recordTable(
-    [
+  drawList(c, "sales", state.sales, {
+    columns: [
       ["চালান", (s) => html`<b>${s.invoice}</b>`],
       ["তারিখ", (s) => fmtDate(s.date)],
-      ["ক্রেতা", (s) => s.customer],
-      ["কাঠ", (s) => s.product],
-      ["পিস", (s) => pcs(s.pieces)],
-      ["ঘনফুট", (s) => cft(s.cft)],
-      ["দর", (s) => money(s.rate)],
-      ["মোট", (s) => html`<b>${money(s.total)}</b>`],
-      ["বাকি", (s) => money(s.due)],
-      ["অ্যাকশন", (s) => correctionButtons(s, { lead: rowButton("secondary", "data-print", s.id, "প্রিন্ট"), edit: "data-edit-s", cancel: "data-cancel-s", del: "data-del-s" })],
+      ["ক্রেতা", (s) => s.customer, "wrap"],
+      ["কাঠ", (s) => s.product, "wrap"],
+      ["পিস", (s) => pcs(s.pieces), "num"],
+      ["ঘনফুট", (s) => cft(s.cft), "num"],
+      ["দর", (s) => money(s.rate), "num"],
+      ["মোট", (s) => html`<b>${money(s.total)}</b>`, "num"],
+      ["বাকি", (s) => money(s.due), "num"],
+      ["অ্যাকশন", (s) => correctionButtons(s, { lead: rowButton("secondary", "data-print", s.id, "প্রিন্ট"), edit: "data-edit-s", cancel: "data-cancel-s", del: "data-del-s" }), "act"],
     ],
-    state.sales,
-    cancelledRowClass
-  );
+    rowClass: cancelledRowClass,
+  });
 }
 
 // The invoice window's own style sheet: it is a separate document and does not

@@ -150,7 +150,7 @@ function stockCard(p, threshold) {
 function renderProducts(c) {
   setActions(html`<button class="primary" id="addProduct">+ প্রস্তুত কাঠ যোগ</button>`);
   const threshold = state.settings.lowStock;
-  c.innerHTML = cardGrid(state.products, (p) => stockCard(p, threshold));
+  drawList(c, "products", state.products, { card: (p) => stockCard(p, threshold) });
 }
 
 function productForm(id) {

@@ -96,31 +96,34 @@ function editWage(doc, id, values) {
 
 function renderWorkers(c) {
   setActions(html`<button class="primary" id="addWorker">+ শ্রমিক যোগ</button><button class="secondary" id="addWage">+ মজুরি এন্ট্রি</button>`);
-  const workers = recordTable(
-    [
-      ["শ্রমিক", (w) => html`<b>${w.name}</b><br><span class="small">${w.phone}</span>`],
-      ["কাজ", (w) => w.role],
-      ["মজুরি", (w) => html`${money(w.rate)} / ${w.wageType}`],
-      ["বাকি", (w) => money(w.due)],
-      ["অবস্থা", (w) => w.status],
-      ["অ্যাকশন", (w) => html`${num(w.due) > 0 ? html`${rowButton("primary", "data-pay-w", w.id, "মজুরি পরিশোধ")} ` : ""}${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`],
-    ],
-    state.workers,
-  );
-  const wages = recordTable(
-    [
+  // The workers are few: the search narrows them and all that match are
+  // drawn, above the wage lines, which grow with time.
+  const workers = (choice) =>
+    recordTable(
+      [
+        ["শ্রমিক", (w) => html`<b>${w.name}</b><br><span class="small">${w.phone}</span>`, "wrap"],
+        ["কাজ", (w) => w.role, "wrap"],
+        ["মজুরি", (w) => html`${money(w.rate)} / ${w.wageType}`, "num"],
+        ["বাকি", (w) => money(w.due), "num"],
+        ["অবস্থা", (w) => w.status],
+        ["অ্যাকশন", (w) => html`${num(w.due) > 0 ? html`${rowButton("primary", "data-pay-w", w.id, "মজুরি পরিশোধ")} ` : ""}${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`, "act"],
+      ],
+      selectRows("workers", state.workers, { q: choice.q }, today()),
+    );
+  drawList(c, "wages", state.wages, {
+    lead: workers,
+    title: "মজুরি",
+    columns: [
       ["তারিখ", (g) => fmtDate(g.date)],
-      ["শ্রমিক", (g) => g.worker],
-      ["দিন/ইউনিট", (g) => g.days],
-      ["মজুরি", (g) => money(g.amount)],
-      ["পরিশোধ", (g) => money(g.paid)],
-      ["বাকি", (g) => html`<b>${money(g.due)}</b>`],
-      ["অ্যাকশন", (g) => correctionButtons(g, { edit: "data-edit-wg", cancel: "data-cancel-wg" })],
+      ["শ্রমিক", (g) => g.worker, "wrap"],
+      ["দিন/ইউনিট", (g) => g.days, "num"],
+      ["মজুরি", (g) => money(g.amount), "num"],
+      ["পরিশোধ", (g) => money(g.paid), "num"],
+      ["বাকি", (g) => html`<b>${money(g.due)}</b>`, "num"],
+      ["অ্যাকশন", (g) => correctionButtons(g, { edit: "data-edit-wg", cancel: "data-cancel-wg" }), "act"],
     ],
-    state.wages,
-    cancelledRowClass,
-  );
-  c.innerHTML = html`<div class="grid g2">${workers}${wages}</div>`;
+    rowClass: cancelledRowClass,
+  });
 }
 
 function workerForm(id) {

@@ -1,0 +1,145 @@
+// What the screen costs as the books grow: one month, one year and ten years
+// of a busy mill (bench/books.mjs) in Chromium against the real host. For
+// each size it measures start-up to the dashboard, each page's first screen
+// (menu click to the next frame) and its element count, the redraw after
+// saving a sale and an expense, and a keystroke in the sales search; then it
+// prints each figure at ten years against one month. Goals: every figure at
+// ten years within 1.5x of one month, every first screen and redraw under
+// 150 ms at ten years. Not part of the test suite; run by hand after a
+// build, on a quiet machine:
+//   scripts/isolated.sh node bench/long_books.mjs [ROUNDS]
+//
+// Every page of the menu is measured, so a new page is in the table without
+// a change here. A figure that is not a page's first screen goes into
+// ACTIONS: a name, the page it starts on, and a function of the Playwright
+// page that returns milliseconds.
+import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
+import { openApp, signIn, waitToast } from '../tests/e2e/client-helpers.mjs';
+import { makeBooks } from './books.mjs';
+
+const ROUNDS = Number(process.argv[2] || 3);
+const SIZES = ['month', 'year', 'tenyears'];
+const ZONE = 'Asia/Dhaka';
+const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
+
+// In the page: run `what`, then wait for the frame it causes to be drawn.
+const FRAME = 'new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))';
+
+async function timed(page, code) {
+  return page.evaluate(`(async () => { const t0 = performance.now(); ${code}; await ${FRAME}; return performance.now() - t0; })()`);
+}
+
+// A dialog filled and saved as the owner does it; the time runs from the
+// press of the save button to the frame that shows the new row. The redraw
+// alone (the page drawn after the write) is measured apart.
+async function saveThrough(page, open, fill) {
+  await page.click(open);
+  await fill();
+  const ms = await page.evaluate(`(async () => {
+    const t0 = performance.now();
+    document.querySelector('#modalForm button[type="submit"]').click();
+    while (!document.querySelector('#modal').classList.contains('hidden')) await new Promise((r) => setTimeout(r, 1));
+    await ${FRAME};
+    return performance.now() - t0;
+  })()`);
+  await waitToast(page, 'সংরক্ষণ হয়েছে');
+  return ms;
+}
+
+const ACTIONS = [
+  {
+    name: 'save a sale: button to row shown',
+    page: 'sales',
+    run: (page) =>
+      saveThrough(page, '#addSale', async () => {
+        await page.fill('#modal [name="cft"]', '0.5');
+      }),
+  },
+  { name: 'redraw of the sales page after a save', page: 'sales', run: (page) => timed(page, 'drawPage()') },
+  {
+    name: 'save an expense: button to row shown',
+    page: 'expenses',
+    run: (page) =>
+      saveThrough(page, '#addExpense', async () => {
+        await page.fill('#modal [name="title"]', 'বেঞ্চ খরচ');
+        await page.fill('#modal [name="amount"]', '100');
+      }),
+  },
+  { name: 'redraw of the expenses page after a save', page: 'expenses', run: (page) => timed(page, 'drawPage()') },
+  {
+    name: 'search keystroke on sales (first)',
+    page: 'sales',
+    run: (page) => timed(page, 'const b = document.querySelector("#listSearch"); b.value = "র"; b.dispatchEvent(new Event("input", { bubbles: true }))'),
+  },
+  {
+    name: 'search keystroke on sales (next)',
+    page: 'sales',
+    run: (page) => timed(page, 'const b = document.querySelector("#listSearch"); b.value = "রহি"; b.dispatchEvent(new Event("input", { bubbles: true }))'),
+    after: (page) => page.evaluate('(() => { const b = document.querySelector("#listSearch"); b.value = ""; b.dispatchEvent(new Event("input", { bubbles: true })); })()'),
+  },
+];
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+async function measureSize(browser, size) {
+  const books = makeBooks(size, TODAY);
+  const host = await startHost({ files: { 'state.json': JSON.stringify(books) } });
+  const figures = new Map(); // name -> ms
+  const elements = new Map(); // page id -> element count
+  const put = (name, ms) => figures.set(name, [...(figures.get(name) || []), ms]);
+  try {
+    for (let r = 0; r < ROUNDS; r++) {
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: ZONE });
+      try {
+        const page = await openApp(context, host.url);
+        // From the start of navigation to the dashboard drawn from the stored books.
+        put('start-up to dashboard', await page.evaluate(`(async () => { await startup; await ${FRAME}; return performance.now(); })()`));
+        if (r === 0) await signIn(page);
+        else await page.evaluate(() => document.querySelector('#authGate').classList.add('hidden'));
+        const ids = await page.evaluate(() => PAGES.map((p) => p.id));
+        for (const id of ids) {
+          await page.evaluate(() => openPage('dashboard'));
+          put(`first screen: ${id}`, await timed(page, `document.querySelector('#sidebar [data-page="${id}"]').click()`));
+          elements.set(id, await page.evaluate(() => document.querySelectorAll('*').length));
+        }
+        for (const action of ACTIONS) {
+          await page.evaluate((id) => openPage(id), action.page);
+          put(action.name, await action.run(page));
+          if (action.after) await action.after(page);
+        }
+      } finally {
+        await context.close();
+      }
+    }
+  } finally {
+    await host.stop();
+  }
+  return { figures: new Map([...figures].map(([k, v]) => [k, median(v)])), elements };
+}
+
+const browser = await launchBrowser();
+const results = {};
+try {
+  for (const size of SIZES) {
+    results[size] = await measureSize(browser, size);
+    console.error(`${size}: done`);
+  }
+} finally {
+  await browser.close();
+}
+
+const ms = (v) => (v === undefined ? '—' : v.toFixed(0));
+const ratio = (a, b) => (a && b ? (b / a).toFixed(2) : '—');
+console.log(`Median of ${ROUNDS} rounds, ms; ratio = ten years / one month. Books end ${TODAY}.\n`);
+console.log('| figure | one month | one year | ten years | ratio |');
+console.log('|---|--:|--:|--:|--:|');
+for (const name of results.month.figures.keys()) {
+  const [m, y, t] = SIZES.map((s) => results[s].figures.get(name));
+  console.log(`| ${name} | ${ms(m)} | ${ms(y)} | ${ms(t)} | ${ratio(m, t)} |`);
+}
+console.log('\n| page: elements | one month | one year | ten years | ratio |');
+console.log('|---|--:|--:|--:|--:|');
+for (const id of results.month.elements.keys()) {
+  const [m, y, t] = SIZES.map((s) => results[s].elements.get(id));
+  console.log(`| ${id} | ${m} | ${y} | ${t} | ${ratio(m, t)} |`);
+}

@@ -1,0 +1,402 @@
+// Lists that grow with the books: a page draws its first rows and more when
+// the owner asks, so what it costs depends on the screen and not on the
+// years behind it. The search box and the period chooser narrow a list, the
+// summary line totals what they chose, and printing prints every chosen row.
+
+const LIST_PAGE_SIZE = 100;
+const LIST_MORE_TEXT = "আরও দেখুন";
+
+// The phone of a party by its name, for finding a sale or a payment by the
+// number the owner has on his phone. Built once per search, never per record.
+function phoneBook(list) {
+  const book = new Map();
+  for (const r of Array.isArray(list) ? list : []) if (r && r.name != null && !book.has(String(r.name))) book.set(String(r.name), r.phone);
+  return book;
+}
+
+const phoneOf = (book, name) => book.get(String(name == null ? "" : name));
+
+// Each list's texts to search and figures to total. `date` marks a dated
+// list (it gets the period chooser); `book` gives what `search` needs from
+// the rest of the document; `totals` gives [label, figure, format] over the
+// rows that count (cancelled ones left out by the caller).
+const LIST_KINDS = {
+  sales: {
+    noun: "বিক্রয়",
+    date: (s) => s.date,
+    book: (doc) => phoneBook(doc.customers),
+    search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, s.date],
+    totals: (rows) => [
+      ["মোট", sumRounded(rows, "total"), "money"],
+      ["পরিশোধ", sumRounded(rows, "paid"), "money"],
+      ["বাকি", sumRounded(rows, "due"), "money"],
+      ["পরিমাণ", sumRounded(rows, "cft", 3), "cft"],
+    ],
+  },
+  logs: {
+    noun: "লগ ক্রয়",
+    date: (l) => l.date,
+    book: (doc) => phoneBook(doc.suppliers),
+    search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, l.date],
+    totals: (rows) => [
+      ["মোট", sumRounded(rows, "total"), "money"],
+      ["পরিশোধ", sumRounded(rows, "paid"), "money"],
+      ["বাকি", sumRounded(rows, "due"), "money"],
+      ["পরিমাণ", sumRounded(rows, "cft", 3), "cft"],
+    ],
+  },
+  production: {
+    noun: "চেরাই ব্যাচ",
+    date: (b) => b.date,
+    search: (b) => [b.batch, b.wood, b.product, b.worker, b.machine, b.note, b.date],
+    totals: (rows) => {
+      const input = sumRounded(rows, "inputCft", 3);
+      const output = sumRounded(rows, "outputCft", 3);
+      return [
+        ["ইনপুট", input, "cft"],
+        ["আউটপুট", output, "cft"],
+        ["রিকভারি", input > 0 ? roundTo((output / input) * 100, 1) : 0, "percent"],
+      ];
+    },
+  },
+  customers: {
+    noun: "গ্রাহক",
+    search: (r) => [r.name, r.phone, r.type],
+    totals: (rows) => [
+      ["মোট ক্রয়", sumRounded(rows, "totalBuy"), "money"],
+      ["বাকি", sumRounded(rows, "due"), "money"],
+    ],
+  },
+  suppliers: {
+    noun: "সাপ্লায়ার",
+    search: (r) => [r.name, r.phone, r.address],
+    totals: (rows) => [
+      ["মোট লগ ক্রয়", sumRounded(rows, "totalPurchase"), "money"],
+      ["বাকি", sumRounded(rows, "due"), "money"],
+    ],
+  },
+  payments: {
+    noun: "লেনদেন",
+    date: (p) => p.date,
+    book: (doc) => ({ customer: phoneBook(doc.customers), supplier: phoneBook(doc.suppliers), worker: phoneBook(doc.workers) }),
+    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, p.date],
+    totals: (rows) => [
+      ["আদায়", sumRounded(rows.filter((p) => p.type === "customer"), "amount"), "money"],
+      ["পরিশোধ", sumRounded(rows.filter((p) => p.type !== "customer"), "amount"), "money"],
+    ],
+  },
+  wages: {
+    noun: "মজুরি এন্ট্রি",
+    date: (g) => g.date,
+    book: (doc) => phoneBook(doc.workers),
+    search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note, g.date],
+    totals: (rows) => [
+      ["মজুরি", sumRounded(rows, "amount"), "money"],
+      ["পরিশোধ", sumRounded(rows, "paid"), "money"],
+      ["বাকি", sumRounded(rows, "due"), "money"],
+    ],
+  },
+  workers: {
+    noun: "শ্রমিক",
+    search: (w) => [w.name, w.phone, w.role, w.status],
+  },
+  expenses: {
+    noun: "খরচ",
+    date: (e) => e.date,
+    search: (e) => [e.category, e.title, e.note, e.date],
+    totals: (rows) => [["পরিমাণ", sumRounded(rows, "amount"), "money"]],
+  },
+  products: {
+    noun: "কাঠ",
+    search: (p) => [p.code, p.name, p.category, p.grade, p.size, p.yard],
+    totals: (rows) => [
+      ["স্টক", sumRounded(rows, "cft", 3), "cft"],
+      ["পিস", sumRounded(rows, "pieces", 3), "pieces"],
+    ],
+  },
+  versions: { noun: "সংস্করণ" },
+};
+
+function sumRounded(rows, key, places = 2) {
+  return roundTo(sum(rows, (r) => r[key]), places);
+}
+
+// ---------- the search ----------
+
+const BENGALI_DIGITS = "০১২৩৪৫৬৭৮৯";
+
+// One form for the stored text and the typed one: Bengali digits as Latin
+// digits, ya/dda/ddha with a nukta as the single letters this app stores,
+// lower case, white space runs as one space.
+function searchFold(text) {
+  return String(text == null ? "" : text)
+    .replace(/[\u09E6-\u09EF]/g, (d) => String(BENGALI_DIGITS.indexOf(d)))
+    .replace(/\u09AF\u09BC/g, "\u09DF")
+    .replace(/\u09A1\u09BC/g, "\u09DC")
+    .replace(/\u09A2\u09BC/g, "\u09DD")
+    .toLowerCase()
+    .replace(/\s+/g, " ");
+}
+
+// The words of a query; a record matches when its texts hold every word.
+function searchTerms(query) {
+  return searchFold(query)
+    .split(" ")
+    .filter(Boolean);
+}
+
+// Each record's folded search text, kept per list with the record object as
+// the key, so a keystroke builds no text over thousands of records. A page
+// drawn anew (after any change of the books) starts from a fresh cache, so
+// a record changed in place is never found by its old text.
+let searchTextCache = new Map();
+
+function forgetSearchTexts() {
+  searchTextCache = new Map();
+}
+
+function listSearchText(kind, record, book) {
+  let cache = searchTextCache.get(kind);
+  if (!cache) searchTextCache.set(kind, (cache = new WeakMap()));
+  let text = cache.get(record);
+  if (text === undefined) {
+    text = searchFold(LIST_KINDS[kind].search(record, book).filter((v) => v != null && v !== "").join("\n"));
+    cache.set(record, text);
+  }
+  return text;
+}
+
+// The rows of a list that a choice { q, period, from, to } selects, in the
+// list's own order (newest first). `doc` is the document the parties' phones
+// are read from.
+function selectRows(kind, rows, choice, todayText, doc = state) {
+  const spec = LIST_KINDS[kind] || {};
+  const list = (Array.isArray(rows) ? rows : []).filter((r) => r && typeof r === "object");
+  const c = choice || {};
+  const range = spec.date ? periodRange(c.period || "all", todayText, c.from, c.to) : null;
+  const dated = range && (range.from || range.to);
+  const terms = spec.search ? searchTerms(c.q) : [];
+  if (!dated && !terms.length) return list;
+  const book = terms.length && spec.book ? spec.book(doc || {}) : null;
+  return list.filter(
+    (r) => (!dated || inRange(spec.date(r), range)) && (!terms.length || matchesTerms(listSearchText(kind, r, book), terms))
+  );
+}
+
+function matchesTerms(text, terms) {
+  for (const t of terms) if (!text.includes(t)) return false;
+  return true;
+}
+
+// The summary figures of chosen rows: how many, how many of them cancelled,
+// and the list's totals over the others.
+function listTotals(kind, rows) {
+  const spec = LIST_KINDS[kind] || {};
+  const list = Array.isArray(rows) ? rows : [];
+  const counted = list.filter((r) => !isCancelled(r));
+  return { count: list.length, cancelled: list.length - counted.length, figures: spec.totals ? spec.totals(counted) : [] };
+}
+
+// ---------- what the owner chose, per list, for as long as the window lives ----------
+
+const listChoices = new Map();
+
+function listChoice(kind) {
+  if (!listChoices.has(kind)) listChoices.set(kind, { q: "", period: "all", from: "", to: "", shown: LIST_PAGE_SIZE });
+  return listChoices.get(kind);
+}
+
+function countText(n) {
+  return num(n).toLocaleString("bn-BD");
+}
+
+const FIGURE_FORMATS = {
+  money: (v) => money(v),
+  cft: (v) => cft(v),
+  pieces: (v) => pcs(v),
+  percent: (v) => num(v).toLocaleString("bn-BD", { maximumFractionDigits: 1 }) + "%",
+};
+
+function summaryMarkup(kind, chosen, choice) {
+  const spec = LIST_KINDS[kind] || {};
+  const t = listTotals(kind, chosen);
+  const range = spec.date ? periodRange(choice.period || "all", today(), choice.from, choice.to) : null;
+  const q = String(choice.q || "").trim();
+  return html`${range ? html`<span class="sum-period">${periodLabel(range)}</span>` : ""}${q ? html`<span>খোঁজ: “${q}”</span>` : ""}<span><b>${countText(t.count)}টি</b> ${spec.noun || ""}</span>${
+    t.cancelled ? html`<span class="muted">বাতিল ${countText(t.cancelled)}টি (হিসাবের বাইরে)</span>` : ""
+  }${t.figures.map(([label, value, format]) => html`<span>${label} <b>${FIGURE_FORMATS[format](value)}</b></span>`)}`;
+}
+
+function listCountText(total, shown) {
+  return countText(total) + "টির মধ্যে " + countText(shown) + "টি দেখানো হচ্ছে";
+}
+
+// ---------- drawing ----------
+
+// The list on show: its kind, all its records, how it draws (`columns` for
+// a table or `card` for cards, `lead(choice)` for what stands above its
+// summary, `head()` for what stands above its controls, `rowClass(row)` for
+// a row's class) and the rows the choice selected.
+let activeList = null;
+
+function listTools(kind, choice) {
+  const spec = LIST_KINDS[kind] || {};
+  return html`<div class="listtools" data-list="${kind}">${
+    spec.search
+      ? html`<label class="list-search"><span>খুঁজুন</span><input type="search" id="listSearch" aria-label="খুঁজুন" placeholder="নাম, ফোন, চালান নম্বর…" value="${choice.q}" autocomplete="off"></label>`
+      : ""
+  }${spec.date ? periodChooser(choice) : ""}${spec.search ? html`<button type="button" class="secondary list-print" id="listPrint">প্রিন্ট</button>` : ""}</div>`;
+}
+
+function listItemsMarkup(view, rows, first = 0) {
+  if (view.columns) return tableRows(view.columns, rows, first, view.rowClass || null);
+  return html`${rows.map((row, i) => view.card(row, first + i))}`;
+}
+
+function listFrame(view, rows) {
+  if (view.columns) return html`<div class="tablewrap"><table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${listItemsMarkup(view, rows)}</tbody></table></div>`;
+  return html`<div class="cards-list" data-list-rows>${listItemsMarkup(view, rows)}</div>`;
+}
+
+function listFoot(total, shown) {
+  return html`<span id="listCount">${listCountText(total, shown)}</span>${shown < total ? html`<button type="button" class="secondary" id="listMore">${LIST_MORE_TEXT}</button>` : ""}`;
+}
+
+// Draws a list page into `c`: the search and period controls, then the
+// list's body. When the controls of the same list are already there (a
+// redraw after a save or another window's change), only the body is drawn
+// anew, so a box being typed in keeps its focus and caret.
+// `view.head()` gives what stands above the controls; it is drawn anew
+// each time.
+function drawList(c, kind, rows, view) {
+  const choice = listChoice(kind);
+  activeList = { kind, rows, view, chosen: [], container: c };
+  const tools = Array.from(c.children).find((el) => el.classList.contains("listtools"));
+  const keep = tools && tools.getAttribute("data-list") === kind && $("#listBody", c);
+  const head = view.head ? view.head() : "";
+  if (!keep) {
+    c.innerHTML = String(html`${head}${listTools(kind, choice)}<div id="listBody" class="listbody"></div>`);
+  } else {
+    while (c.firstElementChild && c.firstElementChild !== tools) c.firstElementChild.remove();
+    if (head) tools.insertAdjacentHTML("beforebegin", String(head));
+  }
+  drawListBody();
+}
+
+function drawListBody(all = false) {
+  const a = activeList;
+  const body = a && a.container.isConnected !== false ? $("#listBody", a.container) : null;
+  if (!body) return;
+  const choice = listChoice(a.kind);
+  a.chosen = selectRows(a.kind, a.rows, choice, today());
+  const shown = all ? a.chosen.length : Math.min(a.chosen.length, choice.shown);
+  body.innerHTML = String(
+    html`<div class="print-only list-print-title">${printTitle()}</div>${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
+      a.kind,
+      a.chosen,
+      choice
+    )}</div>${listFrame(a.view, a.chosen.slice(0, shown))}<div class="list-foot">${listFoot(a.chosen.length, shown)}</div>`
+  );
+  watchListEnd();
+}
+
+// On paper the list is headed by the business and the page it came from.
+function printTitle() {
+  const name = (state && state.settings && state.settings.businessName) || DEFAULT_NAME;
+  return name + " — " + menuLabel(current);
+}
+
+// The next rows go under those drawn; nothing drawn is drawn again.
+function showMoreRows() {
+  const a = activeList;
+  const holder = a ? $("#listBody [data-list-rows]", a.container) : null;
+  const foot = a ? $("#listBody .list-foot", a.container) : null;
+  if (!holder || !foot) return;
+  const choice = listChoice(a.kind);
+  const from = holder.children.length;
+  if (from >= a.chosen.length) return;
+  const to = Math.min(a.chosen.length, from + LIST_PAGE_SIZE);
+  choice.shown = Math.max(choice.shown, to);
+  holder.insertAdjacentHTML("beforeend", String(listItemsMarkup(a.view, a.chosen.slice(from, to), from)));
+  // The button stays the same element (a keyboard user keeps the focus on
+  // it) until nothing is left to show.
+  const count = $("#listCount", foot);
+  if (count) count.textContent = listCountText(a.chosen.length, to);
+  if (to >= a.chosen.length) {
+    const more = $("#listMore", foot);
+    if (more) more.remove();
+    if (listEndWatch) listEndWatch.disconnect();
+  }
+}
+
+// Scrolling to the end of a list shows more, as the button does.
+let listEndWatch = null;
+
+function watchListEnd() {
+  if (listEndWatch) listEndWatch.disconnect();
+  const more = $("#listMore");
+  if (!more || typeof IntersectionObserver !== "function") return;
+  listEndWatch = new IntersectionObserver((entries) => {
+    if (!listPrinting && entries.some((e) => e.isIntersecting)) showMoreRows();
+  });
+  listEndWatch.observe(more);
+}
+
+function redrawChosen() {
+  listChoice(activeList ? activeList.kind : "").shown = LIST_PAGE_SIZE;
+  drawListBody();
+}
+
+function setListChoice(key, value) {
+  if (!activeList) return;
+  listChoice(activeList.kind)[key] = value == null ? "" : String(value);
+  redrawChosen();
+}
+
+function choosePeriod(value) {
+  const custom = $("#content .period-custom");
+  if (custom) custom.hidden = value !== "custom";
+  setListChoice("period", value);
+}
+
+// The controls every list page answers, for its `inputs` and `clicks` tables.
+const LIST_INPUTS = {
+  "#listSearch": (value) => setListChoice("q", value),
+  "#listPeriod": (value) => choosePeriod(value),
+  "#listFrom": (value) => setListChoice("from", value),
+  "#listTo": (value) => setListChoice("to", value),
+};
+
+const LIST_CLICKS = {
+  "#listMore": () => showMoreRows(),
+  "#listPrint": () => window.print(),
+};
+
+// Printing a list prints every chosen row, not only those drawn; the screen
+// gets its rows back afterwards.
+let listPrinting = false;
+
+function printChosenRows() {
+  if (listPrinting || !activeList) return;
+  listPrinting = true;
+  drawListBody(true);
+}
+
+function afterPrintingRows() {
+  if (!listPrinting) return;
+  listPrinting = false;
+  drawListBody();
+}
+
+function bindListPrinting() {
+  window.addEventListener("beforeprint", printChosenRows);
+  window.addEventListener("afterprint", afterPrintingRows);
+  // Print media without the print events (a preview, a PDF made by a tool)
+  // still gets every row.
+  if (typeof window.matchMedia === "function") {
+    const media = window.matchMedia("print");
+    if (media && typeof media.addEventListener === "function") {
+      media.addEventListener("change", (e) => (e.matches ? printChosenRows() : afterPrintingRows()));
+    }
+  }
+}
