@@ -59,14 +59,20 @@ function num(v) {
   return Number.isFinite(n) ? n : 0;
 }
 
+// One formatter each, made once: toLocaleString builds a new one on every
+// call, which costs tens of microseconds in Chromium, and a statement or a
+// long list formats thousands of figures. Same output as toLocaleString.
+const NUMBER_FORMAT = new Intl.NumberFormat("bn-BD");
+const VOLUME_FORMAT = new Intl.NumberFormat("bn-BD", { maximumFractionDigits: 2 });
+
 function money(v) {
-  return num(v).toLocaleString("bn-BD") + " ৳";
+  return NUMBER_FORMAT.format(num(v)) + " ৳";
 }
 function cft(v) {
-  return num(v).toLocaleString("bn-BD", { maximumFractionDigits: 2 }) + " ঘনফুট";
+  return VOLUME_FORMAT.format(num(v)) + " ঘনফুট";
 }
 function pcs(v) {
-  return num(v).toLocaleString("bn-BD") + " পিস";
+  return NUMBER_FORMAT.format(num(v)) + " পিস";
 }
 
 const pad2 = (n) => String(n).padStart(2, "0");
