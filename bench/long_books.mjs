@@ -14,7 +14,7 @@
 // ACTIONS: a name, the page it starts on, and a function of the Playwright
 // page that returns milliseconds.
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
-import { openApp, signIn, waitToast } from '../tests/e2e/client-helpers.mjs';
+import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
 import { makeBooks } from './books.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
@@ -38,11 +38,12 @@ async function saveThrough(page, open, fill) {
   const ms = await page.evaluate(`(async () => {
     const t0 = performance.now();
     document.querySelector('#modalForm button[type="submit"]').click();
-    while (!document.querySelector('#modal').classList.contains('hidden')) await new Promise((r) => setTimeout(r, 1));
+    while (!document.querySelector('#modal').classList.contains('hidden') && performance.now() - t0 < 60000) await new Promise((r) => setTimeout(r, 1));
     await ${FRAME};
     return performance.now() - t0;
   })()`);
-  await waitToast(page, 'সংরক্ষণ হয়েছে');
+  // A refused save leaves its dialog open: no figure then.
+  if (!(await page.evaluate(() => document.querySelector('#modal').classList.contains('hidden')))) throw new Error('the save was refused');
   return ms;
 }
 
@@ -96,7 +97,7 @@ async function measureSize(browser, size) {
         put('start-up to dashboard', await page.evaluate(`(async () => { await startup; await ${FRAME}; return performance.now(); })()`));
         if (r === 0) await signIn(page);
         else await page.evaluate(() => document.querySelector('#authGate').classList.add('hidden'));
-        const ids = await page.evaluate(() => PAGES.map((p) => p.id));
+        const ids = await page.evaluate(() => PAGES.filter((p) => p.menu !== false).map((p) => p.id));
         for (const id of ids) {
           await page.evaluate(() => openPage('dashboard'));
           put(`first screen: ${id}`, await timed(page, `document.querySelector('#sidebar [data-page="${id}"]').click()`));
@@ -104,7 +105,12 @@ async function measureSize(browser, size) {
         }
         for (const action of ACTIONS) {
           await page.evaluate((id) => openPage(id), action.page);
-          put(action.name, await action.run(page));
+          try {
+            put(action.name, await action.run(page));
+          } catch (e) {
+            console.error(`${size}: ${action.name}: ${e.message}`);
+            await page.evaluate(() => closeModal());
+          }
           if (action.after) await action.after(page);
         }
       } finally {
