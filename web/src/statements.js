@@ -36,7 +36,7 @@ const STATEMENT_KINDS = {
         .map((s) => ({
           record: s,
           date: s.date,
-          text: "বিক্রয় " + textOf(s.invoice) + " — " + textOf(s.product) + ", " + cft(s.cft),
+          text: "বিক্রয় " + entryText(s.invoice) + " — " + entryText(s.product) + ", " + cft(s.cft),
           charge: num(s.total),
           settle: num(s.paid),
         })),
@@ -56,7 +56,7 @@ const STATEMENT_KINDS = {
         .map((l) => ({
           record: l,
           date: l.date,
-          text: "লগ ক্রয় " + textOf(l.invoice) + " — " + textOf(l.wood) + ", " + cft(l.cft),
+          text: "লগ ক্রয় " + entryText(l.invoice) + " — " + entryText(l.wood) + ", " + cft(l.cft),
           charge: num(l.total),
           settle: num(l.paid),
         })),
@@ -76,7 +76,7 @@ const STATEMENT_KINDS = {
         .map((g) => ({
           record: g,
           date: g.date,
-          text: "মজুরি — " + num(g.days).toLocaleString("bn-BD") + " দিন/ইউনিট" + (textOf(g.note) ? " (" + textOf(g.note) + ")" : ""),
+          text: "মজুরি — " + num(g.days).toLocaleString("bn-BD") + " দিন/ইউনিট" + (entryText(g.note) ? " (" + entryText(g.note) + ")" : ""),
           charge: num(g.amount),
           settle: num(g.paid),
         })),
@@ -85,10 +85,6 @@ const STATEMENT_KINDS = {
 
 function listOf(v) {
   return (Array.isArray(v) ? v : []).filter((r) => r && typeof r === "object");
-}
-
-function textOf(v) {
-  return v == null ? "" : String(v);
 }
 
 // A record's place in time: its date, or "" (the start of the account) for
@@ -109,7 +105,7 @@ function partyEntries(doc, kind, name) {
   const payments = paid.map((p, i) => ({
     record: p,
     date: p.date,
-    text: (kind === "customer" ? "আদায়" : "পরিশোধ") + (textOf(p.note) ? " — " + textOf(p.note) : ""),
+    text: (kind === "customer" ? "আদায়" : "পরিশোধ") + (entryText(p.note) ? " — " + entryText(p.note) : ""),
     charge: 0,
     settle: num(p.amount),
     phase: 1,
@@ -165,9 +161,9 @@ function buildStatement(doc, kind, id, range) {
   return {
     kind,
     party,
-    name: textOf(name),
-    phone: textOf(party.phone),
-    address: textOf(party.address),
+    name: entryText(name),
+    phone: entryText(party.phone),
+    address: entryText(party.address),
     range: r,
     opening,
     adjustment,
@@ -195,7 +191,7 @@ const BN_DIGITS = "০১২৩৪৫৬৭৮৯";
 // typed with spaces, dashes, dots or brackets and in either script.
 // Otherwise the reason the button is off.
 function whatsappNumber(phone) {
-  const typed = textOf(phone).replace(/[০-৯]/g, (d) => String(BN_DIGITS.indexOf(d)));
+  const typed = entryText(phone).replace(/[০-৯]/g, (d) => String(BN_DIGITS.indexOf(d)));
   const bare = typed.replace(/[\s\-.()]/g, "");
   if (!bare) return { number: "", reason: "ফোন নম্বর নেই" };
   const m = /^(?:\+88|0088|88)?(01[3-9]\d{8})$/.exec(bare);
@@ -223,7 +219,7 @@ const DUE_WORDS = {
 function reminderText(st, settings) {
   const s = settings || {};
   const words = DUE_WORDS[st.kind];
-  const lines = [textOf(s.businessName || DEFAULT_NAME), "", "প্রিয় " + st.name + ","];
+  const lines = [entryText(s.businessName || DEFAULT_NAME), "", "প্রিয় " + st.name + ","];
   lines.push(st.due > 0 ? words[0] + ": " + money(st.due) : words[1]);
   if (st.recent.length) {
     lines.push("", "সাম্প্রতিক লেনদেন:");
@@ -232,7 +228,7 @@ function reminderText(st, settings) {
       lines.push("• " + String(fmtDate(e.date)) + " — " + e.text + ": " + amount);
     }
   }
-  const phone = textOf(s.phone).trim();
+  const phone = entryText(s.phone).trim();
   lines.push("", phone ? "যোগাযোগ: " + phone : "", "ধন্যবাদ।");
   return lines.filter((l, i, all) => !(l === "" && all[i - 1] === "")).join("\n");
 }
@@ -304,7 +300,7 @@ function statementLine(kind, line) {
 function statementSheet(st, settings, logo) {
   const s = settings || {};
   const k = STATEMENT_KINDS[st.kind];
-  const mill = textOf(s.businessName || DEFAULT_NAME);
+  const mill = entryText(s.businessName || DEFAULT_NAME);
   const period = periodLabel(st.range);
   return html`<section class="statement-sheet"><div class="sheet-head"><img src="${logo}" alt=""><div><h2>${mill}</h2><p>${s.address}${
     s.phone ? html` • ${s.phone}` : ""
