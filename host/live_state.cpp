@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -252,7 +253,9 @@ void load(LiveState& s, const std::string& identity) {
     if (whole && line.substr(0, 2) == "F ") {
       line.remove_prefix(2);
       const auto marker = words(line, part, 3) ? parseBase(part[0], part[1], part[2]) : std::nullopt;
-      whole = marker && marker->sequence + 1 == expected;
+      // A fold marks the last change its state.json holds; changes made
+      // while it wrote may stand between that change and the marker.
+      whole = marker && marker->sequence < expected;
       if (whole && marker->names(size, hash)) base = marker->sequence;
     } else if (whole) {
       const auto sequence = words(line, part, 3) ? number(part[0]) : std::nullopt;
@@ -366,19 +369,60 @@ LiveState& stateFor(const fs::path& folder) {
 
 void scheduleFold(LiveState& s) { registry().folder.changed(&s, s.sequence - s.baseSequence); }
 
-std::optional<std::string> foldLocked(LiveState& s, const HistoryClock& clock) {
+// A fold in three steps. The document's text is taken under the state's
+// lock; writing and flushing it, the slow part with years of books, needs no
+// lock, so changes go on meanwhile. They stay in the journal after the point
+// the new state.json holds and are carried over into the new journal.
+struct FoldPoint {
+  std::string bytes;
+  Base folded;
+  std::string generation;
+  std::string identity;
+  std::uint64_t journalLength = 0;  // where the changes after the point start
+};
+
+std::optional<FoldPoint> foldPoint(LiveState& s) {
   if (s.error || !s.hasChanges()) return std::nullopt;
-  const std::string bytes = s.dumped ? *s.dumped : dumpDocument(s.document);
-  const Base folded{s.sequence, bytes.size(), contentHash(bytes)};
-  auto written = writeTemporary(s.folder, kStateFileName, bytes);
-  if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
-  const fs::path temporary = std::get<fs::path>(written);
-  // The journal says first that the new state.json stands for this change:
-  // after a crash anywhere below, it still leads on from either file.
-  const std::string marker = foldLine(folded);
-  if (const auto ec = platform::writeAtDurably(s.journalPath(), s.journalLength, marker)) {
+  FoldPoint point;
+  point.bytes = s.dumped ? *s.dumped : dumpDocument(s.document);
+  point.folded = {s.sequence, point.bytes.size(), contentHash(point.bytes)};
+  point.generation = s.generation;
+  point.identity = s.identity;
+  point.journalLength = s.journalLength;
+  return point;
+}
+
+// With the lock held again: puts the written text in place as state.json,
+// unless a whole save or another fold came first (the text is then stale
+// and goes, and the journal still holds every change).
+std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::path& temporary,
+                                      const HistoryClock& clock) {
+  const auto drop = [&] {
     std::error_code ignored;
     fs::remove(temporary, ignored);
+  };
+  if (s.error || !s.journal || s.generation != point.generation || s.identity != point.identity ||
+      s.baseSequence >= point.folded.sequence || s.sequence < point.folded.sequence ||
+      s.journalLength < point.journalLength) {
+    drop();
+    return std::nullopt;
+  }
+  // The changes made while the text was written, as their journal lines.
+  std::string later;
+  if (s.journalLength > point.journalLength) {
+    std::string text;
+    if (const auto ec = platform::readWholeFile(s.journalPath(), text); ec || text.size() < s.journalLength) {
+      drop();
+      return failure("read", s.journalPath(), ec ? platform::errorText(ec) : "shorter than written");
+    }
+    later = text.substr(point.journalLength, s.journalLength - point.journalLength);
+  }
+  // The journal says first that the new state.json stands for the change
+  // at the point: after a crash anywhere below, it still leads on from
+  // either file, and the changes after the point replay onto both.
+  const std::string marker = foldLine(point.folded);
+  if (const auto ec = platform::writeAtDurably(s.journalPath(), s.journalLength, marker)) {
+    drop();
     return failure("write", s.journalPath(), platform::errorText(ec));
   }
   s.journalLength += marker.size();
@@ -391,17 +435,42 @@ std::optional<std::string> foldLocked(LiveState& s, const HistoryClock& clock) {
     }
   }
   s.identity = platform::fileIdentity(s.statePath()).value_or("");
-  s.stateSize = folded.size;
-  s.stateHash = folded.hash;
-  s.baseSequence = s.sequence;
-  s.dumped = bytes;
-  // A fresh journal of the header alone. Should it fail, the old one, with
-  // its marker, still leads on from the new state.json.
-  const std::string header = headerLine(s.generation, folded);
+  s.stateSize = point.folded.size;
+  s.stateHash = point.folded.hash;
+  s.baseSequence = point.folded.sequence;
+  if (s.sequence == point.folded.sequence) s.dumped = std::move(point.bytes);
+  // A fresh journal: the header and the changes after the point. Should it
+  // fail, the old one, with its marker, still leads on from the new
+  // state.json.
+  const std::string text = headerLine(s.generation, point.folded) + later;
   std::string_view step;
-  if (!replaceWholeFile(s.journalPath(), header, platform::FileKind::Document, step)) s.journalLength = header.size();
+  if (!replaceWholeFile(s.journalPath(), text, platform::FileKind::Document, step)) s.journalLength = text.size();
   schedulePruning(s.folder, kStateFileName, clock);
   return std::nullopt;
+}
+
+// The whole fold with the lock held throughout (a whole save, serving stops).
+std::optional<std::string> foldLocked(LiveState& s, const HistoryClock& clock) {
+  auto point = foldPoint(s);
+  if (!point) return std::nullopt;
+  auto written = writeTemporary(s.folder, kStateFileName, point->bytes);
+  if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+  return commitFold(s, *point, std::get<fs::path>(written), clock);
+}
+
+std::optional<std::string> foldAside(LiveState& s, const HistoryClock& clock, const std::function<void()>& whileWriting) {
+  std::optional<FoldPoint> point;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    refresh(s);
+    point = foldPoint(s);
+  }
+  if (!point) return std::nullopt;
+  auto written = writeTemporary(s.folder, kStateFileName, point->bytes);
+  if (whileWriting) whileWriting();
+  if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return commitFold(s, *point, std::get<fs::path>(written), clock);
 }
 
 void Folder::run() {
@@ -422,13 +491,10 @@ void Folder::run() {
     due_.erase(next);
     lock.unlock();
     bool failed = false;
-    {
-      std::lock_guard<std::mutex> stateLock(state->mutex);
-      try {
-        failed = foldLocked(*state, HistoryClock::system()).has_value();
-      } catch (...) {
-        failed = true;
-      }
+    try {
+      failed = foldAside(*state, HistoryClock::system(), {}).has_value();
+    } catch (...) {
+      failed = true;
     }
     lock.lock();
     // A fold that failed (a full disk, a file held open) is tried again
@@ -590,11 +656,9 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   return result;
 }
 
-std::optional<std::string> foldState(const fs::path& folder, const HistoryClock& clock) {
-  LiveState& s = stateFor(folder);
-  std::lock_guard<std::mutex> lock(s.mutex);
-  refresh(s);
-  return foldLocked(s, clock);
+std::optional<std::string> foldState(const fs::path& folder, const HistoryClock& clock,
+                                     const std::function<void()>& whileWriting) {
+  return foldAside(stateFor(folder), clock, whileWriting);
 }
 
 void foldAllStates() {

@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,10 +80,13 @@ PatchResult patchState(const std::filesystem::path& folder, const nlohmann::orde
 StoreResult storeState(const std::filesystem::path& folder, std::string_view bytes,
                        std::optional<std::string_view> ifMatch, const HistoryClock& clock = HistoryClock::system());
 
-// Folds the journal of this folder into state.json now. Returns the
-// failure's text, if any; nothing to fold is no failure.
+// Folds the journal of this folder into state.json now, as the background
+// does: changes may go on while the document's text is written (tests make
+// them in `whileWriting`, run after the write and before the commit).
+// Returns the failure's text, if any; nothing to fold is no failure.
 std::optional<std::string> foldState(const std::filesystem::path& folder,
-                                     const HistoryClock& clock = HistoryClock::system());
+                                     const HistoryClock& clock = HistoryClock::system(),
+                                     const std::function<void()>& whileWriting = {});
 
 // Folds every journal with changes waiting (serving stops).
 void foldAllStates();

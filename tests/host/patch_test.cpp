@@ -361,6 +361,62 @@ TEST_F(StatePatches, FoldAndReplayGiveTheBytesOfEveryPatchApplied) {
   EXPECT_EQ(readFile(data_ / "state.json"), expected.dump());
 }
 
+// The background fold writes the document's text without holding up
+// changes: those made meanwhile stay in the journal after the fold's point,
+// replay after a restart, and fold in turn; a whole save meanwhile wins.
+TEST_F(StatePatches, ChangesMadeWhileAFoldWritesAreKept) {
+  std::string tag = etagOf(post(R"({"sales":[]})"));
+  const auto add = [&](int n) {
+    const auto r = patch(R"([{"op":"add","path":"/sales/-","value":)" + std::to_string(n) + "}]", tag);
+    ASSERT_EQ(r.result_int(), 200u);
+    tag = etagOf(r);
+  };
+  add(1);
+  add(2);
+  ASSERT_FALSE(host::foldState(data_, host::HistoryClock::system(), [&] {
+    add(3);
+    add(4);
+  }));
+  host::waitForPruning();
+  EXPECT_EQ(readFile(data_ / "state.json"), R"({"sales":[1,2]})");
+  EXPECT_EQ(body(), R"({"sales":[1,2,3,4]})");
+  EXPECT_EQ(etag(), tag);
+  const std::string fresh = journal();
+  EXPECT_EQ(std::count(fresh.begin(), fresh.end(), '\n'), 3) << fresh;
+  EXPECT_EQ(bodyAt(restartedCopy("restarted")), R"({"sales":[1,2,3,4]})");
+
+  // A crash just after the rename leaves the old journal with the fold's
+  // marker after the later change; it leads on from the new state.json.
+  std::string before;
+  ASSERT_FALSE(host::foldState(data_, host::HistoryClock::system(), [&] {
+    add(5);
+    before = journal();
+  }));
+  EXPECT_EQ(readFile(data_ / "state.json"), R"({"sales":[1,2,3,4]})");
+  const std::string header = journal().substr(0, journal().find('\n'));
+  std::string marker = "F";
+  for (int field = 0, at = 0; field < 6; ++field) {
+    const auto next = header.find(' ', at);
+    if (field >= 3) marker += " " + header.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    at = static_cast<int>(next + 1);
+  }
+  const fs::path crashed = restartedCopy("crashed");
+  writeFile(crashed / "state.journal", before + marker + "\n");
+  EXPECT_EQ(bodyAt(crashed), R"({"sales":[1,2,3,4,5]})");
+  EXPECT_EQ(bodyAt(restartedCopy("again")), R"({"sales":[1,2,3,4,5]})");
+
+  // A whole save while the fold writes: the fold's text is stale and goes.
+  std::string saved;
+  ASSERT_FALSE(host::foldState(data_, host::HistoryClock::system(), [&] {
+    saved = etagOf(post(R"({"restored":true})", {{"If-Match", tag}}));
+  }));
+  host::waitForPruning();
+  EXPECT_EQ(readFile(data_ / "state.json"), R"({"restored":true})");
+  EXPECT_EQ(body(), R"({"restored":true})");
+  EXPECT_EQ(etag(), saved);
+  EXPECT_EQ(readFile(host::listVersions(data_).front().file), R"({"sales":[1,2,3,4,5]})");
+}
+
 TEST_F(StatePatches, AWholeSaveAfterChangesReplacesThemAsOneStep) {
   const std::string start = etagOf(post(R"({"v":1})"));
   const auto changed = patch(R"([{"op":"add","path":"/w","value":2}])", start);
