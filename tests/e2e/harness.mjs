@@ -78,8 +78,9 @@ export function listensOn(pid, port = HOST_PORT) {
 
 // Starts the host in run mode with LOCALAPPDATA in a fresh folder. PATH names
 // an empty folder so the host finds no browser to open a window with.
-// `files` are written into the data folder first ({'state.json': text}).
-export async function startHost({ files = {} } = {}) {
+// `files` are written into the data folder first ({'state.json': text});
+// `env` is added to the host's environment (e.g. SAWMILL_FOLD_IDLE_MS).
+export async function startHost({ files = {}, env = {} } = {}) {
   await assertHostPortFree();
   const root = tempDir('sawmill-host-');
   const dataDir = path.join(root, 'Quillvane', 'VadIdev');
@@ -89,7 +90,7 @@ export async function startHost({ files = {} } = {}) {
   fs.mkdirSync(emptyBin);
   const child = spawn(HOST_BIN, ['--run'], {
     cwd: root,
-    env: { HOME: root, LOCALAPPDATA: root, PATH: emptyBin },
+    env: { ...env, HOME: root, LOCALAPPDATA: root, PATH: emptyBin },
     stdio: 'ignore',
   });
   const exited = new Promise((resolve) => child.once('exit', resolve));

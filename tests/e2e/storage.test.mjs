@@ -4,7 +4,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import path from 'node:path';
 import { startHost, launchBrowser } from './harness.mjs';
+import { makeBooks } from '../../bench/books.mjs';
 import { openApp, signIn, waitToast, toast } from './client-helpers.mjs';
 
 let browser;
@@ -15,8 +17,8 @@ after(async () => {
   await browser?.close();
 });
 
-async function withApp(fn, { files, signedIn = true } = {}) {
-  const host = await startHost({ files });
+async function withApp(fn, { files, env, signedIn = true } = {}) {
+  const host = await startHost({ files, env });
   const context = await browser.newContext({ acceptDownloads: true });
   try {
     const page = await openApp(context, host.url);
@@ -58,6 +60,42 @@ test('start-up shows the stored document, writes nothing, and a change lands in 
       assert.ok(text.includes('শাল ৩×৩'), 'Bengali text is stored as itself');
     },
     { files: { 'state.json': STORED } },
+  );
+});
+
+test('a sale saved on a year of books sends only the change, and the fold writes state.json as the page holds the books', async () => {
+  const today = new Date().toLocaleDateString('en-CA');
+  await withApp(
+    async (page, host) => {
+      const writes = [];
+      page.on('request', (r) => {
+        if (new URL(r.url()).pathname === '/api/state' && r.method() !== 'GET') {
+          writes.push({ method: r.method(), type: r.headers()['content-type'], length: Buffer.byteLength(r.postData() || '') });
+        }
+      });
+      await page.evaluate(() => openPage('sales'));
+      await page.click('#addSale');
+      await page.fill('#modal [name="cft"]', '2.5');
+      const before = await page.evaluate(() => state.sales.length);
+      await page.click('#modalForm button[type="submit"]');
+      assert.equal((await waitToast(page, /./)).text, 'সংরক্ষণ হয়েছে');
+      assert.equal(await page.evaluate(() => state.sales.length), before + 1);
+      assert.equal(writes.length, 1, JSON.stringify(writes));
+      assert.equal(writes[0].method, 'PATCH');
+      assert.equal(writes[0].type, 'application/json-patch+json');
+      assert.ok(writes[0].length > 0 && writes[0].length < 16 * 1024, `a body of ${writes[0].length} bytes`);
+
+      // The file itself, once the host has folded its journal into it.
+      const inPage = JSON.parse(await page.evaluate(() => JSON.stringify(state)));
+      const file = path.join(host.dataDir, 'state.json');
+      let onDisk = null;
+      for (const end = Date.now() + 15000; Date.now() < end; await new Promise((r) => setTimeout(r, 100))) {
+        onDisk = JSON.parse(fs.readFileSync(file, 'utf8'));
+        if (onDisk.sales.length === inPage.sales.length) break;
+      }
+      assert.deepEqual(onDisk, inPage);
+    },
+    { files: { 'state.json': JSON.stringify(makeBooks('year', today)) }, env: { SAWMILL_FOLD_IDLE_MS: '200' } },
   );
 });
 
