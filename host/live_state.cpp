@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <functional>
 #include <mutex>
@@ -326,6 +327,15 @@ class Folder {
     if (thread_.joinable()) thread_.join();
   }
 
+  // Parses state.json ahead of the first change, off its way: with years
+  // of books the parse is the slowest step a change would otherwise wait on.
+  void warm(LiveState* state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    warming_.insert(state);
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    wake_.notify_all();
+  }
+
   void changed(LiveState* state, std::uint64_t waiting) {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -340,6 +350,7 @@ class Folder {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::map<LiveState*, std::chrono::steady_clock::time_point> due_;
+  std::set<LiveState*> warming_;
   bool stopping_ = false;
   std::thread thread_;
 };
@@ -473,9 +484,48 @@ std::optional<std::string> foldAside(LiveState& s, const HistoryClock& clock, co
   return commitFold(s, *point, std::get<fs::path>(written), clock);
 }
 
+// The document parsed without holding the state's lock, so changes and
+// reads go on meanwhile; it is taken only if state.json is still the file
+// read and nothing parsed it first. Any fault is left for the change that
+// parses it itself to meet and report.
+void warmUp(LiveState& s) {
+  std::string identity;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    refresh(s);
+    if (s.parsed || s.error) return;
+    identity = s.identity;
+  }
+  std::string bytes;
+  if (identity.empty() || platform::readWholeFile(s.statePath(), bytes)) return;
+  if (platform::fileIdentity(s.statePath()).value_or("") != identity) return;
+  auto parsed = parseJsonValue(bytes);
+  if (!parsed) return;
+  const std::uint64_t hash = contentHash(bytes);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  refresh(s);
+  if (s.parsed || s.error || s.identity != identity) return;
+  s.document = std::move(*parsed);
+  s.stateSize = bytes.size();
+  s.stateHash = hash;
+  s.parsed = true;
+}
+
 void Folder::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
+    if (!warming_.empty()) {
+      LiveState* state = *warming_.begin();
+      warming_.erase(warming_.begin());
+      lock.unlock();
+      try {
+        warmUp(*state);
+      } catch (...) {
+        // Left for the first change to parse.
+      }
+      lock.lock();
+      continue;
+    }
     if (due_.empty()) {
       wake_.wait(lock);
       continue;
@@ -528,6 +578,8 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
     result.error = std::move(*error);
     return result;
   }
+  // A window that reads the books is about to change them.
+  if (!s.parsed) registry().folder.warm(&s);
   result.outcome = StateRead::Outcome::Read;
   return result;
 }

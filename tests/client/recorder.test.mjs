@@ -100,6 +100,17 @@ const CASES = [
       { op: 'add', path: '/sales/1', value: { id: 's2', total: 7, lines: [{ cft: 2 }] } },
     ],
   ],
+  [
+    'a record looked up over the real records and then changed is recorded',
+    (s) => {
+      findRecord(s.products, (p) => p.id === 'w2').cft = 1;
+      s.sales[recordIndex(s.sales, (x) => x.id === 's1')] = { id: 's1', total: 0 };
+    },
+    [
+      { op: 'replace', path: '/products/1/cft', value: 1 },
+      { op: 'replace', path: '/sales/1', value: { id: 's1', total: 0 } },
+    ],
+  ],
   ['a length cut', (s) => (s.sales.length = 1), [{ op: 'remove', path: '/sales/1' }]],
   ['nothing changed, only read', (s) => s.sales.map((x) => x.total).reduce((a, b) => a + b), []],
   ['one object at two places', (s) => (s.settings.best = s.products[0]), null, true],

@@ -20,13 +20,13 @@ function stockSoldError(name) {
 
 // The record with that id, refused when it is missing or already cancelled.
 function liveRecord(list, id) {
-  const record = (Array.isArray(list) ? list : []).find((r) => r && r.id === id);
+  const record = findRecord(list, (r) => r && r.id === id);
   if (!record) throw new Error(CANCEL_NOT_FOUND);
   if (isCancelled(record)) throw new Error(CANCEL_ALREADY);
   return record;
 }
 
-const byExactName = (list, name) => (Array.isArray(list) ? list : []).find((r) => r && r.name === name) || null;
+const byExactName = (list, name) => findRecord(list, (r) => r && r.name === name) || null;
 
 // The customer's last purchase date as it was before a cancelled sale, unless
 // another sale to the customer on that day still stands. With several sales

@@ -169,8 +169,12 @@ function refuseNegative(values, names) {
 function nextInvoice(prefix, list) {
   const rows = Array.isArray(list) ? list : [];
   const year = new Date().getFullYear();
-  const used = new Set(rows.map((r) => (r && typeof r === "object" ? r.invoice : undefined)));
+  const inUse = (invoice) => recordIndex(rows, (r) => r && typeof r === "object" && r.invoice === invoice) >= 0;
   let n = rows.length + 101;
+  // The number the count gives is nearly always free: one look through the
+  // list. Only after a deletion are the numbers in use gathered.
+  if (!inUse(prefix + "-" + year + "-" + n)) return prefix + "-" + year + "-" + n;
+  const used = new Set(unwrapped(rows).map((r) => (r && typeof r === "object" ? r.invoice : undefined)));
   while (used.has(prefix + "-" + year + "-" + n)) n++;
   return prefix + "-" + year + "-" + n;
 }

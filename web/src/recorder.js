@@ -29,6 +29,24 @@ function unwrapped(v) {
   return (isObject(v) && v[RAW]) || v;
 }
 
+// Where in `list` the first record passing `test` is, or -1. Inside a change
+// `list` is a view, and walking it makes a view of every record passed over,
+// which costs far more than the test: a sale would pay for every sale of ten
+// years. So the test reads the real records; it must not write them.
+function recordIndex(list, test) {
+  if (!Array.isArray(list)) return -1;
+  const rows = unwrapped(list);
+  for (let i = 0; i < rows.length; i++) if (test(rows[i])) return i;
+  return -1;
+}
+
+// The first record of `list` passing `test` (read as for recordIndex), taken
+// through `list`, so that what the change writes into it is recorded.
+function findRecord(list, test) {
+  const i = recordIndex(list, test);
+  return i < 0 ? undefined : list[i];
+}
+
 // Starts recording a change of `root`. Gives the change: `view` (what the
 // apply sees as `state`; writes made through it later are recorded too),
 // `ops` (the patch so far: each with its path also as `segments`, and for a

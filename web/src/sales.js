@@ -18,9 +18,10 @@ function optionReading(name) {
 }
 
 function lookupByChosenName(list, chosen) {
-  const rows = (Array.isArray(list) ? list : []).filter((r) => r && typeof r === "object");
   const want = chosen == null ? "" : String(chosen);
-  return rows.find((r) => r.name === want) || rows.find((r) => optionReading(r.name) === optionReading(want)) || null;
+  const read = optionReading(want);
+  const isRow = (r) => r && typeof r === "object";
+  return findRecord(list, (r) => isRow(r) && r.name === want) || findRecord(list, (r) => isRow(r) && optionReading(r.name) === read) || null;
 }
 
 // The figures of a sale from the dialog's entries, with every test made and

@@ -37,7 +37,7 @@ function recordById(list, id) {
 // a new one goes to the front so lists read newest first.
 function placeRecord(doc, key, record) {
   const list = doc[key];
-  const i = list.findIndex((r) => r.id === record.id);
+  const i = recordIndex(list, (r) => r.id === record.id);
   if (i >= 0) list[i] = record;
   else list.unshift(record);
 }

@@ -17,7 +17,7 @@ function entryText(v) {
 // a new one goes to the front so lists read newest first.
 function putRecord(doc, key, record) {
   const list = doc[key];
-  const i = list.findIndex((r) => r && r.id === record.id);
+  const i = recordIndex(list, (r) => r && r.id === record.id);
   if (i >= 0) list[i] = record;
   else list.unshift(record);
 }
@@ -29,7 +29,7 @@ function fieldsMarkup(...parts) {
 
 function findById(list, id) {
   if (id == null || id === "") return undefined;
-  return list.find((r) => r && r.id === id);
+  return findRecord(list, (r) => r && r.id === id);
 }
 
 // The due is left open to any figure: an advance paid to a worker is

@@ -1,0 +1,112 @@
+// What one save costs as the books grow: a sale and an expense saved through
+// their dialogs in Chromium against the real host, from the press of the
+// save button to the frame that shows the "saved" toast. The toast comes
+// after the host's reply, and the host replies once the change is in its
+// journal and flushed, so the figure is the time until the change is
+// durable and the owner is told so. One month, one year and ten years of a
+// busy mill (bench/books.mjs); the rounds take the sizes in turn, so a
+// machine that slows down part way through does not favour one size. Goals:
+// a save at ten years within 1.5x of one month and under 100 ms. Not part
+// of the test suite; run by hand after a build, on a quiet machine:
+//   scripts/isolated.sh node bench/save_books.mjs [ROUNDS]
+import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
+import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
+import { makeBooks } from './books.mjs';
+
+const ROUNDS = Number(process.argv[2] || 3);
+// Saves of each kind per visit to one size's books; all are counted.
+const SAVES = 3;
+const SIZES = ['month', 'year', 'tenyears'];
+const ZONE = 'Asia/Dhaka';
+const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
+const SAVED = 'সংরক্ষণ হয়েছে';
+
+const KINDS = [
+  {
+    name: 'save a sale: button to saved toast',
+    page: 'sales',
+    open: '#addSale',
+    fill: (page) => page.fill('#modal [name="cft"]', '0.5'),
+  },
+  {
+    name: 'save an expense: button to saved toast',
+    page: 'expenses',
+    open: '#addExpense',
+    fill: async (page) => {
+      await page.fill('#modal [name="title"]', 'বেঞ্চ খরচ');
+      await page.fill('#modal [name="amount"]', '100');
+    },
+  },
+];
+
+// The dialog is filled as the owner fills it; the time runs from the press
+// of its save button to the frame drawn after the saved toast appears.
+async function saveOnce(page, kind) {
+  await page.evaluate((id) => openPage(id), kind.page);
+  await page.click(kind.open);
+  await kind.fill(page);
+  const ms = await page.evaluate(async (saved) => {
+    const t = document.querySelector('#toast');
+    t.textContent = '';
+    t.className = 'toast hidden';
+    const shown = new Promise((resolve) => {
+      const watch = new MutationObserver(() => {
+        if (!t.classList.contains('hidden') && t.textContent) {
+          watch.disconnect();
+          resolve(t.textContent);
+        }
+      });
+      watch.observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
+    });
+    const t0 = performance.now();
+    document.querySelector('#modalForm button[type="submit"]').click();
+    const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    if (text !== saved) throw new Error('the save was refused: ' + text);
+    return performance.now() - t0;
+  }, SAVED);
+  return ms;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const texts = {};
+for (const size of SIZES) texts[size] = JSON.stringify(makeBooks(size, TODAY));
+
+const figures = {}; // size -> kind name -> [ms]
+for (const size of SIZES) figures[size] = Object.fromEntries(KINDS.map((k) => [k.name, []]));
+
+const browser = await launchBrowser();
+try {
+  for (let r = 0; r < ROUNDS; r++) {
+    for (const size of SIZES) {
+      const host = await startHost({ files: { 'state.json': texts[size] } });
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: ZONE });
+      try {
+        const page = await openApp(context, host.url);
+        await signIn(page);
+        for (let i = 0; i < SAVES; i++) {
+          for (const kind of KINDS) figures[size][kind.name].push(await saveOnce(page, kind));
+        }
+        if (page.errors.length) throw new Error(`${size}: ${page.errors[0].message}`);
+      } finally {
+        await context.close();
+        await host.stop();
+      }
+      console.error(`round ${r + 1}: ${size} (${(texts[size].length / 1e6).toFixed(1)} MB) done`);
+    }
+  }
+} finally {
+  await browser.close();
+}
+
+const ms = (v) => v.toFixed(0);
+console.log(`Median of ${ROUNDS} rounds x ${SAVES} saves, ms; ratio = ten years / one month. Books end ${TODAY}.`);
+console.log(`Books: ${SIZES.map((s) => `${s} ${(texts[s].length / 1e6).toFixed(1)} MB`).join(', ')}.\n`);
+console.log('| figure | one month | one year | ten years | ratio | goal |');
+console.log('|---|--:|--:|--:|--:|---|');
+for (const kind of KINDS) {
+  const [m, y, t] = SIZES.map((s) => median(figures[s][kind.name]));
+  const met = t / m <= 1.5 && t < 100;
+  console.log(`| ${kind.name} | ${ms(m)} | ${ms(y)} | ${ms(t)} | ${(t / m).toFixed(2)} | ${met ? 'met' : 'not met'} (≤ 1.5x and < 100 ms) |`);
+}
