@@ -233,6 +233,16 @@ export function applyJsonPatch(doc, ops) {
   return root;
 }
 
+// The books a fake IndexedDB holds: the stored document with the changes
+// journaled on it since, applied here independently of the app.
+export function idbBooks(idb) {
+  let doc = idb.data.get('state');
+  const journal = idb.data.get('journal');
+  if (doc === undefined || !journal || journal.revision !== idb.data.get('revision')) return doc;
+  for (let i = 1; i <= journal.entries; i++) doc = applyJsonPatch(doc, idb.data.get('journal/' + i));
+  return doc;
+}
+
 // Enough of IndexedDB for one database with one store, asynchronous like the
 // real one. `failOpen` makes opening fail; `failPut` aborts write
 // transactions with a quota error, as a full disk would.

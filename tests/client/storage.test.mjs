@@ -3,7 +3,7 @@
 // its real per-origin quota.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { withApp, bootApp, fakeHost, fakeIndexedDB, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
+import { withApp, bootApp, fakeHost, fakeIndexedDB, idbBooks, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
 
 const LOCKED = /সংরক্ষিত ডেটা পড়া যায়নি/;
 const DB_KEY = 'tovin_sawmill_local_v1';
@@ -250,6 +250,97 @@ describe('browser storage', () => {
       assert.equal(app.run('state.settings.businessName'), 'দ্বিতীয়');
       assert.equal(app.run('state.products.length'), 1);
     });
+  });
+});
+
+describe('browser journal', () => {
+  // Books stored by a first whole write, so that the next change has a
+  // revision to go on.
+  async function storedOnce() {
+    const idb = fakeIndexedDB();
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      app.run('state = ' + JSON.stringify(storedDoc('মিল', { products: [{ id: 'w1', name: 'শাল', cft: 40 }] })) + '; normalize()');
+      await app.run('persist()');
+    });
+    return idb;
+  }
+  const SALE = 'commitChange(() => { state.products[0].cft -= 5; state.sales.unshift({ id: "s1", cft: 5 }); })';
+
+  test('a change goes into the journal, a new window reads it, and the fold writes the whole books', async () => {
+    const idb = await storedOnce();
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      await app.run(SALE);
+      await app.run('commitChange(() => { state.settings.owner = "করিম"; })');
+      // The document stays as it was; the changes wait as two small patches.
+      assert.equal(idb.data.get('state').products[0].cft, 40);
+      assert.deepEqual(idb.data.get('journal'), { revision: idb.data.get('revision'), entries: 2 });
+      assert.deepEqual(idb.data.get('journal/2'), [{ op: 'replace', path: '/settings/owner', value: 'করিম' }]);
+      assert.equal(app.win.localStorage.getItem(DB_KEY), null, 'the older mirror goes');
+      assert.deepEqual(idbBooks(idb), app.json('state'));
+
+      await withApp({ url: BROWSER_URL, idb }, async (other) => {
+        assert.deepEqual(other.json('state'), app.json('state'));
+        // It goes on from there: its change lands after the two.
+        await other.run('commitChange(() => { state.products[0].cft = 1; })');
+        assert.equal(idb.data.get('journal').entries, 3);
+      });
+      const revision = idb.data.get('revision');
+      // This window's copy is older now: its fold writes nothing.
+      await app.run('foldJournal()');
+      assert.equal(idb.data.get('journal').entries, 3);
+      await app.run('refreshFromStorage()');
+      await app.run('journalWaiting = 3, foldJournal()');
+      assert.equal(idb.data.get('revision'), revision, 'the books, and so their revision, are the same');
+      assert.deepEqual(idb.data.get('journal'), { revision, entries: 0 });
+      assert.equal(idb.data.has('journal/1'), false);
+      assert.deepEqual(idb.data.get('state'), app.json('state'));
+      assert.equal(idb.data.get('state').products[0].cft, 1);
+      assert.deepEqual(JSON.parse(app.win.localStorage.getItem(DB_KEY)), app.json('state'), 'the mirror is back');
+    });
+  });
+
+  test('the fold comes by itself after a quiet spell', async () => {
+    const idb = await storedOnce();
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      app.run('window.requestIdleCallback = undefined');
+      await app.run(SALE);
+      assert.equal(idb.data.get('journal').entries, 1);
+      await settle(2300);
+      assert.equal(idb.data.get('journal').entries, 0);
+      assert.equal(idb.data.get('state').products[0].cft, 35);
+    });
+  });
+
+  test('a whole write empties the journal; one left behind by a whole write that kept none is not read', async () => {
+    const idb = await storedOnce();
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      await app.run(SALE);
+      await app.run('persist()');
+      assert.equal(idb.data.get('journal').entries, 0);
+      assert.equal(idb.data.has('journal/1'), false);
+      assert.equal(idb.data.get('state').products[0].cft, 35);
+      await app.run(SALE);
+    });
+    // A window without a journal stores whole books and a revision of its own.
+    idb.data.set('state', storedDoc('অন্য জানালা'));
+    idb.data.set('revision', 'r-other');
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      assert.equal(app.run('state.settings.businessName'), 'অন্য জানালা');
+      assert.deepEqual(app.json('state.sales'), []);
+    });
+  });
+
+  test('a journal entry that cannot be read fails the start and locks every save', async () => {
+    for (const damage of [(idb) => idb.data.delete('journal/1'), (idb) => idb.data.set('journal/1', [{ op: 'remove', path: '/none' }])]) {
+      const idb = await storedOnce();
+      await withApp({ url: BROWSER_URL, idb }, (app) => app.run(SALE));
+      damage(idb);
+      await withApp({ url: BROWSER_URL, idb }, async (app) => {
+        assert.match(app.toast().text, /^অ্যাপ চালু করতে সমস্যা: /);
+        await assert.rejects(app.run('commitChange(() => { state.settings.owner = "x"; })'), LOCKED);
+        assert.equal(idb.data.get('journal').entries, 1);
+      });
+    }
   });
 });
 

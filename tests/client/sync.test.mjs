@@ -3,7 +3,7 @@
 // tabs of a browser would be.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { bootApp, fakeHost, fakeIndexedDB, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
+import { bootApp, fakeHost, fakeIndexedDB, idbBooks, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
 
 const books = () => ({
   version: 2,
@@ -54,7 +54,7 @@ const modes = {
     const idb = fakeIndexedDB();
     idb.stores.add('TovinSawMillDB/app');
     idb.data.set('state', books());
-    return { opts: { url: BROWSER_URL, idb }, stored: () => idb.data.get('state') };
+    return { opts: { url: BROWSER_URL, idb }, stored: () => idbBooks(idb) };
   },
 };
 

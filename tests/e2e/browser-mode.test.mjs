@@ -123,6 +123,52 @@ test('a mirror over the quota is removed and the write still succeeds', async ()
   });
 });
 
+// Changes are kept as small patches beside the stored books until a quiet
+// moment writes the books whole: what two tabs save in turn, and a change
+// the page is reloaded right after, are all there after a reload.
+test('two tabs change the books in turn, one reloads at once after a change: after reloads every change is there', async () => {
+  const context = await browser.newContext();
+  try {
+    const a = await openApp(context, server.url);
+    const b = await openApp(context, server.url);
+    const expense = (page, id) => page.evaluate((id) => commitChange(() => state.expenses.unshift({ id, title: id, amount: 10 })), id);
+    const ids = (page) => page.evaluate(() => state.expenses.filter((e) => /^e-/.test(e.id)).map((e) => e.id));
+    const journal = (page) =>
+      page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const req = indexedDB.open('TovinSawMillDB', 1);
+            req.onsuccess = () => {
+              const get = req.result.transaction('app').objectStore('app').get('journal');
+              get.onsuccess = () => {
+                resolve(get.result || null);
+                req.result.close();
+              };
+            };
+          }),
+      );
+    await expense(a, 'e-a1');
+    await expense(b, 'e-b1');
+    await expense(a, 'e-a2');
+    await expense(b, 'e-b2');
+    assert.ok((await journal(a)).entries >= 1, 'changes wait in the journal');
+    await expense(a, 'e-a3');
+    await a.reload();
+    await waitStarted(a);
+    assert.deepEqual(await ids(a), ['e-a3', 'e-b2', 'e-a2', 'e-b1', 'e-a1']);
+    await b.reload();
+    await waitStarted(b);
+    assert.deepEqual(await ids(b), ['e-a3', 'e-b2', 'e-a2', 'e-b1', 'e-a1']);
+    // The fold writes them into the stored document and empties the journal.
+    await b.evaluate(() => foldJournal());
+    assert.equal((await journal(b)).entries, 0);
+    assert.deepEqual((await idbRecord(b)).expenses.slice(0, 5).map((e) => e.id), ['e-a3', 'e-b2', 'e-a2', 'e-b1', 'e-a1']);
+    for (const page of [a, b]) assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('the account lives in localStorage, with the SHA-256 digest on a secure origin', async () => {
   await withPage(async (page) => {
     assert.equal(await page.evaluate(() => isSecureContext && !!crypto.subtle), true);

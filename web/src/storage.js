@@ -41,7 +41,7 @@ async function api(path, opts) {
 // Reads the stored document and remembers its revision (sync.js).
 async function storageRead() {
   const read = IS_DESKTOP ? await desktopRead(null) : await webLoadWithRevision();
-  stateRevision = read.revision;
+  tookStoredRevision(read);
   return read.doc;
 }
 
@@ -84,6 +84,24 @@ async function idbRequest(mode, makeRequest) {
   }
 }
 
+// The mirror of books IndexedDB holds; removed when it cannot take them, so
+// that it never holds older books than IndexedDB.
+function writeMirror(data) {
+  try {
+    localStorage.setItem(DB_KEY, JSON.stringify(data));
+  } catch (e) {
+    dropMirror();
+  }
+}
+
+function dropMirror() {
+  try {
+    localStorage.removeItem(DB_KEY);
+  } catch (e) {
+    // Nothing more can be done; IndexedDB holds the document.
+  }
+}
+
 function hasIndexedDB() {
   try {
     return !!window.indexedDB;
@@ -96,14 +114,15 @@ function hasIndexedDB() {
 // IndexedDB holds the books when the browser has it. A database that is
 // there but cannot be opened or read is not "no books": start-up must fail
 // (and so lock writes) rather than let the mirror or the demo document be
-// written over the real books at the next change. Yields the document and
-// the revision stored in IndexedDB, also when the document itself comes from
-// the mirror.
+// written over the real books at the next change. Yields the document (with
+// the changes journaled on it, sync.js) and the revision stored in
+// IndexedDB, also when the document itself comes from the mirror; `inIdb`
+// says where it came from.
 async function webLoadWithRevision() {
   let revision = null;
   if (hasIndexedDB()) {
     const stored = await idbReadWithRevision();
-    if (stored.doc) return stored;
+    if (stored.doc) return { ...stored, inIdb: true };
     revision = stored.revision;
   }
   try {
@@ -126,9 +145,12 @@ async function webSave(data, expected = null) {
   let revision = expected;
   try {
     revision = await idbWriteIfCurrent(data, expected);
+    idbHoldsBooks = true;
+    journalWaiting = 0;
   } catch (e) {
     if (isStaleWrite(e)) throw e;
     idbError = e;
+    idbHoldsBooks = false;
   }
   let mirrorError = null;
   try {
@@ -137,13 +159,7 @@ async function webSave(data, expected = null) {
     mirrorError = e;
   }
   if (!idbError) {
-    if (mirrorError) {
-      try {
-        localStorage.removeItem(DB_KEY);
-      } catch (e) {
-        // Nothing more can be done; IndexedDB holds the document.
-      }
-    }
+    if (mirrorError) dropMirror();
     return revision;
   }
   if (!mirrorError) {
@@ -238,8 +254,11 @@ function takeDocument(doc) {
   picturesInsideLeft = IS_DESKTOP && holdsInlinePictures(state);
 }
 
-// Stores one recorded change. Desktop mode sends what changed as a patch on
-// the revision the window holds; browser mode writes the whole document.
+// Stores one recorded change. What changed goes as a patch on the revision
+// the window holds: to the host in desktop mode, into the IndexedDB journal
+// in browser mode (sync.js). A change that replaced the books or that a
+// patch cannot say, and a window whose stored books are not known to be the
+// ones it holds, write the whole document.
 function writeChange(change) {
   return queueWrite(async () => {
     if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
@@ -247,7 +266,9 @@ function writeChange(change) {
     if (!IS_DESKTOP) {
       if (!whole && !change.ops.length) return;
       storageMode = "Browser Local Database";
-      stateRevision = await webSave(state, stateRevision);
+      const revision = !whole && !wholeWriteNext && idbHoldsBooks && stateRevision !== null ? await webJournal(change.ops) : undefined;
+      stateRevision = revision === undefined ? await webSave(state, stateRevision) : revision;
+      wholeWriteNext = false;
       afterStored();
       return;
     }

@@ -13,6 +13,7 @@
 // wins as before; the other tabs still redraw.
 
 const IDB_REVISION = "revision";
+const IDB_JOURNAL = "journal";
 const SYNC_CHANNEL = "tovin_sawmill_sync_v1";
 const CHANGE_RETRIES = 5;
 const STALE_AGAIN_MESSAGE = "অন্য উইন্ডো একই সময়ে সংরক্ষণ করছে, আবার চেষ্টা করুন";
@@ -90,17 +91,87 @@ function newRevisionId() {
   return Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 12);
 }
 
-// Browser mode: the document and its revision read in one transaction.
+// Browser mode keeps a change as its patch, not as the whole books: a
+// journal record { revision, entries } and the entries' patches under
+// "journal/1", "journal/2", ..., put in the transaction that checks and
+// replaces the revision, so a change costs what it changed. The books are
+// the stored document with the entries applied in order. The journal counts
+// only while its revision is the stored one: a whole document written by a
+// version of the app that keeps no journal leaves it behind, and it is then
+// ignored. Later, when the window is idle, after a quiet spell or as it is
+// hidden, the whole document is written and the journal emptied in one
+// transaction (the fold); a whole write empties it as well.
+
+function journalEntryKey(n) {
+  return "journal/" + n;
+}
+
+// The entries a stored journal record counts on top of the document stored
+// with `revision`.
+function journalLength(journal, revision) {
+  if (!journal || revision == null || journal.revision !== revision) return 0;
+  const n = Number(journal.entries);
+  return Number.isInteger(n) && n > 0 ? n : 0;
+}
+
+// The patch as it is kept: the operations only, without the recorder's notes.
+function journalOps(ops) {
+  return ops.map((o) => (o.op === "remove" ? { op: o.op, path: o.path } : { op: o.op, path: o.path, value: o.value }));
+}
+
+// Runs `body(store, done)` in one transaction of the store and settles with
+// what `done(value)` was given once the transaction has completed.
+// `done.abort(error)` aborts it and rejects with that error.
+async function idbTransaction(mode, body) {
+  const db = await openDB();
+  try {
+    return await new Promise((resolve, reject) => {
+      const tx = db.transaction(IDB_STORE, mode);
+      let value;
+      let failure = null;
+      const done = (v) => (value = v);
+      done.abort = (err) => {
+        failure = err;
+        tx.abort();
+      };
+      tx.oncomplete = () => resolve(value);
+      tx.onerror = () => reject(failure || tx.error || new Error("IndexedDB transaction failed"));
+      tx.onabort = () => reject(failure || tx.error || new Error("IndexedDB transaction aborted"));
+      body(tx.objectStore(IDB_STORE), done);
+    });
+  } finally {
+    db.close();
+  }
+}
+
+// Browser mode: the books and their revision read in one transaction, the
+// journal's entries applied. `journaled` is how many there were. An entry
+// that is missing or does not apply fails the read, as an unreadable
+// document would: the change it holds was reported saved.
 async function idbReadWithRevision() {
-  const got = {};
-  await idbRequest("readonly", (store) => {
+  const got = { entries: [] };
+  await idbTransaction("readonly", (store) => {
     const doc = store.get(IDB_RECORD);
     const revision = store.get(IDB_REVISION);
+    const journal = store.get(IDB_JOURNAL);
     doc.onsuccess = () => (got.doc = doc.result);
     revision.onsuccess = () => (got.revision = revision.result);
-    return doc;
+    // Requests of a transaction succeed in the order made: the revision is known here.
+    journal.onsuccess = () => {
+      const n = journalLength(journal.result, got.revision);
+      for (let i = 1; i <= n; i++) {
+        const entry = store.get(journalEntryKey(i));
+        entry.onsuccess = () => (got.entries[i - 1] = entry.result);
+      }
+    };
   });
-  return { doc: got.doc, revision: got.revision == null ? null : got.revision };
+  let doc = got.doc;
+  const journaled = doc ? got.entries.length : 0;
+  for (let i = 0; i < journaled; i++) {
+    if (!Array.isArray(got.entries[i])) throw new Error("ব্রাউজারে রাখা পরিবর্তন " + (i + 1) + " পাওয়া যায়নি");
+    doc = applyPatch(doc, got.entries[i]);
+  }
+  return { doc, revision: got.revision == null ? null : got.revision, journaled };
 }
 
 async function idbRevision() {
@@ -108,34 +179,74 @@ async function idbRevision() {
   return revision == null ? null : revision;
 }
 
-// Stores the document only while the stored revision is `expected`; yields
-// the new revision. The check and the write are one transaction.
-async function idbWriteIfCurrent(data, expected) {
-  const db = await openDB();
-  try {
-    return await new Promise((resolve, reject) => {
-      const next = newRevisionId();
-      let stale = false;
-      const tx = db.transaction(IDB_STORE, "readwrite");
-      const store = tx.objectStore(IDB_STORE);
-      const check = store.get(IDB_REVISION);
-      check.onsuccess = () => {
-        const stored = check.result == null ? null : check.result;
-        if (stored !== expected) {
-          stale = true;
-          tx.abort();
-          return;
-        }
-        store.put(data, IDB_RECORD);
-        store.put(next, IDB_REVISION);
-      };
-      tx.oncomplete = () => resolve(next);
-      tx.onerror = () => reject(stale ? staleWriteError() : tx.error || new Error("IndexedDB transaction failed"));
-      tx.onabort = () => reject(stale ? staleWriteError() : tx.error || new Error("IndexedDB transaction aborted"));
-    });
-  } finally {
-    db.close();
-  }
+// The stored revision and journal record, read at the start of a write
+// transaction; `then(stored, journal)` runs once both are known.
+function readRevisionAndJournal(store, then) {
+  const check = store.get(IDB_REVISION);
+  const journal = store.get(IDB_JOURNAL);
+  journal.onsuccess = () => then(check.result == null ? null : check.result, journal.result);
+}
+
+// The entries a journal record names, whether or not it still counts.
+function dropJournalEntries(store, journal) {
+  const n = Number(journal && journal.entries);
+  for (let i = 1; Number.isInteger(n) && i <= n; i++) store.delete(journalEntryKey(i));
+}
+
+// Stores the whole document only while the stored revision is `expected`;
+// yields the new revision. The check and the write are one transaction,
+// which also empties the journal.
+function idbWriteIfCurrent(data, expected) {
+  const next = newRevisionId();
+  return idbTransaction("readwrite", (store, done) =>
+    readRevisionAndJournal(store, (stored, journal) => {
+      if (stored !== expected) return done.abort(staleWriteError());
+      store.put(data, IDB_RECORD);
+      store.put(next, IDB_REVISION);
+      dropJournalEntries(store, journal);
+      store.put({ revision: next, entries: 0 }, IDB_JOURNAL);
+      done(next);
+    })
+  );
+}
+
+// Adds one change's patch to the journal while the stored revision is
+// `expected` (never on no revision: then there is no stored document to
+// apply it to). Yields the new revision and the entries now waiting.
+function idbJournalIfCurrent(ops, expected) {
+  const next = newRevisionId();
+  return idbTransaction("readwrite", (store, done) =>
+    readRevisionAndJournal(store, (stored, journal) => {
+      if (stored === null || stored !== expected) return done.abort(staleWriteError());
+      const n = journalLength(journal, stored) + 1;
+      try {
+        store.put(ops, journalEntryKey(n));
+      } catch (err) {
+        // A value the store cannot keep: the change goes as the whole document.
+        return done.abort(err);
+      }
+      store.put({ revision: next, entries: n }, IDB_JOURNAL);
+      store.put(next, IDB_REVISION);
+      done({ revision: next, entries: n });
+    })
+  );
+}
+
+// Writes `data`, the books as they are at the stored revision `expected`,
+// as the stored document and empties the journal; the revision stays, as
+// the books do. Yields whether it wrote: not when the books have moved on
+// (the window that moved them folds) or there was nothing to fold.
+function idbFoldIfCurrent(data, expected) {
+  return idbTransaction("readwrite", (store, done) =>
+    readRevisionAndJournal(store, (stored, journal) => {
+      done(false);
+      if (stored === null || stored !== expected || !journalLength(journal, stored)) return;
+      store.put(data, IDB_RECORD);
+      dropJournalEntries(store, journal);
+      store.put({ revision: stored, entries: 0 }, IDB_JOURNAL);
+      done(true);
+    })
+  );
 }
 
 // ---- telling the other windows ----------------------------------------------
@@ -155,7 +266,7 @@ function announceSaved() {
 // would, and redraws the page. An open dialog is left as it is, entries and all.
 function adoptStored(read) {
   takeDocument(read.doc);
-  stateRevision = read.revision;
+  tookStoredRevision(read);
   try {
     applySettings();
     renderPage();
@@ -200,7 +311,11 @@ function watchOtherWindows() {
   window.addEventListener("focus", () => refreshFromStorage());
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "visible") refreshFromStorage();
+    else foldJournal();
   });
+  // The journal holds every change already; folding as the page goes only
+  // spares the next start the replay, so it may be cut short.
+  window.addEventListener("pagehide", () => foldJournal());
 }
 
 // A change refused because another window stored the books meanwhile: take
@@ -212,4 +327,76 @@ async function catchUpAfterStaleWrite(err, attempt) {
   adoptStored(read);
   if (err.patchRefused) wholeWriteNext = true;
   return true;
+}
+
+// ---- browser mode: the journal's fold ----------------------------------------
+
+// Whether IndexedDB holds the document that this window's revision names, so
+// that a change may go into the journal on top of it; not when the books
+// came from the mirror or the last write reached only the mirror.
+let idbHoldsBooks = false;
+// Entries this window knows to be waiting in the journal, and the timer of
+// their fold.
+let journalWaiting = 0;
+let foldTimer = null;
+// The fold waits for this long without a change, then for an idle moment;
+// this many entries fold at once, so a start never replays many.
+const JOURNAL_QUIET_MS = 2000;
+const JOURNAL_FOLD_ENTRIES = 100;
+
+// The revision of a document read from storage, and what it says about the journal.
+function tookStoredRevision(read) {
+  stateRevision = read.revision;
+  idbHoldsBooks = !IS_DESKTOP && !!read.inIdb;
+  if (read.journaled) scheduleJournalFold(read.journaled);
+}
+
+function scheduleJournalFold(entries) {
+  journalWaiting = entries;
+  clearTimeout(foldTimer);
+  foldTimer = setTimeout(
+    () => {
+      foldTimer = null;
+      if (typeof requestIdleCallback === "function") requestIdleCallback(() => foldJournal(), { timeout: JOURNAL_QUIET_MS });
+      else foldJournal();
+    },
+    entries >= JOURNAL_FOLD_ENTRIES ? 0 : JOURNAL_QUIET_MS
+  );
+}
+
+// Writes the whole books and empties the journal, after the change and the
+// write under way. A fold that fails leaves the journal as it was, still
+// read at every start; the next change schedules another.
+function foldJournal() {
+  if (IS_DESKTOP || !journalWaiting) return changeQueue;
+  clearTimeout(foldTimer);
+  foldTimer = null;
+  const turn = changeQueue.then(() =>
+    queueWrite(async () => {
+      if (!journalWaiting || !storageReadOk) return;
+      journalWaiting = 0;
+      if (await idbFoldIfCurrent(state, stateRevision)) writeMirror(state);
+    })
+  );
+  changeQueue = turn.catch((err) => console.error(err));
+  return turn;
+}
+
+// Stores one change as a journal entry; yields the new revision, or
+// undefined when the whole document must be written instead (the store
+// refused the entry for another reason than a newer revision).
+async function webJournal(ops) {
+  let written;
+  try {
+    written = await idbJournalIfCurrent(journalOps(ops), stateRevision);
+  } catch (err) {
+    if (isStaleWrite(err)) throw err;
+    console.error(err);
+    return undefined;
+  }
+  // The mirror now holds older books than IndexedDB: it goes until the fold
+  // writes it again.
+  dropMirror();
+  scheduleJournalFold(written.entries);
+  return written.revision;
 }
