@@ -127,21 +127,23 @@ const BENGALI_DIGITS = "০১২৩৪৫৬৭৮৯";
 
 // One form for the stored text and the typed one: Bengali digits as Latin
 // digits, ya/dda/ddha with a nukta as the single letters this app stores,
-// lower case, white space runs as one space. Most texts need only the
-// lowering, and are spared the rest: a first search over years of records
-// folds every one of them.
+// lower case, white space runs as one space. Most texts need little of it
+// (Bengali has no case), and are spared the rest: a first search over years
+// of records folds every one of them.
 const FOLD_NEEDED = /[\u09E6-\u09EF\u09BC]|[^\S ]|  /;
+const CASED = /[A-Z\u00C0-\u097F\u0A00-\uFFFF]/;
 
 function searchFold(text) {
-  const s = String(text == null ? "" : text);
-  if (!FOLD_NEEDED.test(s)) return s.toLowerCase();
-  return s
-    .replace(/[\u09E6-\u09EF]/g, (d) => String(BENGALI_DIGITS.indexOf(d)))
-    .replace(/\u09AF\u09BC/g, "\u09DF")
-    .replace(/\u09A1\u09BC/g, "\u09DC")
-    .replace(/\u09A2\u09BC/g, "\u09DD")
-    .toLowerCase()
-    .replace(/\s+/g, " ");
+  let s = String(text == null ? "" : text);
+  if (FOLD_NEEDED.test(s)) {
+    s = s
+      .replace(/[\u09E6-\u09EF]/g, (d) => String(BENGALI_DIGITS.indexOf(d)))
+      .replace(/\u09AF\u09BC/g, "\u09DF")
+      .replace(/\u09A1\u09BC/g, "\u09DC")
+      .replace(/\u09A2\u09BC/g, "\u09DD")
+      .replace(/\s+/g, " ");
+  }
+  return CASED.test(s) ? s.toLowerCase() : s;
 }
 
 // The words of a query; a record matches when its texts hold every word.
@@ -192,9 +194,7 @@ function listSearchText(kind, record, book) {
   let text = cache.get(record);
   if (text === undefined) {
     // Joined by a character no query holds, so no word spans two fields.
-    let joined = "";
-    for (const v of LIST_KINDS[kind].search(record, book)) if (v != null && v !== "") joined += (joined ? "\u0001" : "") + v;
-    text = searchFold(joined);
+    text = searchFold(LIST_KINDS[kind].search(record, book).filter((v) => v != null && v !== "").join("\u0001"));
     cache.set(record, text);
   }
   return text;
