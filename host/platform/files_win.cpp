@@ -79,6 +79,24 @@ std::error_code readWholeFile(const fs::path& p, std::string& out) {
   return {};
 }
 
+namespace {
+
+// WriteFile takes at most a DWORD's worth, and may write less than asked.
+std::error_code writeAll(HANDLE file, std::string_view bytes) {
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(left, kChunk));
+    if (!::WriteFile(file, at, want, &n, nullptr)) return lastError();
+    at += n;
+    left -= n;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, CreateMode create,
                                  FileKind, std::string_view& failedStep) {
   failedStep = "create";
@@ -87,15 +105,7 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return lastError();
   failedStep = "write";
-  const char* at = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(left, kChunk));
-    if (!::WriteFile(file.get(), at, want, &n, nullptr)) return lastError();
-    at += n;
-    left -= n;
-  }
+  if (const auto ec = writeAll(file.get(), bytes)) return ec;
   failedStep = "flush";
   if (!::FlushFileBuffers(file.get())) return lastError();
   failedStep = "close";
@@ -117,15 +127,7 @@ std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::str
   // What stood past the offset (an entry cut short by a crash, or one
   // whose write failed) goes first, so it can never follow the new bytes.
   if (static_cast<std::uint64_t>(size.QuadPart) != offset && !::SetEndOfFile(file.get())) return lastError();
-  const char* at = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(left, kChunk));
-    if (!::WriteFile(file.get(), at, want, &n, nullptr)) return lastError();
-    at += n;
-    left -= n;
-  }
+  if (const auto ec = writeAll(file.get(), bytes)) return ec;
   if (!::FlushFileBuffers(file.get())) return lastError();
   if (!::CloseHandle(file.release())) return lastError();
   return {};

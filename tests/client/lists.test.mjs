@@ -161,14 +161,29 @@ test('a long list draws its first rows, adds more under them, and keeps the sear
     assert.equal(doc.querySelector('#listSearch').value, 'অন্য');
     assert.equal(doc.querySelector('#listCount').textContent, '১২৫টির মধ্যে ১০০টি দেখানো হচ্ছে');
 
-    // A customer renamed in place is found by the new name once the page is
-    // drawn again: no search text outlives a change of the books.
-    app.run('state.sales.forEach((s) => { if (s.customer === "অন্য কেউ") s.customer = "নতুন নাম"; }); drawPage()');
+    // A customer renamed on the sales is found by the new name once the page
+    // is drawn again: no search text outlives a change of the books. And a
+    // renamed customer's phone finds its sales under the new name.
+    await app.run('commitChange(() => state.sales.forEach((s) => { if (s.customer === "অন্য কেউ") s.customer = "নতুন নাম"; })).then(() => drawPage())');
     assert.equal(doc.querySelector('#listCount').textContent, '০টির মধ্যে ০টি দেখানো হচ্ছে');
     box.value = 'নতুন';
     doc.querySelector('#listSearch').value = 'নতুন';
     doc.querySelector('#listSearch').dispatchEvent(new app.win.Event('input', { bubbles: true }));
     assert.equal(rows().length, 100);
+
+    // Searched once by the customer's old phone, then the phone changed: the
+    // sales are found by the new number and no longer by the old one.
+    const search = (q) => {
+      const b = doc.querySelector('#listSearch');
+      b.value = q;
+      b.dispatchEvent(new app.win.Event('input', { bubbles: true }));
+      return doc.querySelector('#listCount').textContent;
+    };
+    const phone = app.run('state.customers[0].phone');
+    assert.equal(search(phone), '১২৫টির মধ্যে ১০০টি দেখানো হচ্ছে');
+    await app.run('commitChange(() => { state.customers[0].phone = "01999000111"; }).then(() => drawPage())');
+    assert.equal(search(phone), '০টির মধ্যে ০টি দেখানো হচ্ছে');
+    assert.equal(search('০১৯৯৯০০০১১১'), '১২৫টির মধ্যে ১০০টি দেখানো হচ্ছে');
     assert.deepEqual(app.errors, []);
   } finally {
     app.close();

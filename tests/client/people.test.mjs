@@ -168,7 +168,7 @@ describe('report figures', () => {
 
   test('the estimated result is the dashboard margin', async () => {
     await withApp(async (app) => {
-      app.run('state.sales[0].total = 91200.7; state.wages.push({ amount: 333.3 })');
+      app.run('state.sales[0].total = 91200.7; state.wages.push({ amount: 333.3 }); booksVersion++');
       assert.equal(app.run('reportFigures(state).result'), app.run('roundMoney(dashboardFigures().margin)'));
       assert.equal(app.run('money(reportFigures(state).result)'), app.run('money(dashboardFigures().margin)'));
     });

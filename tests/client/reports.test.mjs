@@ -161,6 +161,18 @@ describe('the chart', () => {
     }
   });
 
+  test('records older than every window a period reads change none of its figures', () => {
+    // Ten years of books, and the same books with everything dated before
+    // the last two years cut away: any period within them reports alike.
+    const books = makeBooks('tenyears', '2026-12-15');
+    const recent = JSON.parse(JSON.stringify(books));
+    for (const key of ['sales', 'logs', 'expenses', 'wages', 'production', 'payments']) recent[key] = recent[key].filter((r) => r.date >= '2024-12-01');
+    for (const [kind, todayText] of [['month', '2026-12-15'], ['lastmonth', '2026-12-15'], ['week', '2026-12-15'], ['year', '2026-12-15'], ['fyear', '2026-12-15'], ['month', '2026-01-10']]) {
+      const r = range(kind, todayText);
+      assert.deepEqual(data(books, r, todayText), data(recent, r, todayText), `${kind} ${todayText}`);
+    }
+  });
+
   test('the axis covers every bar and a loss below zero', () => {
     for (const [low, high] of [[0, 0], [0, 148450], [-866850, 975000], [-5, 3]]) {
       const ticks = app.json(`axisTicks(${low}, ${high})`);

@@ -178,11 +178,12 @@ test('status panels follow the state document', async (t) => {
                  state.sales.push({ id: "S-y", date: "2026-09-24", total: "junk" });
                  state.wages.push({ id: "WG-x", amount: 99999 });
                  state.products = [];
+                 booksVersion++;
                  updateStatusUI()`);
         assert.deepEqual(rows().map((r) => r[1]), ['৫,০০০ ৳', '১,৫৩,৪৫০ ৳', '৩৭,০০০ ৳', '৪৩,০০০ ৳']);
         assert.equal(text(doc, '#footerState'), `${label} • ০ পিস • ০ ঘনফুট`);
         // Drawing any page refreshes the panels.
-        app.run('state.expenses = []; openPage("logs")');
+        app.run('state.expenses = []; booksVersion++; openPage("logs")');
         assert.equal(rows()[2][1], '০ ৳');
       } finally {
         app.close();

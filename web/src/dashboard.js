@@ -1,34 +1,49 @@
 // The dashboard: figures over the whole state document, stock per kind of
 // wood, the low-stock list and the three most frequent entry dialogs.
 
-// The figures the dashboard shows, before formatting. Cancelled records
-// count nowhere.
+// The figures over the whole books that the dashboard and the status panel
+// show, before formatting. Cancelled records count nowhere. Made in one
+// pass per version of the books (a change, or books taken from outside),
+// so drawing a page again, or both panels at start-up, walks nothing twice.
+let figuresMemo = null;
+
 function dashboardFigures() {
   const d = today();
-  const sales = liveRecords(state.sales);
-  const logs = liveRecords(state.logs);
-  const batches = liveRecords(state.production);
-  const todaySales = sales.filter((s) => s.date === d);
-  const S = sum(sales, (s) => s.total);
-  const L = sum(logs, (l) => l.total);
-  const C = sum(liveRecords(state.expenses), (e) => e.amount) + sum(liveRecords(state.wages), (w) => w.amount);
-  return {
-    sales: S,
-    todaySales: sum(todaySales, (s) => s.total),
-    todayCount: todaySales.length,
-    logs: L,
-    logCount: logs.length,
-    cost: C,
+  if (figuresMemo && figuresMemo.doc === state && figuresMemo.version === booksVersion && figuresMemo.day === d) return figuresMemo.figures;
+  const f = { sales: 0, todaySales: 0, todayCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, batches: 0, output: 0 };
+  for (const s of state.sales) {
+    if (isCancelled(s)) continue;
+    f.sales += num(s.total);
+    if (s.date === d) {
+      f.todaySales += num(s.total);
+      f.todayCount++;
+    }
+  }
+  for (const l of state.logs) {
+    if (isCancelled(l)) continue;
+    f.logs += num(l.total);
+    f.logCount++;
+  }
+  for (const e of state.expenses) if (!isCancelled(e)) f.expenses += num(e.amount);
+  for (const w of state.wages) if (!isCancelled(w)) f.wages += num(w.amount);
+  for (const p of state.production) {
+    if (isCancelled(p)) continue;
+    f.batches++;
+    f.output += num(p.outputCft);
+  }
+  const owing = (list) => list.filter((x) => num(x.due) > 0).length;
+  Object.assign(f, {
+    cost: f.expenses + f.wages,
     volume: sum(state.products, (p) => p.cft),
     pieces: sum(state.products, (p) => p.pieces),
     customerDue: sum(state.customers, (c) => c.due),
-    customersOwing: state.customers.filter((c) => num(c.due) > 0).length,
+    customersOwing: owing(state.customers),
     supplierDue: sum(state.suppliers, (s) => s.due),
-    suppliersOwed: state.suppliers.filter((s) => num(s.due) > 0).length,
-    batches: batches.length,
-    output: sum(batches, (p) => p.outputCft),
-    margin: S - L - C,
-  };
+    suppliersOwed: owing(state.suppliers),
+  });
+  f.margin = f.sales - f.logs - f.cost;
+  figuresMemo = { doc: state, version: booksVersion, day: d, figures: f };
+  return f;
 }
 
 // Volume per wood type, in order of first appearance; categories compare exactly.

@@ -127,15 +127,23 @@ const BENGALI_DIGITS = "০১২৩৪৫৬৭৮৯";
 
 // One form for the stored text and the typed one: Bengali digits as Latin
 // digits, ya/dda/ddha with a nukta as the single letters this app stores,
-// lower case, white space runs as one space.
+// lower case, white space runs as one space. Most texts need little of it
+// (Bengali has no case), and are spared the rest: a first search over years
+// of records folds every one of them.
+const FOLD_NEEDED = /[\u09E6-\u09EF\u09BC]|[^\S ]|  /;
+const CASED = /[A-Z\u00C0-\u097F\u0A00-\uFFFF]/;
+
 function searchFold(text) {
-  return String(text == null ? "" : text)
-    .replace(/[\u09E6-\u09EF]/g, (d) => String(BENGALI_DIGITS.indexOf(d)))
-    .replace(/\u09AF\u09BC/g, "\u09DF")
-    .replace(/\u09A1\u09BC/g, "\u09DC")
-    .replace(/\u09A2\u09BC/g, "\u09DD")
-    .toLowerCase()
-    .replace(/\s+/g, " ");
+  let s = String(text == null ? "" : text);
+  if (FOLD_NEEDED.test(s)) {
+    s = s
+      .replace(/[\u09E6-\u09EF]/g, (d) => String(BENGALI_DIGITS.indexOf(d)))
+      .replace(/\u09AF\u09BC/g, "\u09DF")
+      .replace(/\u09A1\u09BC/g, "\u09DC")
+      .replace(/\u09A2\u09BC/g, "\u09DD")
+      .replace(/\s+/g, " ");
+  }
+  return CASED.test(s) ? s.toLowerCase() : s;
 }
 
 // The words of a query; a record matches when its texts hold every word.
@@ -146,13 +154,38 @@ function searchTerms(query) {
 }
 
 // Each record's folded search text, kept per list with the record object as
-// the key, so a keystroke builds no text over thousands of records. A page
-// drawn anew (after any change of the books) starts from a fresh cache, so
-// a record changed in place is never found by its old text.
+// the key, so a keystroke builds no text over thousands of records, and a
+// page drawn again builds none it had. A change forgets the texts of the
+// records it touched (a changed party's name or phone, those of every list
+// that shows it); books taken from outside are new objects, found by none.
 let searchTextCache = new Map();
 
 function forgetSearchTexts() {
   searchTextCache = new Map();
+}
+
+// The lists whose texts hold a party's name or phone.
+const PARTY_READERS = { customers: ["sales", "payments"], suppliers: ["logs", "payments"], workers: ["wages", "payments"] };
+const PARTY_TEXT_KEYS = new Set(["name", "phone"]);
+
+function forgetSearchTextsOf(change) {
+  if (change.whole || change.replaced) return forgetSearchTexts();
+  for (const op of change.ops) {
+    const [kind, index, key] = op.segments || [];
+    if (PARTY_READERS[kind] && (index === undefined || key === undefined || PARTY_TEXT_KEYS.has(key))) {
+      for (const reader of PARTY_READERS[kind]) searchTextCache.delete(reader);
+    }
+    const cache = searchTextCache.get(kind);
+    if (!cache) continue;
+    if (index === undefined) {
+      searchTextCache.delete(kind);
+      continue;
+    }
+    const list = change.root[kind];
+    if (Array.isArray(list) && list[index]) cache.delete(list[index]);
+    if (op.holder) cache.delete(op.holder);
+    if (op.value && typeof op.value === "object") cache.delete(op.value);
+  }
 }
 
 function listSearchText(kind, record, book) {
@@ -160,10 +193,35 @@ function listSearchText(kind, record, book) {
   if (!cache) searchTextCache.set(kind, (cache = new WeakMap()));
   let text = cache.get(record);
   if (text === undefined) {
-    text = searchFold(LIST_KINDS[kind].search(record, book).filter((v) => v != null && v !== "").join("\n"));
+    // Joined by a character no query holds, so no word spans two fields.
+    text = searchFold(LIST_KINDS[kind].search(record, book).filter((v) => v != null && v !== "").join("\u0001"));
     cache.set(record, text);
   }
   return text;
+}
+
+// The search texts of the list on show are made while the owner looks at
+// it, a slice at a time when the page is idle, so the first letter typed
+// finds them made. A change of the books stops it (a party's phone may have
+// changed); the page drawn after the change starts it again.
+let searchWarmUp = null;
+
+function warmSearchTexts(kind, rows) {
+  if (searchWarmUp) searchWarmUp.stopped = true;
+  const spec = LIST_KINDS[kind] || {};
+  if (!spec.search || !Array.isArray(rows) || typeof requestIdleCallback !== "function") return;
+  const job = (searchWarmUp = { stopped: false, version: booksVersion, doc: state });
+  const book = spec.book ? spec.book(state) : null;
+  let i = 0;
+  const step = (deadline) => {
+    if (job.stopped || job.version !== booksVersion || job.doc !== state) return;
+    while (i < rows.length && deadline.timeRemaining() > 1) {
+      const end = Math.min(rows.length, i + 500);
+      for (; i < end; i++) if (rows[i] && typeof rows[i] === "object") listSearchText(kind, rows[i], book);
+    }
+    if (i < rows.length) requestIdleCallback(step);
+  };
+  requestIdleCallback(step);
 }
 
 // The rows of a list that a choice { q, period, from, to } selects, in the
@@ -281,6 +339,7 @@ function drawList(c, kind, rows, view) {
     if (head) tools.insertAdjacentHTML("beforebegin", String(head));
   }
   drawListBody();
+  warmSearchTexts(kind, rows);
 }
 
 function drawListBody(all = false) {

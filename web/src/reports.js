@@ -136,6 +136,14 @@ function reportData(doc, range = reportRange(), todayText = today()) {
     return i >= 0 && i < 12 ? i : undefined;
   };
 
+  // A record dated before the period, the one before it and the chart's
+  // first month counts in none of them: passed over with one comparison, so
+  // a month's report does not walk every record of the years before it
+  // (the dues come from the balances kept on the parties).
+  const starts = [range.from, before && before.from, keys[0] + "-01"].filter(Boolean).sort();
+  const earliest = open ? null : starts[0];
+  const early = (x) => earliest !== null && !(typeof x.date === "string" && x.date >= earliest);
+
   const productsById = new Map();
   const productsByName = new Map();
   for (const p of list("products")) {
@@ -161,7 +169,7 @@ function reportData(doc, range = reportRange(), todayText = today()) {
   const suppliers = new Map();
 
   for (const s of list("sales")) {
-    if (!s || typeof s !== "object" || isCancelled(s)) continue;
+    if (!s || typeof s !== "object" || early(s) || isCancelled(s)) continue;
     const d = dated(s.date);
     const total = num(s.total);
     const volume = num(s.cft);
@@ -196,7 +204,7 @@ function reportData(doc, range = reportRange(), todayText = today()) {
   }
 
   for (const l of list("logs")) {
-    if (!l || typeof l !== "object" || isCancelled(l)) continue;
+    if (!l || typeof l !== "object" || early(l) || isCancelled(l)) continue;
     const d = dated(l.date);
     const total = num(l.total);
     if (inCur(d)) {
@@ -219,7 +227,7 @@ function reportData(doc, range = reportRange(), todayText = today()) {
 
   for (const [name, field] of [["expenses", "expenses"], ["wages", "wages"]]) {
     for (const x of list(name)) {
-      if (!x || typeof x !== "object" || isCancelled(x)) continue;
+      if (!x || typeof x !== "object" || early(x) || isCancelled(x)) continue;
       const d = dated(x.date);
       const amount = num(x.amount);
       if (inCur(d)) cur[field] += amount;
@@ -234,7 +242,7 @@ function reportData(doc, range = reportRange(), todayText = today()) {
   }
 
   for (const p of list("production")) {
-    if (!p || typeof p !== "object" || isCancelled(p)) continue;
+    if (!p || typeof p !== "object" || early(p) || isCancelled(p)) continue;
     const d = dated(p.date);
     if (inCur(d)) addBatch(cur, p);
     if (inPrev(d)) addBatch(prev, p);
@@ -243,7 +251,7 @@ function reportData(doc, range = reportRange(), todayText = today()) {
   // A payment dated after a period had not yet lowered the balance then.
   const PAID = { customer: "customerDueLater", supplier: "supplierDueLater", worker: "workerDueLater" };
   for (const p of list("payments")) {
-    if (!p || typeof p !== "object" || isCancelled(p) || !Object.prototype.hasOwnProperty.call(PAID, p.type)) continue;
+    if (!p || typeof p !== "object" || early(p) || isCancelled(p) || !Object.prototype.hasOwnProperty.call(PAID, p.type)) continue;
     const d = dated(p.date);
     if (afterCur(d)) cur[PAID[p.type]] -= num(p.amount);
     if (afterPrev(d)) prev[PAID[p.type]] -= num(p.amount);

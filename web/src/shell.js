@@ -147,9 +147,7 @@ function renderPage() {
 // The page alone, without the status panels: after a save, whose write has
 // just brought the panels up to date.
 function drawPage() {
-  // A page drawn anew may show changed records: their search texts are
-  // made again, and a list left behind no longer answers its controls.
-  forgetSearchTexts();
+  // A list left behind no longer answers its controls.
   activeList = null;
   setActions();
   pageRenderer(current)($("#content"));
@@ -174,21 +172,12 @@ function stat(label, value, sub, color = "var(--purple)", act = "") {
 }
 
 function updateStatusUI() {
-  const d = today();
-  const products = state.products;
-  const volume = sum(products, (p) => p.cft);
-  const pieces = sum(products, (p) => p.pieces);
-  const sales = liveRecords(state.sales);
-  const todaySales = sum(sales.filter((s) => s.date === d), (s) => s.total);
-  const allSales = sum(sales, (s) => s.total);
-  const expenses = sum(liveRecords(state.expenses), (e) => e.amount);
-  const due = sum(state.customers, (c) => c.due);
-
-  $("#footerState").textContent = String(storageMode).toUpperCase() + " • " + pcs(pieces) + " • " + cft(volume);
+  const f = dashboardFigures();
+  $("#footerState").textContent = String(storageMode).toUpperCase() + " • " + pcs(f.pieces) + " • " + cft(f.volume);
 
   const row = (label, value, color) => html`<div><span class="muted">${label}</span><b${color ? html` style="color:${color}"` : ""}>${value}</b></div>`;
   $("#rightSummary").innerHTML = String(
-    html`${row("আজকের বিক্রয়", money(todaySales), "var(--gold)")}${row("মোট বিক্রয়", money(allSales), "")}${row("মোট খরচ", money(expenses), "var(--red)")}${row("গ্রাহকের বাকি", money(due), "#bef264")}`
+    html`${row("আজকের বিক্রয়", money(f.todaySales), "var(--gold)")}${row("মোট বিক্রয়", money(f.sales), "")}${row("মোট খরচ", money(f.expenses), "var(--red)")}${row("গ্রাহকের বাকি", money(f.customerDue), "#bef264")}`
   );
 
   $("#storageNote").innerHTML = String(

@@ -87,6 +87,11 @@ function seed() {
   return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses };
 }
 
+// Counts the versions of the books in memory: every change (made or undone)
+// and every document taken from outside. Figures made over the whole books
+// are kept until it moves, so a page drawn again computes none of them anew.
+let booksVersion = 0;
+
 const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
 
 // Repairs and migrates the global `state` in place. Only the document's shape

@@ -249,6 +249,7 @@ const PATCH_TEXT_LIMIT = 4 * 1024 * 1024;
 function takeDocument(doc) {
   const books = !!(doc && doc.settings);
   state = books ? doc : seed();
+  booksVersion++;
   const repaired = normalize();
   wholeWriteNext = !books || repaired;
   picturesInsideLeft = IS_DESKTOP && holdsInlinePictures(state);
@@ -300,6 +301,14 @@ function writeChange(change) {
 // caller.
 let changeQueue = Promise.resolve();
 
+// The books in memory changed, or are about to be put back: the figures
+// kept over them are made anew, and so are the search texts of the records
+// the change touched.
+function booksChanged(change) {
+  booksVersion++;
+  forgetSearchTextsOf(change);
+}
+
 function commitChange(apply) {
   const turn = changeQueue.then(async () => {
     for (let attempt = 0; ; attempt++) {
@@ -317,10 +326,12 @@ function commitChange(apply) {
             change.replaced = true;
           }
           change.finish();
+          booksChanged(change);
         }
         await writeChange(change);
         return;
       } catch (err) {
+        booksChanged(change);
         change.undo();
         state = change.root;
         if (!(await catchUpAfterStaleWrite(err, attempt))) throw err;
