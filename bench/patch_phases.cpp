@@ -4,7 +4,8 @@
 // sockets), in rounds that interleave the three sizes so a busy disk or CPU
 // weighs on all alike. Each change is flushed to the journal before its
 // reply, as over the socket. Prints medians and the goal: the PATCH at ten
-// years within 1.5 x the PATCH at one month.
+// years within 1.5 x the PATCH at one month; and for each size the fold's
+// time and the slowest change made while it ran beside it.
 //
 // usage: patch_phases ROUNDS month.json year.json tenyears.json
 // (bench/patch_host.sh makes the books with bench/books.mjs and runs it)
@@ -12,6 +13,7 @@
 #include "router.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,10 +108,25 @@ int main(int argc, char** argv) {
       if (r >= 0) b.patchMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
   }
+  // The fold runs beside a stream of changes, as in the background: the
+  // slowest change while it runs says how long it held them up.
+  std::vector<double> heldMs(3);
   for (std::size_t i = 0; i < all.size(); ++i) {
+    auto& b = all[i];
+    std::atomic<bool> done{false};
     const auto t0 = Clock::now();
-    (void)host::foldState(all[i].folder);
-    foldMs[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::thread fold([&] {
+      (void)host::foldState(b.folder);
+      foldMs[i] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      done = true;
+    });
+    while (!done) {
+      const std::string patch = R"([{"op":"replace","path":"/customers/0/due","value":)" + std::to_string(n++) + "}]";
+      const auto p0 = Clock::now();
+      send(b, http::verb::patch, patch, "application/json-patch+json");
+      heldMs[i] = std::max(heldMs[i], std::chrono::duration<double, std::milli>(Clock::now() - p0).count());
+    }
+    fold.join();
   }
   // The same change as a whole document: the books with the sale spliced in.
   for (int r = 0; r < std::max(3, rounds / 10); ++r) {
@@ -121,14 +139,14 @@ int main(int argc, char** argv) {
       b.postMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
   }
-  std::printf("%-10s %10s %10s %10s %12s %14s %10s\n", "books", "MiB", "PATCH ms", "POST ms", "POST/PATCH",
-              "PATCH vs month", "fold ms");
+  std::printf("%-10s %10s %10s %10s %12s %14s %10s %18s\n", "books", "MiB", "PATCH ms", "POST ms", "POST/PATCH",
+              "PATCH vs month", "fold ms", "PATCH during fold");
   const double base = median(all[0].patchMs);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto& b = all[i];
-    std::printf("%-10s %10.1f %10.3f %10.1f %11.0fx %13.2fx %10.1f\n", b.name.c_str(), b.text.size() / 1048576.0,
-                median(b.patchMs), median(b.postMs), median(b.postMs) / median(b.patchMs), median(b.patchMs) / base,
-                foldMs[i]);
+    std::printf("%-10s %10.1f %10.3f %10.1f %11.0fx %13.2fx %10.1f %15.1f ms\n", b.name.c_str(),
+                b.text.size() / 1048576.0, median(b.patchMs), median(b.postMs), median(b.postMs) / median(b.patchMs),
+                median(b.patchMs) / base, foldMs[i], heldMs[i]);
   }
   const double ratio = median(all[2].patchMs) / base;
   std::printf("goal: PATCH at ten years within 1.5 x one month: %.2f x (%s)\n", ratio, ratio <= 1.5 ? "met" : "NOT met");

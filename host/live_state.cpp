@@ -6,6 +6,7 @@
 #include "platform/links.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -155,6 +156,10 @@ struct LiveState {
   json document;
   std::uint64_t stateSize = 0, stateHash = 0;
   std::optional<std::string> dumped;  // the document's text since the last change
+  // The changes state.json does not hold yet, in order (sequence
+  // baseSequence + 1 on): a background fold makes its own copy of the
+  // document from state.json and them, without holding up new changes.
+  std::vector<std::shared_ptr<const json>> unfolded;
 
   bool hasChanges() const { return journal && sequence > baseSequence; }
 };
@@ -210,6 +215,7 @@ void load(LiveState& s, const std::string& identity) {
   s.parsed = false;
   s.document = nullptr;
   s.dumped.reset();
+  s.unfolded.clear();
 
   std::string text;
   const std::error_code ec = platform::readWholeFile(s.journalPath(), text);
@@ -293,10 +299,11 @@ void load(LiveState& s, const std::string& identity) {
   }
   for (const auto& entry : entries) {
     if (entry.sequence <= *base) continue;
-    const auto patch = parseJsonValue(entry.patch);
+    auto patch = parseJsonValue(entry.patch);
     PatchUndo undo;
     if (!patch || !isJsonPatch(*patch) || applyJsonPatch(s.document, *patch, undo))
       return unreadable("entry " + std::to_string(entry.sequence) + " does not apply");
+    s.unfolded.push_back(std::make_shared<const json>(std::move(*patch)));
   }
 }
 
@@ -380,27 +387,71 @@ LiveState& stateFor(const fs::path& folder) {
 
 void scheduleFold(LiveState& s) { registry().folder.changed(&s, s.sequence - s.baseSequence); }
 
-// A fold in three steps. The document's text is taken under the state's
-// lock; writing and flushing it, the slow part with years of books, needs no
-// lock, so changes go on meanwhile. They stay in the journal after the point
-// the new state.json holds and are carried over into the new journal.
+// A fold in three steps. What it folds is noted under the state's lock:
+// the change it goes up to, and the changes since state.json. The document's
+// text is made and written without the lock, from state.json and those
+// changes (the background's own copy, so the one in memory is not read
+// while new changes go on); with years of books that is the slow part.
+// Changes made meanwhile stay in the journal after the point the new
+// state.json holds and are carried over into the new journal.
 struct FoldPoint {
   std::string bytes;
   Base folded;
   std::string generation;
   std::string identity;
   std::uint64_t journalLength = 0;  // where the changes after the point start
+  Base start;                       // the state.json the changes go on from
+  std::vector<std::shared_ptr<const json>> changes;
 };
 
 std::optional<FoldPoint> foldPoint(LiveState& s) {
   if (s.error || !s.hasChanges()) return std::nullopt;
   FoldPoint point;
-  point.bytes = s.dumped ? *s.dumped : dumpDocument(s.document);
-  point.folded = {s.sequence, point.bytes.size(), contentHash(point.bytes)};
+  point.folded.sequence = s.sequence;
   point.generation = s.generation;
   point.identity = s.identity;
   point.journalLength = s.journalLength;
+  point.start = {s.baseSequence, s.stateSize, s.stateHash};
+  point.changes = s.unfolded;
   return point;
+}
+
+void setText(FoldPoint& point, std::string bytes) {
+  point.folded.size = bytes.size();
+  point.folded.hash = contentHash(bytes);
+  point.bytes = std::move(bytes);
+}
+
+// The document at the fold's point, made from state.json and the changes
+// after it. Replaced: state.json is no longer the one the changes go on
+// from (a whole save came meanwhile), so there is nothing to fold.
+enum class Made { Text, Replaced, Failed };
+
+Made documentAtPoint(const LiveState& s, FoldPoint& point, std::string& error) {
+  std::string bytes;
+  if (auto failed = readStateBytes(s, bytes)) {
+    error = std::move(*failed);
+    return Made::Failed;
+  }
+  if (!point.start.names(bytes.size(), contentHash(bytes))) return Made::Replaced;
+  json document = nullptr;
+  if (!bytes.empty()) {
+    auto parsed = parseJsonValue(bytes);
+    if (!parsed) {
+      error = failure("read", s.statePath(), "not a JSON document that can be changed");
+      return Made::Failed;
+    }
+    document = std::move(*parsed);
+  }
+  for (const auto& change : point.changes) {
+    PatchUndo undo;
+    if (applyJsonPatch(document, *change, undo)) {
+      error = failure("fold", s.journalPath(), "a change does not apply");
+      return Made::Failed;
+    }
+  }
+  setText(point, dumpDocument(document));
+  return Made::Text;
 }
 
 // With the lock held again: puts the written text in place as state.json,
@@ -448,6 +499,8 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
   s.identity = platform::fileIdentity(s.statePath()).value_or("");
   s.stateSize = point.folded.size;
   s.stateHash = point.folded.hash;
+  const auto held = std::min<std::uint64_t>(point.folded.sequence - s.baseSequence, s.unfolded.size());
+  s.unfolded.erase(s.unfolded.begin(), s.unfolded.begin() + static_cast<std::ptrdiff_t>(held));
   s.baseSequence = point.folded.sequence;
   if (s.sequence == point.folded.sequence) s.dumped = std::move(point.bytes);
   // A fresh journal: the header and the changes after the point. Should it
@@ -464,6 +517,7 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
 std::optional<std::string> foldLocked(LiveState& s, const HistoryClock& clock) {
   auto point = foldPoint(s);
   if (!point) return std::nullopt;
+  setText(*point, s.dumped ? *s.dumped : dumpDocument(s.document));
   auto written = writeTemporary(s.folder, kStateFileName, point->bytes);
   if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
   return commitFold(s, *point, std::get<fs::path>(written), clock);
@@ -477,9 +531,15 @@ std::optional<std::string> foldAside(LiveState& s, const HistoryClock& clock, co
     point = foldPoint(s);
   }
   if (!point) return std::nullopt;
+  std::string error;
+  switch (documentAtPoint(s, *point, error)) {
+    case Made::Text: break;
+    case Made::Replaced: return std::nullopt;
+    case Made::Failed: return error;
+  }
   auto written = writeTemporary(s.folder, kStateFileName, point->bytes);
   if (whileWriting) whileWriting();
-  if (auto* error = std::get_if<std::string>(&written)) return std::move(*error);
+  if (auto* failed = std::get_if<std::string>(&written)) return std::move(*failed);
   std::lock_guard<std::mutex> lock(s.mutex);
   return commitFold(s, *point, std::get<fs::path>(written), clock);
 }
@@ -639,6 +699,7 @@ PatchResult patchState(const fs::path& folder, const json& patch, std::string_vi
   s.sequence = next;
   s.journalLength = length;
   s.dumped.reset();
+  s.unfolded.push_back(std::make_shared<const json>(patch));
   scheduleFold(s);
   result.outcome = PatchResult::Outcome::Applied;
   result.etag = etagOf(s);

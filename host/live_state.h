@@ -6,7 +6,9 @@
 // itself is kept in memory. The journal is folded into state.json in the
 // background (after a few quiet seconds, after a few hundred changes, and
 // when serving stops), through the same replace as a whole save, keeping
-// the replaced file as an earlier version.
+// the replaced file as an earlier version. The background fold makes the
+// document's text on its own copy (state.json and the changes since) and
+// writes it without holding up the changes that go on meanwhile.
 //
 // The journal's first line names the state.json it goes on from (its
 // length and a hash of its bytes), so a journal never replays onto a
