@@ -14,6 +14,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -480,3 +482,24 @@ TEST_F(StatePatches, PruningSparesPicturesThatOnlyTheJournalNames) {
 }
 
 }  // namespace
+
+// A read parses the document ahead of the first change, in the background.
+// Whenever that parse ends, a change applies to state.json as it is then:
+// the file replaced by hand after the read, or read and parsed meanwhile.
+TEST_F(StatePatches, TheParseAheadOfAChangeNeverOutlivesTheFileItRead) {
+  for (const int waitMs : {0, 1, 5, 50}) {
+    const fs::path folder = root_.path() / ("ahead" + std::to_string(waitMs));
+    fs::create_directories(folder);
+    writeFile(folder / "state.json", R"({"v":"old"})");
+    host::readState(folder, std::nullopt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    // A file of another length, so that it is told apart whatever the clock.
+    writeFile(folder / "state.json", R"({"v":"replaced"})");
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    const auto read = host::readState(folder, std::nullopt);
+    ASSERT_EQ(read.bytes, R"({"v":"replaced"})");
+    const auto changed = host::patchState(folder, json::parse(R"([{"op":"add","path":"/w","value":1}])"), read.etag);
+    ASSERT_EQ(changed.outcome, host::PatchResult::Outcome::Applied) << waitMs;
+    EXPECT_EQ(bodyAt(folder), R"({"v":"replaced","w":1})") << waitMs;
+  }
+}
