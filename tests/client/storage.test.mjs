@@ -302,10 +302,10 @@ describe('browser journal', () => {
   test('the fold comes by itself after a quiet spell', async () => {
     const idb = await storedOnce();
     await withApp({ url: BROWSER_URL, idb }, async (app) => {
-      app.run('window.requestIdleCallback = undefined');
+      app.run('window.requestIdleCallback = undefined; journalQuietMs = 100');
       await app.run(SALE);
       assert.equal(idb.data.get('journal').entries, 1);
-      await settle(2300);
+      await settle(400);
       assert.equal(idb.data.get('journal').entries, 0);
       assert.equal(idb.data.get('state').products[0].cft, 35);
     });

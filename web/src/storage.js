@@ -89,7 +89,9 @@ async function idbRequest(mode, makeRequest) {
 function writeMirror(data) {
   try {
     localStorage.setItem(DB_KEY, JSON.stringify(data));
+    mirrorRefused = false;
   } catch (e) {
+    mirrorRefused = true;
     dropMirror();
   }
 }
@@ -155,8 +157,10 @@ async function webSave(data, expected = null) {
   let mirrorError = null;
   try {
     localStorage.setItem(DB_KEY, JSON.stringify(data));
+    mirrorRefused = false;
   } catch (e) {
     mirrorError = e;
+    mirrorRefused = true;
   }
   if (!idbError) {
     if (mirrorError) dropMirror();

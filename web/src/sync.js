@@ -339,10 +339,16 @@ let idbHoldsBooks = false;
 // their fold.
 let journalWaiting = 0;
 let foldTimer = null;
-// The fold waits for this long without a change, then for an idle moment;
-// this many entries fold at once, so a start never replays many.
-const JOURNAL_QUIET_MS = 2000;
+// The fold writes the whole books, which with years of them holds up the
+// page for a moment (the store copies them on the page's thread), so it
+// waits for a spell this long without a change and then for an idle
+// moment, or for the window to be hidden; this many entries fold at once,
+// so a start never replays many.
+let journalQuietMs = 30000;
 const JOURNAL_FOLD_ENTRIES = 100;
+// Set once the mirror refused the books (the origin's quota): a fold then
+// spares itself the text of the whole books; a whole write still tries.
+let mirrorRefused = false;
 
 // The revision of a document read from storage, and what it says about the journal.
 function tookStoredRevision(read) {
@@ -357,10 +363,10 @@ function scheduleJournalFold(entries) {
   foldTimer = setTimeout(
     () => {
       foldTimer = null;
-      if (typeof requestIdleCallback === "function") requestIdleCallback(() => foldJournal(), { timeout: JOURNAL_QUIET_MS });
+      if (typeof requestIdleCallback === "function") requestIdleCallback(() => foldJournal(), { timeout: journalQuietMs });
       else foldJournal();
     },
-    entries >= JOURNAL_FOLD_ENTRIES ? 0 : JOURNAL_QUIET_MS
+    entries >= JOURNAL_FOLD_ENTRIES ? 0 : journalQuietMs
   );
 }
 
@@ -375,7 +381,7 @@ function foldJournal() {
     queueWrite(async () => {
       if (!journalWaiting || !storageReadOk) return;
       journalWaiting = 0;
-      if (await idbFoldIfCurrent(state, stateRevision)) writeMirror(state);
+      if ((await idbFoldIfCurrent(state, stateRevision)) && !mirrorRefused) writeMirror(state);
     })
   );
   changeQueue = turn.catch((err) => console.error(err));
