@@ -99,6 +99,13 @@ describe('cancelling', () => {
     }
   });
 
+  test('inside a change, through the view it applies to, a cancelled sale gives back the date as well', () => {
+    load();
+    const first = save('sale', { customer: 'রহিম', date: '2026-10-02' });
+    app.run(`(() => { const c = recordChange(state); cancelRecord(c.view, "sales", ${values(first)}, ${values(DAY)}); c.finish(); })()`);
+    assert.equal(doc().customers[0].lastBuy, '2026-09-22');
+  });
+
   test('a sale gives back the last purchase date only when no other sale that day stands', () => {
     load();
     const first = save('sale', { customer: 'রহিম', date: '2026-10-02' });

@@ -35,9 +35,12 @@ const byExactName = (list, name) => findRecord(list, (r) => r && r.name === name
 function restoreLastBuy(doc, sale, customer) {
   if (customer.lastBuy !== sale.date) return;
   let before;
-  for (const s of doc.sales) {
+  // Read over the real records: inside a change a walk through the view
+  // would make a view of every sale of the books.
+  const cancelled = unwrapped(sale);
+  for (const s of unwrapped(doc.sales)) {
     if (!s || s.customer !== sale.customer || s.date !== sale.date) continue;
-    if (s !== sale && !isCancelled(s)) return;
+    if (s !== cancelled && !isCancelled(s)) return;
     if (typeof s.lastBuyBefore === "string") before = s.lastBuyBefore;
   }
   if (before !== undefined) customer.lastBuy = before;
@@ -52,7 +55,7 @@ const CORRECTIONS = {
     label: (r) => "চালান " + enteredText(r.invoice) + " • " + enteredText(r.customer) + " • " + money(r.total),
     effect: "কাঠ স্টকে ফেরত যাবে, ক্রেতার মোট ক্রয় ও বাকি কমবে।",
     targets(doc, r) {
-      const item = (r.productId != null && doc.products.find((p) => p && p.id === r.productId)) || byExactName(doc.products, r.product);
+      const item = (r.productId != null && findRecord(doc.products, (p) => p && p.id === r.productId)) || byExactName(doc.products, r.product);
       if (!item) throw itemGoneError(r.product);
       const customer = byExactName(doc.customers, r.customer);
       if (!customer) throw partyGoneError(r.customer);

@@ -31,7 +31,7 @@ function applyLogPurchase(doc, values, id) {
   const due = roundMoney(total - paid);
   const supplier = enteredText(values.supplier);
   if (!old) {
-    const party = doc.suppliers.find((s) => s.name === supplier);
+    const party = findRecord(doc.suppliers, (s) => s.name === supplier);
     if (party) {
       party.totalPurchase = roundMoney(num(party.totalPurchase) + total);
       party.due = roundMoney(num(party.due) + due);

@@ -33,7 +33,7 @@ function applyBatch(doc, values, id) {
   const pieces = num(values.pieces);
   const product = enteredText(values.product);
   if (!old) {
-    const item = doc.products.find((p) => p.name === product);
+    const item = findRecord(doc.products, (p) => p.name === product);
     if (item) {
       item.cft = roundCft(num(item.cft) + output);
       // Pieces are counts, but the field takes fractions; 0.001 keeps an

@@ -29,8 +29,7 @@ function enteredText(v) {
 }
 
 function recordById(list, id) {
-  if (id == null || id === "") return undefined;
-  return list.find((r) => r.id === id);
+  return findById(list, id);
 }
 
 // Insert-or-replace on the given document: an edited record keeps its place,

@@ -69,7 +69,7 @@ function wageFigures(values) {
 }
 
 function chargeWage(doc, figures) {
-  const worker = doc.workers.find((w) => w && w.name === figures.worker);
+  const worker = findRecord(doc.workers, (w) => w && w.name === figures.worker);
   if (worker) worker.due = roundMoney(num(worker.due) + figures.due);
 }
 
