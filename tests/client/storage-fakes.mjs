@@ -238,7 +238,8 @@ export function applyJsonPatch(doc, ops) {
 export function idbBooks(idb) {
   let doc = idb.data.get('state');
   const journal = idb.data.get('journal');
-  if (doc === undefined || !journal || journal.revision !== idb.data.get('revision')) return doc;
+  const revision = idb.data.get('revision');
+  if (doc === undefined || !journal || journal.revision !== (revision && revision.id)) return doc;
   for (let i = 1; i <= journal.entries; i++) doc = applyJsonPatch(doc, idb.data.get('journal/' + i));
   return doc;
 }

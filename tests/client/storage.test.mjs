@@ -273,7 +273,7 @@ describe('browser journal', () => {
       await app.run('commitChange(() => { state.settings.owner = "করিম"; })');
       // The document stays as it was; the changes wait as two small patches.
       assert.equal(idb.data.get('state').products[0].cft, 40);
-      assert.deepEqual(idb.data.get('journal'), { revision: idb.data.get('revision'), entries: 2 });
+      assert.deepEqual(idb.data.get('journal'), { revision: idb.data.get('revision').id, entries: 2 });
       assert.deepEqual(idb.data.get('journal/2'), [{ op: 'replace', path: '/settings/owner', value: 'করিম' }]);
       assert.equal(app.win.localStorage.getItem(DB_KEY), null, 'the older mirror goes');
       assert.deepEqual(idbBooks(idb), app.json('state'));
@@ -290,8 +290,8 @@ describe('browser journal', () => {
       assert.equal(idb.data.get('journal').entries, 3);
       await app.run('refreshFromStorage()');
       await app.run('journalWaiting = 3, foldJournal()');
-      assert.equal(idb.data.get('revision'), revision, 'the books, and so their revision, are the same');
-      assert.deepEqual(idb.data.get('journal'), { revision, entries: 0 });
+      assert.deepEqual(idb.data.get('revision'), revision, 'the books, and so their revision, are the same');
+      assert.deepEqual(idb.data.get('journal'), { revision: revision.id, entries: 0 });
       assert.equal(idb.data.has('journal/1'), false);
       assert.deepEqual(idb.data.get('state'), app.json('state'));
       assert.equal(idb.data.get('state').products[0].cft, 1);

@@ -169,6 +169,46 @@ test('two tabs change the books in turn, one reloads at once after a change: aft
   }
 });
 
+// A window of the version before the journal, left open across an update,
+// reads the stored document without the changes journaled on it; its write
+// (as that version made it: the revision read beside the document, compared
+// with the stored one in the writing transaction) must be refused, never
+// put that document back over them.
+test('a window of the version before the journal cannot write its older copy over journaled changes', async () => {
+  await withPage(async (page) => {
+    await page.evaluate(() => commitChange(() => (state.settings.owner = 'প্রথম')));
+    await page.evaluate(() => commitChange(() => (state.settings.owner = 'দ্বিতীয়')));
+    const outcome = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const req = indexedDB.open('TovinSawMillDB', 1);
+          req.onsuccess = () => {
+            const db = req.result;
+            const read = db.transaction('app').objectStore('app');
+            const doc = read.get('state');
+            const revision = read.get('revision');
+            revision.onsuccess = () => {
+              const expected = revision.result;
+              const tx = db.transaction('app', 'readwrite');
+              const store = tx.objectStore('app');
+              const check = store.get('revision');
+              check.onsuccess = () => {
+                if (check.result !== expected) return resolve('refused, holding ' + doc.result.settings.owner);
+                store.put(doc.result, 'state');
+                store.put('old-' + Date.now(), 'revision');
+                tx.oncomplete = () => resolve('written');
+              };
+            };
+          };
+        }),
+    );
+    assert.equal(outcome, 'refused, holding প্রথম');
+    await page.reload();
+    await waitStarted(page);
+    assert.equal(await page.evaluate(() => state.settings.owner), 'দ্বিতীয়');
+  });
+});
+
 test('the account lives in localStorage, with the SHA-256 digest on a secure origin', async () => {
   await withPage(async (page) => {
     assert.equal(await page.evaluate(() => isSecureContext && !!crypto.subtle), true);

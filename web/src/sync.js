@@ -13,6 +13,16 @@
 // wins as before; the other tabs still redraw.
 
 const IDB_REVISION = "revision";
+// The revision is stored as { id }. A version of the app from before the
+// journal compares the stored revision with the one it read, as read, and two
+// reads of an object are never the same one: such a window, left open across
+// an update, reads the document without the changes journaled on it, and
+// must not write it back over them. Its saves are refused as stale instead,
+// and it says to try again; a reload brings the new version.
+function storedRevision(v) {
+  if (v && typeof v === "object") return typeof v.id === "string" ? v.id : null;
+  return v == null ? null : v;
+}
 const IDB_JOURNAL = "journal";
 const SYNC_CHANNEL = "tovin_sawmill_sync_v1";
 const CHANGE_RETRIES = 5;
@@ -155,7 +165,7 @@ async function idbReadWithRevision() {
     const revision = store.get(IDB_REVISION);
     const journal = store.get(IDB_JOURNAL);
     doc.onsuccess = () => (got.doc = doc.result);
-    revision.onsuccess = () => (got.revision = revision.result);
+    revision.onsuccess = () => (got.revision = storedRevision(revision.result));
     // Requests of a transaction succeed in the order made: the revision is known here.
     journal.onsuccess = () => {
       const n = journalLength(journal.result, got.revision);
@@ -171,12 +181,11 @@ async function idbReadWithRevision() {
     if (!Array.isArray(got.entries[i])) throw new Error("ব্রাউজারে রাখা পরিবর্তন " + (i + 1) + " পাওয়া যায়নি");
     doc = applyPatch(doc, got.entries[i]);
   }
-  return { doc, revision: got.revision == null ? null : got.revision, journaled };
+  return { doc, revision: got.revision, journaled };
 }
 
 async function idbRevision() {
-  const revision = await idbRequest("readonly", (store) => store.get(IDB_REVISION));
-  return revision == null ? null : revision;
+  return storedRevision(await idbRequest("readonly", (store) => store.get(IDB_REVISION)));
 }
 
 // The stored revision and journal record, read at the start of a write
@@ -184,7 +193,7 @@ async function idbRevision() {
 function readRevisionAndJournal(store, then) {
   const check = store.get(IDB_REVISION);
   const journal = store.get(IDB_JOURNAL);
-  journal.onsuccess = () => then(check.result == null ? null : check.result, journal.result);
+  journal.onsuccess = () => then(storedRevision(check.result), journal.result);
 }
 
 // The entries a journal record names, whether or not it still counts.
@@ -202,7 +211,7 @@ function idbWriteIfCurrent(data, expected) {
     readRevisionAndJournal(store, (stored, journal) => {
       if (stored !== expected) return done.abort(staleWriteError());
       store.put(data, IDB_RECORD);
-      store.put(next, IDB_REVISION);
+      store.put({ id: next }, IDB_REVISION);
       dropJournalEntries(store, journal);
       store.put({ revision: next, entries: 0 }, IDB_JOURNAL);
       done(next);
@@ -226,7 +235,7 @@ function idbJournalIfCurrent(ops, expected) {
         return done.abort(err);
       }
       store.put({ revision: next, entries: n }, IDB_JOURNAL);
-      store.put(next, IDB_REVISION);
+      store.put({ id: next }, IDB_REVISION);
       done({ revision: next, entries: n });
     })
   );
