@@ -5,6 +5,7 @@
 #include "json_check.h"
 #include "json_patch.h"
 #include "live_state.h"
+#include "packing.h"
 #include "revisions.h"
 
 #include <array>
@@ -129,7 +130,9 @@ void patchState(Reply& reply, const Request& request, const std::filesystem::pat
 
 void readStateReply(Reply& reply, const Request& request, const std::filesystem::path& folder) {
   const auto held = request.find(http::field::if_none_match);
-  auto read = readState(folder, held == request.end() ? std::nullopt : std::optional<std::string_view>(held->value()));
+  const bool packed = asksPacked(request.target());
+  auto read = readState(folder, held == request.end() ? std::nullopt : std::optional<std::string_view>(held->value()),
+                        packed);
   switch (read.outcome) {
     case StateRead::Outcome::Failed:
       setErrorReply(reply, http::status::internal_server_error, read.error);
@@ -141,8 +144,13 @@ void readStateReply(Reply& reply, const Request& request, const std::filesystem:
     case StateRead::Outcome::Read:
       break;
   }
-  reply.set(http::field::content_type, "application/json");
   reply.set(http::field::etag, read.etag);
+  if (packed) {
+    reply.set(http::field::content_type, "application/octet-stream");
+    reply.body().own(std::move(read.bytes));
+    return;
+  }
+  reply.set(http::field::content_type, "application/json");
   reply.body().own(std::move(read.bytes));
 }
 

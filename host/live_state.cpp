@@ -3,6 +3,7 @@
 #include "document_store.h"
 #include "history_pruning.h"
 #include "json_patch.h"
+#include "packing.h"
 #include "platform/links.h"
 #include "platform/platform.h"
 
@@ -160,6 +161,10 @@ struct LiveState {
   // baseSequence + 1 on): a background fold makes its own copy of the
   // document from state.json and them, without holding up new changes.
   std::vector<std::shared_ptr<const json>> unfolded;
+  // The document packed for a page's read (raw DEFLATE), and the revision
+  // it is of: made once per revision, and ahead of the page where it can be.
+  std::string packedEtag;
+  std::shared_ptr<const std::string> packed;
 
   bool hasChanges() const { return journal && sequence > baseSequence; }
 };
@@ -548,23 +553,32 @@ std::optional<std::string> foldAside(LiveState& s, const HistoryClock& clock, co
 // reads go on meanwhile; it is taken only if state.json is still the file
 // read and nothing parsed it first. Any fault is left for the change that
 // parses it itself to meet and report.
+// The packed form is made the same way, while no change waits on it.
 void warmUp(LiveState& s) {
-  std::string identity;
+  std::string identity, etag;
+  bool parse = false;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     refresh(s);
-    if (s.parsed || s.error) return;
+    if (s.error || s.hasChanges()) return;
+    parse = !s.parsed;
+    if (!parse && s.packedEtag == etagOf(s)) return;
     identity = s.identity;
+    etag = etagOf(s);
   }
   std::string bytes;
   if (identity.empty() || platform::readWholeFile(s.statePath(), bytes)) return;
   if (platform::fileIdentity(s.statePath()).value_or("") != identity) return;
-  auto parsed = parseJsonValue(bytes);
-  if (!parsed) return;
+  auto packed = std::make_shared<const std::string>(deflateRaw(bytes));
+  std::optional<json> parsed;
+  if (parse && !(parsed = parseJsonValue(bytes))) return;
   const std::uint64_t hash = contentHash(bytes);
   std::lock_guard<std::mutex> lock(s.mutex);
   refresh(s);
-  if (s.parsed || s.error || s.identity != identity) return;
+  if (s.error || s.identity != identity || etagOf(s) != etag) return;
+  s.packedEtag = etag;
+  s.packed = std::move(packed);
+  if (!parsed || s.parsed) return;
   s.document = std::move(*parsed);
   s.stateSize = bytes.size();
   s.stateHash = hash;
@@ -617,9 +631,9 @@ void Folder::run() {
 
 void setFoldPolicy(const FoldPolicy& value) { policy() = value; }
 
-StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNoneMatch) {
+StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNoneMatch, bool packed) {
   LiveState& s = stateFor(folder);
-  std::lock_guard<std::mutex> lock(s.mutex);
+  std::unique_lock<std::mutex> lock(s.mutex);
   refresh(s);
   StateRead result;
   if (s.error) {
@@ -631,18 +645,35 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
     result.outcome = StateRead::Outcome::NotModified;
     return result;
   }
+  result.outcome = StateRead::Outcome::Read;
+  if (packed && s.packed && s.packedEtag == result.etag) {
+    result.bytes = *s.packed;
+    return result;
+  }
   if (s.hasChanges()) {
     if (!s.dumped) s.dumped = dumpDocument(s.document);
     result.bytes = *s.dumped;
   } else if (auto error = readDocument(folder, kStateFileName, "null", result.bytes)) {
+    result.outcome = StateRead::Outcome::Failed;
     result.error = std::move(*error);
     return result;
   }
   // A window that reads the books is about to change them.
   if (!s.parsed) registry().folder.warm(&s);
-  result.outcome = StateRead::Outcome::Read;
+  if (!packed) return result;
+  // Packed without the lock; kept for the next read of this revision.
+  lock.unlock();
+  auto bytes = std::make_shared<const std::string>(deflateRaw(result.bytes));
+  result.bytes = *bytes;
+  lock.lock();
+  if (etagOf(s) == result.etag) {
+    s.packedEtag = result.etag;
+    s.packed = std::move(bytes);
+  }
   return result;
 }
+
+void prepareState(const fs::path& folder) { registry().folder.warm(&stateFor(folder)); }
 
 PatchResult patchState(const fs::path& folder, const json& patch, std::string_view ifMatch) {
   LiveState& s = stateFor(folder);

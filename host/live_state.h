@@ -62,7 +62,14 @@ struct StateRead {
 // NotModified when `ifNoneMatch` names its revision. A state.json or a
 // journal that does not read is a failure, never an empty document; only a
 // last journal entry cut short by a crash (never acknowledged) is dropped.
-StateRead readState(const std::filesystem::path& folder, std::optional<std::string_view> ifNoneMatch);
+// `packed`: the document as raw DEFLATE (a page's start-up read), made once
+// per revision.
+StateRead readState(const std::filesystem::path& folder, std::optional<std::string_view> ifNoneMatch,
+                    bool packed = false);
+
+// Reads, parses and packs the books in the background, ahead of the page's
+// first read and first change (the program calls it as it starts serving).
+void prepareState(const std::filesystem::path& folder);
 
 struct PatchResult {
   enum class Outcome { Applied, Stale, DoesNotApply, Failed };

@@ -401,6 +401,7 @@ std::error_code runApp() {
   removeStrayHistoryTemporaries(dataDir());
   removeStrayPictureTemporaries(dataDir());
   server.start(serverThreadCount());
+  prepareState(dataDir());
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   (void)openApp(url);
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));

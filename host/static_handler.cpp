@@ -139,7 +139,7 @@ Reply staticHandler(const Request& request, std::string_view path) {
   }
   // The page starts reading the books at once, while its script still
   // loads: with years of books that read is most of the start-up.
-  if (name == "app.html") reply.set(http::field::link, "</api/state>; rel=preload; as=fetch; crossorigin");
+  if (name == "app.html") reply.set(http::field::link, "</api/state?packed=deflate-raw>; rel=preload; as=fetch; crossorigin");
   const std::string_view bytes = asset->bytes;
   if (reply.find(http::field::content_type) == reply.end())
     reply.set(http::field::content_type, sniffType(bytes));

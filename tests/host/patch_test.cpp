@@ -9,6 +9,7 @@
 #include "router.h"
 #include "test_support.h"
 
+#include <boost/beast/zlib/inflate_stream.hpp>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -417,6 +418,40 @@ TEST_F(StatePatches, ChangesMadeWhileAFoldWritesAreKept) {
   EXPECT_EQ(body(), R"({"restored":true})");
   EXPECT_EQ(etag(), saved);
   EXPECT_EQ(readFile(host::listVersions(data_).front().file), R"({"sales":[1,2,3,4,5]})");
+}
+
+// The start-up read of the books, packed: the same document and revision
+// as raw DEFLATE, for any query that asks for it and no other.
+TEST_F(StatePatches, APackedReadIsTheDocumentDeflated) {
+  std::string books = R"({"sales":[)";
+  for (int i = 0; i < 2000; ++i) books += std::string(i ? "," : "") + R"({"id":"s)" + std::to_string(i) + R"(","customer":"করিম"})";
+  books += "]}";
+  const std::string start = etagOf(post(books));
+  ASSERT_EQ(patch(R"([{"op":"add","path":"/w","value":1}])", start).result_int(), 200u);
+  const std::string plain = body();
+  for (const std::string target : {"/api/state?packed=deflate-raw", "/api/state?x=1&packed=deflate-raw"}) {
+    const auto packed = send(http::verb::get, "", {}, target);
+    ASSERT_EQ(packed.result_int(), 200u) << target;
+    EXPECT_EQ(packed[http::field::content_type], "application/octet-stream");
+    EXPECT_EQ(etagOf(packed), etag());
+    const std::string bytes(packed.body().view());
+    EXPECT_LT(bytes.size(), plain.size() / 4);
+    boost::beast::zlib::inflate_stream inflate;
+    std::string out(plain.size() + 16, '\0');
+    boost::beast::zlib::z_params z;
+    z.next_in = bytes.data();
+    z.avail_in = bytes.size();
+    z.next_out = out.data();
+    z.avail_out = out.size();
+    boost::system::error_code ec;
+    inflate.write(z, boost::beast::zlib::Flush::finish, ec);
+    EXPECT_EQ(ec, boost::beast::zlib::error::end_of_stream);
+    out.resize(z.total_out);
+    EXPECT_EQ(out, plain) << target;
+  }
+  for (const std::string target : {"/api/state?packed=gzip", "/api/state?packed=deflate-raw2", "/api/state"})
+    EXPECT_EQ(send(http::verb::get, "", {}, target)[http::field::content_type], "application/json") << target;
+  EXPECT_EQ(send(http::verb::get, "", {{"If-None-Match", etag()}}, "/api/state?packed=deflate-raw").result_int(), 304u);
 }
 
 TEST_F(StatePatches, AWholeSaveAfterChangesReplacesThemAsOneStep) {

@@ -164,7 +164,7 @@ TEST_F(Replies, RepliesFollowTheTable) {
     EXPECT_FALSE(a.has("last-modified"));
     // Only the page asks for the books ahead of its script.
     const bool page = c.status == 200 && c.body == appHtml;
-    EXPECT_EQ(a["link"], page ? "</api/state>; rel=preload; as=fetch; crossorigin" : "") << c.name;
+    EXPECT_EQ(a["link"], page ? "</api/state?packed=deflate-raw>; rel=preload; as=fetch; crossorigin" : "") << c.name;
     for (const auto& [name, value] : a.headers) EXPECT_NE(name.rfind("access-control-", 0), 0u) << name;
   }
   // Nothing refused was written.

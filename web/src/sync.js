@@ -43,14 +43,28 @@ function isStaleWrite(err) {
   return !!(err && err.staleWrite);
 }
 
+// The books are read packed where the page can unpack them: years of books
+// cross into the page several times faster as raw DEFLATE than as their
+// own bytes. The page's address asks the host for this very read ahead of
+// the script (a preload), so it is written the same here.
+const PACKED_STATE_PATH = "/api/state?packed=deflate-raw";
+
+async function unpackedJson(reply) {
+  const text = await new Response(reply.body.pipeThrough(new DecompressionStream("deflate-raw"))).text();
+  return JSON.parse(text);
+}
+
 // Desktop read: the document and its revision, or null when `ifNoneMatch`
 // names the revision still stored.
 async function desktopRead(ifNoneMatch) {
   const headers = ifNoneMatch ? { "If-None-Match": ifNoneMatch } : {};
-  const reply = await fetch("/api/state", { cache: "no-store", headers });
+  const packed = typeof DecompressionStream === "function";
+  const reply = await fetch(packed ? PACKED_STATE_PATH : "/api/state", { cache: "no-store", headers });
   if (reply.status === 304) return null;
   if (!reply.ok) throw await replyError(reply);
-  const doc = await replyBody(reply);
+  // A host from before packing answers with the document itself.
+  const type = reply.headers.get("Content-Type") || "";
+  const doc = packed && type.startsWith("application/octet-stream") ? await unpackedJson(reply) : await replyBody(reply);
   return { doc, revision: reply.headers.get("ETag") || null };
 }
 
