@@ -569,16 +569,22 @@ void warmUp(LiveState& s) {
   std::string bytes;
   if (identity.empty() || platform::readWholeFile(s.statePath(), bytes)) return;
   if (platform::fileIdentity(s.statePath()).value_or("") != identity) return;
+  // Packed first: the page's read waits on it, its first change later.
   auto packed = std::make_shared<const std::string>(deflateRaw(bytes));
-  std::optional<json> parsed;
-  if (parse && !(parsed = parseJsonValue(bytes))) return;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    refresh(s);
+    if (s.error || s.identity != identity || etagOf(s) != etag) return;
+    s.packedEtag = etag;
+    s.packed = std::move(packed);
+  }
+  if (!parse) return;
+  auto parsed = parseJsonValue(bytes);
+  if (!parsed) return;
   const std::uint64_t hash = contentHash(bytes);
   std::lock_guard<std::mutex> lock(s.mutex);
   refresh(s);
-  if (s.error || s.identity != identity || etagOf(s) != etag) return;
-  s.packedEtag = etag;
-  s.packed = std::move(packed);
-  if (!parsed || s.parsed) return;
+  if (s.parsed || s.error || s.identity != identity) return;
   s.document = std::move(*parsed);
   s.stateSize = bytes.size();
   s.stateHash = hash;
