@@ -189,3 +189,47 @@ test('a long list draws its first rows, adds more under them, and keeps the sear
     app.close();
   }
 });
+
+test('a redraw keeps the rows that did not change and draws only the new or changed ones', async () => {
+  const app = await boot();
+  try {
+    const doc = app.doc;
+    app.run(`${MANY}; openPage("sales")`);
+    const rows = () => [...doc.querySelectorAll('#content tbody tr')];
+    const before = rows();
+    const invoices = () => rows().map((r) => r.cells[0].textContent);
+
+    // A new sale at the top: one row put in, the last of the page out.
+    await app.run(`commitChange(() => { state.sales.unshift({ id: "n1", invoice: "INV-NEW", date: "2026-09-23", customer: "নতুন", product: "সেগুন", pieces: 1, cft: 1, rate: 10, total: 10, paid: 10, due: 0 }); }).then(() => drawPage())`);
+    const after = rows();
+    assert.equal(after.length, 100);
+    assert.equal(after[0].cells[0].textContent, 'INV-NEW');
+    assert.ok(after.slice(1).every((row, i) => row === before[i]), 'the rows drawn before are the same elements');
+    assert.match(doc.querySelector('#listSummary').textContent, /২৫১টি/);
+
+    // A changed sale gets a new row in its place; its neighbours stay.
+    await app.run('commitChange(() => { state.sales[2].total = 999; }).then(() => drawPage())');
+    const changed = rows();
+    assert.notEqual(changed[2], after[2]);
+    assert.equal(changed[1], after[1]);
+    assert.equal(changed[3], after[3]);
+    assert.match(changed[2].textContent, /৯৯৯/);
+
+    // Narrowed by a search and widened again, the list reads as a full draw would.
+    const search = (q) => {
+      const b = doc.querySelector('#listSearch');
+      b.value = q;
+      b.dispatchEvent(new app.win.Event('input', { bubbles: true }));
+    };
+    const full = invoices();
+    search('নতুন');
+    assert.deepEqual(invoices(), ['INV-NEW']);
+    search('');
+    assert.deepEqual(invoices(), full);
+    app.run('openPage("customers"); openPage("sales")');
+    assert.deepEqual(invoices(), full);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    app.close();
+  }
+});

@@ -306,14 +306,67 @@ function listTools(kind, choice) {
   }${spec.date ? periodChooser(choice) : ""}${spec.search ? html`<button type="button" class="secondary list-print" id="listPrint">প্রিন্ট</button>` : ""}</div>`;
 }
 
-function listItemsMarkup(view, rows, first = 0) {
-  if (view.columns) return tableRows(view.columns, rows, first, view.rowClass || null);
-  return html`${rows.map((row, i) => view.card(row, first + i))}`;
+// Each row's markup by itself, so a redraw can tell the rows that stay
+// from those that are new.
+function rowMarkups(view, rows, first = 0) {
+  if (view.columns) return rows.map((row, i) => String(tableRows(view.columns, [row], first + i, view.rowClass || null)));
+  return rows.map((row, i) => String(view.card(row, first + i)));
 }
 
-function listFrame(view, rows) {
-  if (view.columns) return html`<div class="tablewrap"><table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${listItemsMarkup(view, rows)}</tbody></table></div>`;
-  return html`<div class="cards-list" data-list-rows>${listItemsMarkup(view, rows)}</div>`;
+function listFrame(view, rowsMarkup) {
+  if (view.columns) return html`<div class="tablewrap"><table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${raw(rowsMarkup)}</tbody></table></div>`;
+  return html`<div class="cards-list" data-list-rows>${raw(rowsMarkup)}</div>`;
+}
+
+// The markup each drawn row was made from. A redraw that finds the same
+// markup keeps the element: after a save the one new row is put in and the
+// others stay, which costs the browser a row's layout, not a list's.
+const drawnRowMarkup = new WeakMap();
+
+// Notes the markups of the elements last added to `holder`; false when they
+// do not pair up one to one (the next redraw then draws all anew).
+function noteRowMarkups(holder, markups, from) {
+  const els = holder.children;
+  if (els.length !== from + markups.length) return false;
+  for (let i = 0; i < markups.length; i++) drawnRowMarkup.set(els[from + i], markups[i]);
+  return true;
+}
+
+// Puts the rows of `markups` into `holder` in order, keeping every element
+// whose markup is unchanged; gives false, touching nothing, when a drawn
+// row's markup is not known.
+function patchRows(holder, markups) {
+  const old = Array.from(holder.children);
+  const spare = new Map();
+  for (const el of old) {
+    const m = drawnRowMarkup.get(el);
+    if (m === undefined) return false;
+    if (!spare.has(m)) spare.set(m, []);
+    spare.get(m).push(el);
+  }
+  const kept = new Set();
+  let cur = holder.firstElementChild;
+  for (const m of markups) {
+    while (cur && kept.has(cur)) cur = cur.nextElementSibling;
+    const same = spare.get(m);
+    let el = same && same.length ? same.shift() : null;
+    if (el) {
+      if (el !== cur) holder.insertBefore(el, cur);
+      else cur = cur.nextElementSibling;
+    } else {
+      if (cur) {
+        cur.insertAdjacentHTML("beforebegin", m);
+        el = cur.previousElementSibling;
+      } else {
+        holder.insertAdjacentHTML("beforeend", m);
+        el = holder.lastElementChild;
+      }
+      drawnRowMarkup.set(el, m);
+    }
+    kept.add(el);
+  }
+  for (const el of old) if (!kept.has(el)) el.remove();
+  return true;
 }
 
 function listFoot(total, shown) {
@@ -349,15 +402,36 @@ function drawListBody(all = false) {
   const choice = listChoice(a.kind);
   a.chosen = selectRows(a.kind, a.rows, choice, today());
   const shown = all ? a.chosen.length : Math.min(a.chosen.length, choice.shown);
-  body.innerHTML = String(
+  const head = String(
     html`<div class="print-only list-print-title">${printTitle()}</div>${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
       a.kind,
       a.chosen,
       choice
-    )}</div>${listFrame(a.view, a.chosen.slice(0, shown))}<div class="list-foot">${listFoot(a.chosen.length, shown)}</div>`
+    )}</div>`
   );
+  const foot = String(listFoot(a.chosen.length, shown));
+  const markups = rowMarkups(a.view, a.chosen.slice(0, shown));
+  // The same list drawn again (a save, a search, another window's change):
+  // what stands around the rows is made anew, the rows are patched.
+  const frame = String(listFrame(a.view, ""));
+  const holder = $("[data-list-rows]", body);
+  const footEl = $(".list-foot", body);
+  const frameEl = holder && (holder.closest(".tablewrap") || holder);
+  if (frameEl && footEl && drawnFrames.get(body) === frame && frameEl.parentNode === body && patchRows(holder, markups)) {
+    while (body.firstChild && body.firstChild !== frameEl) body.firstChild.remove();
+    frameEl.insertAdjacentHTML("beforebegin", head);
+    footEl.innerHTML = foot;
+  } else {
+    body.innerHTML = head + String(listFrame(a.view, markups.join(""))) + `<div class="list-foot">${foot}</div>`;
+    const rows = $("[data-list-rows]", body);
+    drawnFrames.set(body, rows && noteRowMarkups(rows, markups, 0) ? frame : null);
+  }
   watchListEnd();
 }
+
+// The empty frame (table head or card list) a list body was last drawn
+// with: rows are patched only into a frame of the same look.
+const drawnFrames = new WeakMap();
 
 // On paper the list is headed by the business and the page it came from.
 function printTitle() {
@@ -376,7 +450,10 @@ function showMoreRows() {
   if (from >= a.chosen.length) return;
   const to = Math.min(a.chosen.length, from + LIST_PAGE_SIZE);
   choice.shown = Math.max(choice.shown, to);
-  holder.insertAdjacentHTML("beforeend", String(listItemsMarkup(a.view, a.chosen.slice(from, to), from)));
+  const markups = rowMarkups(a.view, a.chosen.slice(from, to), from);
+  holder.insertAdjacentHTML("beforeend", markups.join(""));
+  const body = $("#listBody", a.container);
+  if (!noteRowMarkups(holder, markups, from) && body) drawnFrames.delete(body);
   // The button stays the same element (a keyboard user keeps the focus on
   // it) until nothing is left to show.
   const count = $("#listCount", foot);
