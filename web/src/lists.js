@@ -275,9 +275,23 @@ const FIGURE_FORMATS = {
   percent: (v) => num(v).toLocaleString("bn-BD", { maximumFractionDigits: 1 }) + "%",
 };
 
-function summaryMarkup(kind, chosen, choice) {
+// The totals of a whole list (no search, no period), kept per version of
+// the books: a page opened again, or drawn again with nothing changed, sums
+// nothing anew.
+const wholeListTotals = new Map();
+
+function chosenTotals(kind, chosen, whole) {
+  if (!whole) return listTotals(kind, chosen);
+  const kept = wholeListTotals.get(kind);
+  if (kept && kept.list === state[kind] && kept.version === booksVersion && kept.count === chosen.length) return kept.totals;
+  const totals = listTotals(kind, chosen);
+  wholeListTotals.set(kind, { list: state[kind], version: booksVersion, count: chosen.length, totals });
+  return totals;
+}
+
+function summaryMarkup(kind, chosen, choice, whole = false) {
   const spec = LIST_KINDS[kind] || {};
-  const t = listTotals(kind, chosen);
+  const t = chosenTotals(kind, chosen, whole);
   const range = spec.date ? periodRange(choice.period || "all", today(), choice.from, choice.to) : null;
   const q = String(choice.q || "").trim();
   return html`${range ? html`<span class="sum-period">${periodLabel(range)}</span>` : ""}${q ? html`<span>খোঁজ: “${q}”</span>` : ""}<span><b>${countText(t.count)}টি</b> ${spec.noun || ""}</span>${
@@ -401,12 +415,15 @@ function drawListBody(all = false) {
   if (!body) return;
   const choice = listChoice(a.kind);
   a.chosen = selectRows(a.kind, a.rows, choice, today());
+  // Nothing narrowed it: the list's own records, drawn from the books.
+  const whole = a.rows === state[a.kind] && a.chosen.length === a.rows.length && !String(choice.q || "").trim() && (choice.period || "all") === "all";
   const shown = all ? a.chosen.length : Math.min(a.chosen.length, choice.shown);
   const head = String(
     html`<div class="print-only list-print-title">${printTitle()}</div>${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
       a.kind,
       a.chosen,
-      choice
+      choice,
+      whole
     )}</div>`
   );
   const foot = String(listFoot(a.chosen.length, shown));
