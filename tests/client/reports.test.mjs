@@ -286,3 +286,20 @@ test('the page follows the chosen period', async () => {
   assert.deepEqual(app.errors, []);
   app.run('reportChoice = { period: "all", from: "", to: "" }');
 });
+
+test('the figures kept for the page are made anew after each change of the books', async () => {
+  const own = await boot();
+  try {
+    own.run('reportChoice = { period: "all", from: "", to: "" }; openPage("reports")');
+    const sales = () => own.doc.querySelector('#content .card.stat .value').textContent;
+    const first = sales();
+    const books = own.run('state');
+    await own.run('commitChange(() => { state.sales.push({ id: "s9", date: "2026-09-24", customer: "ক", total: 1000, cft: 1 }); }).then(() => drawPage())');
+    assert.equal(own.run('state'), books, 'the same books, changed in place');
+    assert.notEqual(sales(), first);
+    assert.equal(sales(), own.run('money(reportFigures(state).sales)'));
+    assert.deepEqual(own.errors, []);
+  } finally {
+    own.close();
+  }
+});

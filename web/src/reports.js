@@ -433,11 +433,25 @@ function rankTable(title, rank, columns, nameHead) {
   return html`<div class="card report-rank"><h3>${title}</h3>${rank.size ? recordTable(cells, rows) : html`<div class="empty">এই সময়ে কিছু নেই</div>`}</div>`;
 }
 
+// The figures of a period are kept until the books change or the day does:
+// the whole books (the page's first view) read every record, so a page
+// opened again, or drawn again with nothing changed, reads none.
+let reportMemo = null;
+
+function keptReportData(range) {
+  const day = today();
+  const m = reportMemo;
+  if (m && m.doc === state && m.version === booksVersion && m.day === day && m.kind === range.kind && m.from === range.from && m.to === range.to) return m.data;
+  const data = reportData(state, range, day);
+  reportMemo = { doc: state, version: booksVersion, day, kind: range.kind, from: range.from, to: range.to, data };
+  return data;
+}
+
 function renderReports(c) {
   setActions(
     html`<button class="secondary" id="csvBtn">CSV Export</button><button class="secondary" data-print-report>প্রিন্ট</button><button class="secondary" data-csv="logs">লগ ক্রয় CSV</button><button class="secondary" data-csv="expenses">খরচ CSV</button><button class="secondary" data-csv="wages">মজুরি CSV</button><button class="secondary" data-csv="payments">লেনদেন CSV</button>`
   );
-  const data = reportData(state, reportRange());
+  const data = keptReportData(reportRange());
   lastReport = data;
   const f = data.figures;
   const label = periodLabel(data.range);
