@@ -26,24 +26,14 @@ const LIST_KINDS = {
     date: (s) => s.date,
     book: (doc) => phoneBook(doc.customers),
     search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, s.date],
-    totals: (rows) => [
-      ["মোট", sumRounded(rows, "total"), "money"],
-      ["পরিশোধ", sumRounded(rows, "paid"), "money"],
-      ["বাকি", sumRounded(rows, "due"), "money"],
-      ["পরিমাণ", sumRounded(rows, "cft", 3), "cft"],
-    ],
+    totals: (rows) => tradeTotals(rows),
   },
   logs: {
     noun: "লগ ক্রয়",
     date: (l) => l.date,
     book: (doc) => phoneBook(doc.suppliers),
     search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, l.date],
-    totals: (rows) => [
-      ["মোট", sumRounded(rows, "total"), "money"],
-      ["পরিশোধ", sumRounded(rows, "paid"), "money"],
-      ["বাকি", sumRounded(rows, "due"), "money"],
-      ["পরিমাণ", sumRounded(rows, "cft", 3), "cft"],
-    ],
+    totals: (rows) => tradeTotals(rows),
   },
   production: {
     noun: "চেরাই ব্যাচ",
@@ -116,6 +106,16 @@ const LIST_KINDS = {
   },
   versions: { noun: "সংস্করণ" },
 };
+
+// A sale or a log purchase: its amount, what was paid, the due and the volume.
+function tradeTotals(rows) {
+  return [
+    ["মোট", sumRounded(rows, "total"), "money"],
+    ["পরিশোধ", sumRounded(rows, "paid"), "money"],
+    ["বাকি", sumRounded(rows, "due"), "money"],
+    ["পরিমাণ", sumRounded(rows, "cft", 3), "cft"],
+  ];
+}
 
 function sumRounded(rows, key, places = 2) {
   return roundTo(sum(rows, (r) => r[key]), places);
