@@ -13,6 +13,8 @@
 // a change here. A figure that is not a page's first screen goes into
 // ACTIONS: a name, the page it starts on, and a function of the Playwright
 // page that returns milliseconds.
+import fs from 'node:fs';
+import path from 'node:path';
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
 import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
 import { makeBooks } from './books.mjs';
@@ -80,6 +82,19 @@ const ACTIONS = [
   },
 ];
 
+// The window is closed as the owner closes it at the end of a day: the host
+// folds the day's changes into state.json after its quiet spell and has the
+// books ready for the next window. Waits for that, so a round does not
+// measure the fold of the round before.
+async function foldedAway(host) {
+  const journal = path.join(host.dataDir, 'state.journal');
+  const t0 = Date.now();
+  const lines = () => (fs.existsSync(journal) ? fs.readFileSync(journal, 'utf8').split('\n').filter(Boolean).length : 0);
+  while (lines() > 1 && Date.now() - t0 < 60000) await new Promise((r) => setTimeout(r, 100));
+  // The packing of the folded books follows the fold.
+  await new Promise((r) => setTimeout(r, 1000));
+}
+
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function measureSize(browser, size) {
@@ -88,13 +103,36 @@ async function measureSize(browser, size) {
   const figures = new Map(); // name -> ms
   const elements = new Map(); // page id -> element count
   const put = (name, ms) => figures.set(name, [...(figures.get(name) || []), ms]);
+  // One browser profile per size, as the app window keeps its own: the first
+  // round is the first start ever, later rounds start as on any other day,
+  // with what the window kept of the last books it saw.
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: ZONE });
+  await context.addInitScript(() => {
+    // The frame that first shows the dashboard's cards, laid out. (Its
+    // paint follows; a task queued after it can wait behind the reading of
+    // the books, which would measure the read, not the dashboard.)
+    new MutationObserver((_, seen) => {
+      if (!document.querySelector('#content .grid.g4')) return;
+      seen.disconnect();
+      requestAnimationFrame(() => {
+        void document.body.offsetHeight;
+        window.dashboardShownAt = performance.now();
+      });
+    }).observe(document, { childList: true, subtree: true });
+  });
   try {
     for (let r = 0; r < ROUNDS; r++) {
-      const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: ZONE });
+      const page = await openApp(context, host.url);
       try {
-        const page = await openApp(context, host.url);
         // From the start of navigation to the dashboard drawn from the stored books.
-        put('start-up to dashboard', await page.evaluate(`(async () => { await startup; await ${FRAME}; return performance.now(); })()`));
+        const ready = await page.evaluate(`(async () => { await startup; await ${FRAME}; return performance.now(); })()`);
+        const shown = await page.evaluate(() => window.dashboardShownAt);
+        if (r === 0) {
+          put('start-up to dashboard, first start', shown);
+        } else {
+          put('start-up to dashboard', shown);
+          put('start-up to books read', ready);
+        }
         if (r === 0) await signIn(page);
         else await page.evaluate(() => document.querySelector('#authGate').classList.add('hidden'));
         const ids = await page.evaluate(() => PAGES.filter((p) => p.menu !== false).map((p) => p.id));
@@ -114,10 +152,12 @@ async function measureSize(browser, size) {
           if (action.after) await action.after(page);
         }
       } finally {
-        await context.close();
+        await page.close();
       }
+      await foldedAway(host);
     }
   } finally {
+    await context.close();
     await host.stop();
   }
   return { figures: new Map([...figures].map(([k, v]) => [k, median(v)])), elements };

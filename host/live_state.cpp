@@ -626,6 +626,15 @@ void Folder::run() {
     } catch (...) {
       failed = true;
     }
+    // The books just written are the ones the next window reads: packed
+    // now, that read answers at once instead of packing them first.
+    if (!failed) {
+      try {
+        warmUp(*state);
+      } catch (...) {
+        // The read packs them itself.
+      }
+    }
     lock.lock();
     // A fold that failed (a full disk, a file held open) is tried again
     // later; the journal keeps every change meanwhile.

@@ -4,6 +4,8 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { withApp, bootApp, fakeHost, fakeIndexedDB, idbBooks, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
+import { loadApp } from './dom.mjs';
+import { freezeTime } from './app-boot.mjs';
 
 const LOCKED = /সংরক্ষিত ডেটা পড়া যায়নি/;
 const DB_KEY = 'tovin_sawmill_local_v1';
@@ -66,6 +68,142 @@ describe('desktop start-up', () => {
       });
     });
   }
+});
+
+// Start-up draws the dashboard from figures kept for the stored revision
+// while it reads the books, so a long history does not keep the owner
+// waiting for the first screen.
+describe('dashboard kept for the next start-up', () => {
+  const KEPT_KEY = 'tovin_sawmill_dashboard_v1';
+  const sale = (id, date, total, extra = {}) => ({ id, invoice: id, date, total, paid: 0, due: total, ...extra });
+  // Sales on the day the figures are kept (15 March), after it (a sale dated
+  // ahead), before it, and a cancelled one ahead.
+  const BOOKS = {
+    version: 2,
+    settings: { businessName: 'করাতকল তিন', lowStock: 10 },
+    products: [{ id: 'p1', name: 'সেগুন', category: 'সেগুন', cft: 5, pieces: 3 }],
+    customers: [{ id: 'c1', name: 'রহিম', due: 700 }],
+    sales: [
+      sale('S1', '2026-03-15', 100),
+      sale('S2', '2026-03-17', 250),
+      sale('S3', '2026-03-17', 50),
+      sale('S4', '2026-03-01', 1000),
+      sale('S5', '2026-03-17', 9999, { status: 'cancelled' }),
+    ],
+    logs: [{ id: 'L1', date: '2026-03-02', total: 400 }],
+    expenses: [{ id: 'E1', date: '2026-03-03', amount: 30 }],
+  };
+  const shown = (app) => ({
+    cards: [...app.doc.querySelectorAll('#content .card.stat')].map((c) => c.textContent),
+    panel: app.doc.querySelector('#rightSummary').textContent,
+    brand: app.doc.querySelector('#brandName').textContent,
+  });
+
+  // Boots a window on BOOKS at `instant`; `kept` goes into its storage first.
+  // With `hold`, the body of the books' read waits for `app.releaseBooks()`.
+  function bootAt(instant, { host, kept, hold = false }) {
+    let releaseBooks;
+    const books = new Promise((r) => (releaseBooks = r));
+    const app = loadApp({
+      url: DESKTOP_URL,
+      setup(win) {
+        freezeTime({ win }, instant);
+        if (kept) win.localStorage.setItem(KEPT_KEY, kept);
+        win.fetch = async (path, opts) => {
+          const reply = await host.fetch(path, opts);
+          if (!hold || path !== '/api/state') return reply;
+          const after = (read) => async () => ((await books) === 'fail' ? Promise.reject(new Error('read cut short')) : read());
+          return { ...reply, text: after(reply.text), json: after(reply.json) };
+        };
+      },
+    });
+    app.run = (code) => app.win.eval(code);
+    app.releaseBooks = releaseBooks;
+    return app;
+  }
+
+  async function keptAfterStartUp(instant, host) {
+    const app = bootAt(instant, { host });
+    try {
+      await app.run('startup');
+      await settle(30);
+      return { kept: app.win.localStorage.getItem(KEPT_KEY), screen: shown(app) };
+    } finally {
+      app.win.close();
+    }
+  }
+
+  test('a later start-up draws the kept dashboard at once and then the books, taking no click meanwhile', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(BOOKS) });
+    const first = await keptAfterStartUp('2026-03-15T06:00:00Z', host);
+    assert.equal(JSON.parse(first.kept).revision, host.etag('state.json'));
+    const app = bootAt('2026-03-15T07:00:00Z', { host, kept: first.kept, hold: true });
+    try {
+      await settle(30);
+      assert.deepEqual(shown(app), first.screen, 'the kept figures, before the books are read');
+      assert.equal(app.run('state.sales.length'), 0);
+      assert.equal(app.doc.querySelector('.window').inert, true);
+      app.releaseBooks('books');
+      await app.run('startup');
+      assert.deepEqual(shown(app), first.screen);
+      assert.equal(app.run('state.sales.length'), 5);
+      assert.equal(app.doc.querySelector('.window').inert, false);
+    } finally {
+      app.win.close();
+    }
+  });
+
+  test('figures kept on one day give the dashboard of any later day; anything else draws nothing early', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(BOOKS) });
+    const { kept } = await keptAfterStartUp('2026-03-15T06:00:00Z', host);
+    const edit = (f) => {
+      const k = JSON.parse(kept);
+      f(k);
+      return JSON.stringify(k);
+    };
+    const cases = [
+      { name: 'the same day', at: '2026-03-15T09:00:00Z', kept, early: true },
+      { name: 'two days on, with sales dated that day', at: '2026-03-17T06:00:00Z', kept, early: true },
+      { name: 'a month on', at: '2026-04-15T06:00:00Z', kept, early: true },
+      { name: 'an earlier day (the clock went back)', at: '2026-03-14T06:00:00Z', kept, early: false },
+      { name: 'another revision', at: '2026-03-15T09:00:00Z', kept: edit((k) => (k.revision = '"other"')), early: false },
+      { name: 'a figure that is no number', at: '2026-03-15T09:00:00Z', kept: edit((k) => (k.figures.sales = 'x')), early: false },
+      { name: 'damaged text', at: '2026-03-15T09:00:00Z', kept: kept.slice(0, 40), early: false },
+    ];
+    for (const c of cases) {
+      // What the books themselves show on that day.
+      const { screen } = await keptAfterStartUp(c.at, host);
+      const app = bootAt(c.at, { host, kept: c.kept, hold: true });
+      try {
+        await settle(30);
+        if (c.early) assert.deepEqual(shown(app), screen, c.name);
+        else assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 0, c.name);
+        app.releaseBooks('books');
+        await app.run('startup');
+        assert.deepEqual(shown(app), screen, c.name);
+      } finally {
+        app.win.close();
+      }
+    }
+  });
+
+  test('a read that fails after the early dashboard leaves the demo with saves locked, not the kept figures', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(BOOKS) });
+    const { kept } = await keptAfterStartUp('2026-03-15T06:00:00Z', host);
+    const app = bootAt('2026-03-15T07:00:00Z', { host, kept, hold: true });
+    try {
+      await settle(30);
+      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 8);
+      app.releaseBooks('fail');
+      await app.run('startup');
+      assert.match(app.doc.querySelector('#toast').textContent, /^অ্যাপ চালু করতে সমস্যা: read cut short/);
+      assert.equal(app.run('state.products[0].id'), 'w1', 'the demo document');
+      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 0);
+      assert.equal(app.run('storageReadOk'), false);
+    } finally {
+      app.win.close();
+    }
+  });
 });
 
 describe('desktop writes', () => {

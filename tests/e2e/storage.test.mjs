@@ -99,6 +99,52 @@ test('a sale saved on a year of books sends only the change, and the fold writes
   );
 });
 
+test('a window opened again shows the dashboard kept for the stored books before reading them, the same as after', async () => {
+  const today = new Date().toLocaleDateString('en-CA');
+  await withApp(
+    async (page, host) => {
+      await page.evaluate(() => openPage('sales'));
+      await page.click('#addSale');
+      await page.fill('#modal [name="cft"]', '2.5');
+      await page.click('#modalForm button[type="submit"]');
+      assert.equal((await waitToast(page, /./)).text, 'সংরক্ষণ হয়েছে');
+      await page.waitForFunction(() => JSON.parse(localStorage.getItem('tovin_sawmill_dashboard_v1') || '{}').revision === stateRevision);
+      // The host folds the change into state.json meanwhile; the books keep their revision.
+      await new Promise((r) => setTimeout(r, 1000));
+      await page.close();
+
+      const context = page.context();
+      await context.addInitScript(() => {
+        new MutationObserver((_, seen) => {
+          const cards = document.querySelector('#content .grid.g4');
+          if (!cards) return;
+          seen.disconnect();
+          window.firstDashboard = {
+            text: document.querySelector('#content').textContent,
+            panel: document.querySelector('#rightSummary').textContent,
+            sales: state.sales.length,
+            inert: document.querySelector('.window').inert,
+          };
+        }).observe(document, { childList: true, subtree: true });
+      });
+      const again = await openApp(context, host.url);
+      const first = await again.evaluate(() => window.firstDashboard);
+      assert.equal(first.sales, 0, 'drawn before the books were taken');
+      assert.equal(first.inert, true);
+      const after = await again.evaluate(() => ({
+        text: document.querySelector('#content').textContent,
+        panel: document.querySelector('#rightSummary').textContent,
+        sales: state.sales.length,
+        inert: document.querySelector('.window').inert,
+      }));
+      assert.ok(after.sales > 0);
+      assert.equal(after.inert, false);
+      assert.deepEqual({ text: first.text, panel: first.panel }, { text: after.text, panel: after.panel });
+    },
+    { files: { 'state.json': JSON.stringify(makeBooks('month', today)) }, env: { SAWMILL_FOLD_IDLE_MS: '200' } },
+  );
+});
+
 test('without state.json the demo shows and nothing is written until a change', async () => {
   await withApp(async (page, host) => {
     assert.equal(await page.evaluate(() => state.products.map((p) => p.id).join()), 'w1,w2,w3');

@@ -9,14 +9,22 @@ let figuresMemo = null;
 
 function dashboardFigures() {
   const d = today();
-  if (figuresMemo && figuresMemo.doc === state && figuresMemo.version === booksVersion && figuresMemo.day === d) return figuresMemo.figures;
+  if (figuresMemo && figuresMemo.doc === state && figuresMemo.version === booksVersion && figuresMemo.day === d) return figuresForDay(figuresMemo, d);
   const f = { sales: 0, todaySales: 0, todayCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, batches: 0, output: 0 };
+  // Sales dated today or later, by day: all that a later day's "today" can
+  // take from the sales, so the figures kept for the next start-up hold on
+  // every day after this one.
+  const salesOn = new Map();
   for (const s of state.sales) {
     if (isCancelled(s)) continue;
-    f.sales += num(s.total);
-    if (s.date === d) {
-      f.todaySales += num(s.total);
-      f.todayCount++;
+    const total = num(s.total);
+    f.sales += total;
+    if (typeof s.date === "string" && s.date >= d) {
+      const day = salesOn.get(s.date);
+      if (day) {
+        day[0] += total;
+        day[1]++;
+      } else salesOn.set(s.date, [total, 1]);
     }
   }
   for (const l of state.logs) {
@@ -42,8 +50,96 @@ function dashboardFigures() {
     suppliersOwed: owing(state.suppliers),
   });
   f.margin = f.sales - f.logs - f.cost;
-  figuresMemo = { doc: state, version: booksVersion, day: d, figures: f };
-  return f;
+  const made = { doc: state, version: booksVersion, day: d, figures: f, salesOn };
+  figuresMemo = made;
+  return figuresForDay(made, d);
+}
+
+// The figures of `made` (a memo, or figures kept from another start-up) on
+// `day`, a day on or after the one they were made on.
+function figuresForDay(made, day) {
+  const sold = made.salesOn.get(day) || [0, 0];
+  made.figures.todaySales = sold[0];
+  made.figures.todayCount = sold[1];
+  return made.figures;
+}
+
+// What start-up needs to draw the dashboard and the status panels before it
+// has read the books: the figures, the settings and the stock of one stored
+// revision. The books of ten years take a second or more to read; these take
+// a few kilobytes, so the owner sees the dashboard at once and the page
+// takes the books behind it (held inert until then). Kept in the page's own
+// storage, for the last revision this window stored or read; a revision or a
+// day that does not match, or anything unreadable, draws nothing early.
+const KEPT_DASHBOARD_KEY = "tovin_sawmill_dashboard_v1";
+const KEPT_FIGURES = ["sales", "logs", "logCount", "expenses", "wages", "batches", "output", "cost", "volume", "pieces", "customerDue", "customersOwing", "supplierDue", "suppliersOwed", "margin"];
+let keptRevision = null;
+let keepTimer = null;
+
+// Kept at an idle moment after the books were read or stored: the write
+// must not lengthen a save, and of several quick saves only the last counts.
+function keepDashboardSoon() {
+  if (!IS_DESKTOP || keepTimer !== null) return;
+  const run = () => {
+    keepTimer = null;
+    keepDashboard();
+  };
+  keepTimer = typeof requestIdleCallback === "function" ? requestIdleCallback(run, { timeout: 5000 }) : setTimeout(run, 0);
+}
+
+function keepDashboard() {
+  if (!storageReadOk || !stateRevision || stateRevision === keptRevision) return;
+  try {
+    dashboardFigures();
+    const made = figuresMemo;
+    const figures = {};
+    for (const key of KEPT_FIGURES) figures[key] = made.figures[key];
+    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings: state.settings, products: state.products };
+    localStorage.setItem(KEPT_DASHBOARD_KEY, JSON.stringify(kept));
+    keptRevision = stateRevision;
+  } catch (e) {
+    // A full or missing storage only costs the early dashboard.
+  }
+}
+
+// The kept figures of `revision`, for today; null when there are none.
+function keptDashboardOf(revision) {
+  let kept;
+  try {
+    kept = JSON.parse(localStorage.getItem(KEPT_DASHBOARD_KEY));
+  } catch (e) {
+    return null;
+  }
+  const d = today();
+  if (!kept || typeof kept !== "object" || !revision || kept.revision !== revision) return null;
+  if (typeof kept.day !== "string" || kept.day > d || !kept.settings || typeof kept.settings !== "object" || !Array.isArray(kept.products)) return null;
+  if (!kept.figures || KEPT_FIGURES.some((key) => !Number.isFinite(kept.figures[key])) || !Array.isArray(kept.salesOn)) return null;
+  const salesOn = new Map();
+  for (const entry of kept.salesOn) {
+    if (!Array.isArray(entry) || !Array.isArray(entry[1]) || !Number.isFinite(entry[1][0]) || !Number.isFinite(entry[1][1])) return null;
+    salesOn.set(String(entry[0]), [entry[1][0], entry[1][1]]);
+  }
+  return { day: d, figures: Object.assign({}, kept.figures), salesOn, settings: kept.settings, products: kept.products };
+}
+
+// Draws the dashboard from the kept figures of `revision` while the books
+// are read. The document in place meanwhile holds only the settings and the
+// stock; every list is empty, and the page cannot be used until the books
+// replace it. Returns whether anything was drawn.
+function showKeptDashboard(revision) {
+  const kept = keptDashboardOf(revision);
+  if (!kept) return false;
+  const preview = {};
+  for (const [key, value] of Object.entries(seed())) preview[key] = Array.isArray(value) ? [] : value;
+  preview.settings = kept.settings;
+  preview.products = kept.products;
+  state = preview;
+  booksVersion++;
+  figuresMemo = { doc: state, version: booksVersion, day: kept.day, figures: kept.figures, salesOn: kept.salesOn };
+  figuresForDay(figuresMemo, kept.day);
+  applySettings();
+  openPage("dashboard");
+  return true;
 }
 
 // Volume per wood type, in order of first appearance; categories compare exactly.

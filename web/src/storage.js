@@ -39,8 +39,10 @@ async function api(path, opts) {
 }
 
 // Reads the stored document and remembers its revision (sync.js).
-async function storageRead() {
-  const read = IS_DESKTOP ? await desktopRead(null) : await webLoadWithRevision();
+// `early(revision)`, when given, runs as soon as the revision of the stored
+// books is known and before they are read; a promise it returns is awaited.
+async function storageRead(early) {
+  const read = IS_DESKTOP ? await desktopRead(null, early) : await webLoadWithRevision();
   tookStoredRevision(read);
   return read.doc;
 }
@@ -204,6 +206,7 @@ function afterStored() {
   try {
     announceSaved();
     updateStatusUI();
+    keepDashboardSoon();
   } catch (e) {
     console.error(e);
   }
@@ -347,30 +350,68 @@ function commitChange(apply) {
 }
 
 async function init() {
+  // The page takes no click until the books are in: what it shows meanwhile
+  // is at most the dashboard drawn from kept figures.
+  const shell = $(".window");
+  shell.inert = true;
+  shell.setAttribute("aria-busy", "true");
+  storageMode = IS_DESKTOP ? "PC Local Database" : "Browser Local Database";
+  $("#content").innerHTML = '<div class="empty">হিসাব খোলা হচ্ছে…</div>';
+  let early = false;
+  const reading = storageRead((revision) => {
+    try {
+      early = showKeptDashboard(revision);
+    } catch (err) {
+      // Only the early picture is lost: the books are still read and drawn.
+      console.error(err);
+      early = true;
+    }
+    // The read itself takes over the main thread; let this frame show.
+    return early ? nextFrame() : undefined;
+  });
+  // The account check needs no books: a window still signed in uncovers the
+  // page while they are read.
+  const account = accountStartup().catch((err) => console.error(err));
   try {
-    const stored = await storageRead();
+    const stored = await reading;
     storageReadOk = true;
     watchOtherWindows();
     takeDocument(stored);
     if (IS_DESKTOP) {
-      storageMode = "PC Local Database";
       $("#installTitle").textContent = "WINDOWS APP · INSTALLED";
       $("#installText").textContent = "PC Local Database · স মিলের ডেটা এই কম্পিউটারেই";
       $("#desktopInstallLink").addEventListener("click", (e) => e.preventDefault());
-    } else {
-      storageMode = "Browser Local Database";
     }
     applySettings();
     renderNav();
     openPage("dashboard");
-    await accountStartup();
-    if (!IS_DESKTOP && "serviceWorker" in navigator) {
-      navigator.serviceWorker.register("sw.js").catch(() => {});
-    }
+    keepDashboardSoon();
   } catch (err) {
     console.error(err);
+    // Figures drawn early are no books: the page holds the demo again, as
+    // any failed start-up leaves it, with saves locked.
+    if (early) {
+      state = seed();
+      booksVersion++;
+      $("#content").textContent = "";
+    }
     toast("অ্যাপ চালু করতে সমস্যা: " + (err && err.message ? err.message : String(err)), true);
+  } finally {
+    shell.inert = false;
+    shell.removeAttribute("aria-busy");
   }
+  await account;
+  if (!IS_DESKTOP && "serviceWorker" in navigator) {
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
+}
+
+// Resolves once the browser has drawn what the page holds now.
+function nextFrame() {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame !== "function") return resolve();
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
 }
 
 let backingUp = false;

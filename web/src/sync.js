@@ -56,12 +56,13 @@ async function unpackedJson(reply) {
 
 // Desktop read: the document and its revision, or null when `ifNoneMatch`
 // names the revision still stored.
-async function desktopRead(ifNoneMatch) {
+async function desktopRead(ifNoneMatch, early) {
   const headers = ifNoneMatch ? { "If-None-Match": ifNoneMatch } : {};
   const packed = typeof DecompressionStream === "function";
   const reply = await fetch(packed ? PACKED_STATE_PATH : "/api/state", { cache: "no-store", headers });
   if (reply.status === 304) return null;
   if (!reply.ok) throw await replyError(reply);
+  if (early) await early(reply.headers.get("ETag") || null);
   // A host from before packing answers with the document itself.
   const type = reply.headers.get("Content-Type") || "";
   const doc = packed && type.startsWith("application/octet-stream") ? await unpackedJson(reply) : await replyBody(reply);
@@ -290,6 +291,7 @@ function announceSaved() {
 function adoptStored(read) {
   takeDocument(read.doc);
   tookStoredRevision(read);
+  keepDashboardSoon();
   try {
     applySettings();
     renderPage();
