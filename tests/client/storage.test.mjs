@@ -88,7 +88,7 @@ describe('dashboard kept for the next start-up', () => {
       sale('S2', '2026-03-17', 250),
       sale('S3', '2026-03-17', 50),
       sale('S4', '2026-03-01', 1000),
-      sale('S5', '2026-03-17', 9999, { status: 'cancelled' }),
+      sale('S5', '2026-03-17', 9999, { cancelled: true }),
     ],
     logs: [{ id: 'L1', date: '2026-03-02', total: 400 }],
     expenses: [{ id: 'E1', date: '2026-03-03', amount: 30 }],
@@ -184,6 +184,35 @@ describe('dashboard kept for the next start-up', () => {
       } finally {
         app.win.close();
       }
+    }
+  });
+
+  test('figures are kept only for books stored under the revision kept with them', async () => {
+    const host = fakeHost({ 'state.json': JSON.stringify(BOOKS) });
+    const app = bootAt('2026-03-15T06:00:00Z', { host });
+    try {
+      await app.run('startup');
+      await settle(30);
+      const kept = () => JSON.parse(app.win.localStorage.getItem(KEPT_KEY));
+      assert.equal(kept().figures.sales, 1400);
+      // A second sale is under way when the first one's figures would be kept.
+      host.hold = true;
+      const saved = app.run(`Promise.all([
+        commitChange(() => { state.sales.unshift({ id: "S6", date: "2026-03-15", total: 5 }); }),
+        commitChange(() => { state.sales.unshift({ id: "S7", date: "2026-03-15", total: 7 }); }),
+      ])`);
+      await settle(10);
+      host.release();
+      await settle(50);
+      assert.equal(app.run('stateRevision'), '"r2"');
+      assert.deepEqual([kept().revision, kept().figures.sales], ['"r1"', 1400], 'the second sale is not stored yet');
+      host.hold = false;
+      host.release();
+      await saved;
+      await settle(30);
+      assert.deepEqual([kept().revision, kept().figures.sales], ['"r3"', 1412]);
+    } finally {
+      app.win.close();
     }
   });
 

@@ -88,7 +88,9 @@ function keepDashboardSoon() {
 }
 
 function keepDashboard() {
-  if (!storageReadOk || !stateRevision || stateRevision === keptRevision) return;
+  // Books ahead of their stored revision must not be kept as its figures;
+  // the write that stores them keeps them when it is done.
+  if (!storageReadOk || !stateRevision || stateRevision === keptRevision || changesPending || writeQueue) return;
   try {
     dashboardFigures();
     const made = figuresMemo;

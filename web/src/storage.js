@@ -316,7 +316,12 @@ function booksChanged(change) {
   forgetSearchTextsOf(change);
 }
 
+// Changes waiting or under way: the books in memory may then be ahead of
+// the revision stored.
+let changesPending = 0;
+
 function commitChange(apply) {
+  changesPending++;
   const turn = changeQueue.then(async () => {
     for (let attempt = 0; ; attempt++) {
       const change = recordChange(state);
@@ -346,6 +351,7 @@ function commitChange(apply) {
     }
   });
   changeQueue = turn.catch(() => {});
+  changeQueue.then(() => changesPending--);
   return turn;
 }
 
