@@ -216,6 +216,42 @@ describe('dashboard kept for the next start-up', () => {
     }
   });
 
+  test('in the browser too, the next start draws the kept dashboard before it reads the books', async () => {
+    const idb = fakeIndexedDB();
+    let kept;
+    let final;
+    await withApp({ url: BROWSER_URL, idb }, async (app) => {
+      app.run('state = ' + JSON.stringify(BOOKS) + '; normalize()');
+      await app.run('persist()');
+      await app.run('commitChange(() => { state.sales.unshift({ id: "S6", date: today(), total: 5 }); })');
+      await settle(30);
+      kept = app.win.localStorage.getItem(KEPT_KEY);
+      assert.equal(JSON.parse(kept).revision, app.run('stateRevision'));
+      app.run('applySettings(); openPage("dashboard")');
+      final = shown(app);
+    });
+    const first = [];
+    await withApp(
+      {
+        url: BROWSER_URL,
+        idb,
+        setup(win) {
+          win.localStorage.setItem(KEPT_KEY, kept);
+          new win.MutationObserver((_, seen) => {
+            if (!win.document.querySelector('#content .card.stat')) return;
+            seen.disconnect();
+            first.push({ sales: win.eval('state.sales.length'), inert: win.document.querySelector('.window').inert });
+          }).observe(win.document, { childList: true, subtree: true });
+        },
+      },
+      async (app) => {
+        assert.deepEqual(first, [{ sales: 0, inert: true }], 'drawn from the kept figures');
+        assert.equal(app.run('state.sales.length'), 6);
+        assert.deepEqual(shown(app), final);
+      },
+    );
+  });
+
   test('a read that fails after the early dashboard leaves the demo with saves locked, not the kept figures', async () => {
     const host = fakeHost({ 'state.json': JSON.stringify(BOOKS) });
     const { kept } = await keptAfterStartUp('2026-03-15T06:00:00Z', host);

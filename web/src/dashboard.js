@@ -79,7 +79,7 @@ let keepTimer = null;
 // Kept at an idle moment after the books were read or stored: the write
 // must not lengthen a save, and of several quick saves only the last counts.
 function keepDashboardSoon() {
-  if (!IS_DESKTOP || keepTimer !== null) return;
+  if (keepTimer !== null) return;
   const run = () => {
     keepTimer = null;
     keepDashboard();

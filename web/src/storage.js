@@ -42,7 +42,7 @@ async function api(path, opts) {
 // `early(revision)`, when given, runs as soon as the revision of the stored
 // books is known and before they are read; a promise it returns is awaited.
 async function storageRead(early) {
-  const read = IS_DESKTOP ? await desktopRead(null, early) : await webLoadWithRevision();
+  const read = IS_DESKTOP ? await desktopRead(null, early) : await webLoadWithRevision(early);
   tookStoredRevision(read);
   return read.doc;
 }
@@ -122,9 +122,21 @@ function hasIndexedDB() {
 // the changes journaled on it, sync.js) and the revision stored in
 // IndexedDB, also when the document itself comes from the mirror; `inIdb`
 // says where it came from.
-async function webLoadWithRevision() {
+async function webLoadWithRevision(early) {
   let revision = null;
   if (hasIndexedDB()) {
+    // The revision alone first, a small read, for what can be drawn before
+    // the books; should another tab store meanwhile, the books read next
+    // are drawn over it all the same.
+    if (early) {
+      let known = null;
+      try {
+        known = await idbRevision();
+      } catch (e) {
+        // The read of the books meets the fault and reports it.
+      }
+      if (known) await early(known);
+    }
     const stored = await idbReadWithRevision();
     if (stored.doc) return { ...stored, inIdb: true };
     revision = stored.revision;
