@@ -221,11 +221,13 @@ describe('dashboard kept for the next start-up', () => {
     let kept;
     let final;
     await withApp({ url: BROWSER_URL, idb }, async (app) => {
-      app.run('state = ' + JSON.stringify(BOOKS) + '; normalize()');
+      // Pictures live inside the books in the browser: they stay out of what is kept.
+      app.run('state = ' + JSON.stringify(BOOKS) + '; normalize(); state.products[0].image = "data:image/jpeg;base64," + "A".repeat(1e6); state.settings.logo = "data:image/jpeg;base64," + "A".repeat(1e5)');
       await app.run('persist()');
       await app.run('commitChange(() => { state.sales.unshift({ id: "S6", date: today(), total: 5 }); })');
       await settle(30);
       kept = app.win.localStorage.getItem(KEPT_KEY);
+      assert.ok(kept.length < 4096, `${kept.length} characters kept`);
       assert.equal(JSON.parse(kept).revision, app.run('stateRevision'));
       app.run('applySettings(); openPage("dashboard")');
       final = shown(app);

@@ -73,6 +73,7 @@ function figuresForDay(made, day) {
 // day that does not match, or anything unreadable, draws nothing early.
 const KEPT_DASHBOARD_KEY = "tovin_sawmill_dashboard_v1";
 const KEPT_FIGURES = ["sales", "logs", "logCount", "expenses", "wages", "batches", "output", "cost", "volume", "pieces", "customerDue", "customersOwing", "supplierDue", "suppliersOwed", "margin"];
+const KEPT_LOGO_LIMIT = 64 * 1024;
 let keptRevision = null;
 let keepTimer = null;
 
@@ -96,7 +97,14 @@ function keepDashboard() {
     const made = figuresMemo;
     const figures = {};
     for (const key of KEPT_FIGURES) figures[key] = made.figures[key];
-    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings: state.settings, products: state.products };
+    // Only what the dashboard shows of the stock, without pictures (in the
+    // browser they are inside the books); a logo held as a large data URL
+    // stays out too, and the default one shows until the books are in. The
+    // origin's storage also holds the browser's copy of the books.
+    const products = state.products.map((p) => ({ name: p.name, category: p.category, cft: p.cft }));
+    const settings = Object.assign({}, state.settings);
+    if (typeof settings.logo === "string" && settings.logo.length > KEPT_LOGO_LIMIT) delete settings.logo;
+    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products };
     localStorage.setItem(KEPT_DASHBOARD_KEY, JSON.stringify(kept));
     keptRevision = stateRevision;
   } catch (e) {
