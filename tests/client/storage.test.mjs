@@ -58,6 +58,7 @@ describe('desktop start-up', () => {
       await withApp({ url: DESKTOP_URL, host }, async (app) => {
         assert.match(app.toast().text, /^অ্যাপ চালু করতে সমস্যা: /);
         assert.equal(app.toast().error, true);
+        assert.equal(app.doc.querySelector('#content').textContent, '', 'no word of books being opened is left');
         host.down = false;
         host.unreadable = null;
         const before = app.json('state');

@@ -407,12 +407,13 @@ async function init() {
   } catch (err) {
     console.error(err);
     // Figures drawn early are no books: the page holds the demo again, as
-    // any failed start-up leaves it, with saves locked.
+    // any failed start-up leaves it, with saves locked, and shows nothing
+    // until a page is chosen.
     if (early) {
       state = seed();
       booksVersion++;
-      $("#content").textContent = "";
     }
+    $("#content").textContent = "";
     toast("অ্যাপ চালু করতে সমস্যা: " + (err && err.message ? err.message : String(err)), true);
   } finally {
     shell.inert = false;
