@@ -145,12 +145,7 @@ void readStateReply(Reply& reply, const Request& request, const std::filesystem:
       break;
   }
   reply.set(http::field::etag, read.etag);
-  if (packed) {
-    reply.set(http::field::content_type, "application/octet-stream");
-    reply.body().own(std::move(read.bytes));
-    return;
-  }
-  reply.set(http::field::content_type, "application/json");
+  reply.set(http::field::content_type, packed ? "application/octet-stream" : "application/json");
   reply.body().own(std::move(read.bytes));
 }
 

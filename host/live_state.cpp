@@ -11,8 +11,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <functional>
 #include <mutex>
 #include <random>

@@ -22,7 +22,7 @@ const NEW_LOG_PURCHASE = {
 // settled picture (see settleRecordPicture).
 function applyLogPurchase(doc, values, id) {
   refuseNegative(values, ["logs", "cft", "rate", "paid"]);
-  const old = recordById(doc.logs, id);
+  const old = findById(doc.logs, id);
   const base = old || NEW_LOG_PURCHASE;
   const volume = num(values.cft);
   const rate = num(values.rate);
@@ -76,7 +76,7 @@ function renderLogs(c) {
 }
 
 function logForm(id) {
-  const old = recordById(state.logs, id);
+  const old = findById(state.logs, id);
   const l = old || {
     ...NEW_LOG_PURCHASE,
     invoice: nextInvoice("LOG", state.logs),

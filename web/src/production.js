@@ -28,7 +28,7 @@ function nextBatch(list) {
 // the first save left it.
 function applyBatch(doc, values, id) {
   refuseNegative(values, ["inputCft", "outputCft", "wasteCft", "pieces"]);
-  const old = recordById(doc.production, id);
+  const old = findById(doc.production, id);
   const output = num(values.outputCft);
   const pieces = num(values.pieces);
   const product = enteredText(values.product);
@@ -80,7 +80,7 @@ function renderProduction(c) {
 }
 
 function productionForm(id) {
-  const old = recordById(state.production, id);
+  const old = findById(state.production, id);
   const b = old || {
     ...NEW_BATCH,
     batch: nextBatch(state.production),

@@ -316,7 +316,13 @@ function recordChange(root) {
 // The patch as the host takes it: values as they are now (an object written
 // in the change is sent as it ended up).
 function patchText(ops) {
-  return JSON.stringify(ops.map((o) => (o.op === "remove" ? { op: o.op, path: o.path } : { op: o.op, path: o.path, value: o.value })));
+  return JSON.stringify(patchOps(ops));
+}
+
+// The patch as it is sent or kept: the operations only, without the
+// recorder's notes.
+function patchOps(ops) {
+  return ops.map((o) => (o.op === "remove" ? { op: o.op, path: o.path } : { op: o.op, path: o.path, value: o.value }));
 }
 
 // ---- applying a patch ------------------------------------------------------

@@ -28,10 +28,6 @@ function enteredText(v) {
   return v == null ? "" : String(v);
 }
 
-function recordById(list, id) {
-  return findById(list, id);
-}
-
 // Insert-or-replace on the given document: an edited record keeps its place,
 // a new one goes to the front so lists read newest first.
 function placeRecord(doc, key, record) {
@@ -56,7 +52,7 @@ const NEW_YARD = { name: "", location: "", manager: "", capacity: 0, status: "�
 
 function applyYard(doc, values, id) {
   refuseNegative(values, ["capacity"]);
-  const old = recordById(doc.yards, id);
+  const old = findById(doc.yards, id);
   const yard = {
     ...(old || NEW_YARD),
     id: old ? old.id : uid("Y"),
@@ -75,7 +71,7 @@ const NEW_PRODUCT = { code: "", name: "", category: "সেগুন", grade: "A
 // `values.image` is the settled picture (see settleRecordPicture).
 function applyProduct(doc, values, id) {
   refuseNegative(values, ["pieces", "cft", "buyRate", "saleRate"]);
-  const old = recordById(doc.products, id);
+  const old = findById(doc.products, id);
   const base = old || NEW_PRODUCT;
   const item = {
     ...base,
@@ -118,7 +114,7 @@ function renderYards(c) {
 }
 
 function yardForm(id) {
-  const old = recordById(state.yards, id);
+  const old = findById(state.yards, id);
   const y = old || NEW_YARD;
   // Joined as text: the field builders return ready markup.
   const body = [
@@ -153,7 +149,7 @@ function renderProducts(c) {
 }
 
 function productForm(id) {
-  const old = recordById(state.products, id);
+  const old = findById(state.products, id);
   const p = old || { ...NEW_PRODUCT, yard: state.yards.length ? state.yards[0].name : "" };
   // Joined as text: the field builders return ready markup.
   const body = [

@@ -86,15 +86,16 @@ async function idbRequest(mode, makeRequest) {
   }
 }
 
-// The mirror of books IndexedDB holds; removed when it cannot take them, so
-// that it never holds older books than IndexedDB.
+// Writes the mirror of the books; yields the error when the origin's
+// storage refused them (the mirror then still holds what it held).
 function writeMirror(data) {
   try {
     localStorage.setItem(DB_KEY, JSON.stringify(data));
     mirrorRefused = false;
+    return null;
   } catch (e) {
     mirrorRefused = true;
-    dropMirror();
+    return e;
   }
 }
 
@@ -168,14 +169,7 @@ async function webSave(data, expected = null) {
     idbError = e;
     idbHoldsBooks = false;
   }
-  let mirrorError = null;
-  try {
-    localStorage.setItem(DB_KEY, JSON.stringify(data));
-    mirrorRefused = false;
-  } catch (e) {
-    mirrorError = e;
-    mirrorRefused = true;
-  }
+  const mirrorError = writeMirror(data);
   if (!idbError) {
     if (mirrorError) dropMirror();
     return revision;

@@ -139,11 +139,6 @@ function journalLength(journal, revision) {
   return Number.isInteger(n) && n > 0 ? n : 0;
 }
 
-// The patch as it is kept: the operations only, without the recorder's notes.
-function journalOps(ops) {
-  return ops.map((o) => (o.op === "remove" ? { op: o.op, path: o.path } : { op: o.op, path: o.path, value: o.value }));
-}
-
 // Runs `body(store, done)` in one transaction of the store and settles with
 // what `done(value)` was given once the transaction has completed.
 // `done.abort(error)` aborts it and rejects with that error.
@@ -406,7 +401,9 @@ function foldJournal() {
     queueWrite(async () => {
       if (!journalWaiting || !storageReadOk) return;
       journalWaiting = 0;
-      if ((await idbFoldIfCurrent(state, stateRevision)) && !mirrorRefused) writeMirror(state);
+      // A mirror that cannot take the books goes, so that it never holds
+      // older books than IndexedDB.
+      if ((await idbFoldIfCurrent(state, stateRevision)) && !mirrorRefused && writeMirror(state)) dropMirror();
     })
   );
   changeQueue = turn.catch((err) => console.error(err));
@@ -419,7 +416,7 @@ function foldJournal() {
 async function webJournal(ops) {
   let written;
   try {
-    written = await idbJournalIfCurrent(journalOps(ops), stateRevision);
+    written = await idbJournalIfCurrent(patchOps(ops), stateRevision);
   } catch (err) {
     if (isStaleWrite(err)) throw err;
     console.error(err);
