@@ -131,7 +131,8 @@ describe('pictures on the patch path', () => {
     doc.logs = Array.from({ length: 3 }, (_, i) => ({ id: `l${i}`, image: dataURL(picture(i)) }));
     const host = fakeHost({ 'state.json': JSON.stringify(doc) });
     await withApp({ url: DESKTOP_URL, host }, async (app) => {
-      app.run('window.shown = []; const shownBefore = toast; toast = (m, e) => (shown.push(m), shownBefore(m, e));');
+      // Every text the toast shows, in order.
+      app.run('window.shown = []; new MutationObserver((rs) => { for (const r of rs) for (const n of r.addedNodes) shown.push(n.textContent); }).observe(document.getElementById("toast"), { childList: true });');
       await app.run('commitChange(() => { state.settings.owner = "করিম"; })');
       assert.deepEqual(app.json('shown'), ['ছবি সরানো হচ্ছে ১/৩', 'ছবি সরানো হচ্ছে ২/৩', 'ছবি সরানো হচ্ছে ৩/৩']);
       assert.deepEqual(writes(host), ['PATCH']);

@@ -13,7 +13,7 @@ export let lang = "bn";
 export let storageMode = "Browser Local Database";
 
 // Desktop mode: served by the host on the loopback interface, whatever the port.
-export const IS_DESKTOP = location.protocol === "http:" && (location.hostname === "127.0.0.1" || location.hostname === "localhost");
+export const IS_DESKTOP = typeof location !== "undefined" && location.protocol === "http:" && (location.hostname === "127.0.0.1" || location.hostname === "localhost");
 
 // Counts the versions of the books in memory: every change (made or undone)
 // and every document taken from outside. Figures made over the whole books

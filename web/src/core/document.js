@@ -91,30 +91,30 @@ export function seed() {
 
 export const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
 
-// Repairs and migrates the global `state` in place. Only the document's shape
+// Repairs and migrates the books in place (the page's books by default). Only the document's shape
 // is checked; record fields of the wrong type are left for the pages, which
 // read them through num and esc. It runs on documents that come from outside
 // (start-up, a restore, another window's books), not on each save: the rules
 // keep the shape. Gives whether it changed anything, since the stored
 // document then differs from the one in memory by more than a change says.
-export function normalize() {
+export function normalize(doc = state) {
   let changed = false;
   for (const key of COLLECTIONS) {
-    if (!Array.isArray(state[key])) {
-      state[key] = [];
+    if (!Array.isArray(doc[key])) {
+      doc[key] = [];
       changed = true;
-    } else if (!state[key].every(isRecord)) {
+    } else if (!doc[key].every(isRecord)) {
       // An entry that is not an object cannot be a record: every page would
       // fail on it, so it is dropped.
-      state[key] = state[key].filter(isRecord);
+      doc[key] = doc[key].filter(isRecord);
       changed = true;
     }
   }
-  const version = state.version || 1;
+  const version = doc.version || 1;
   if (version < DOC_VERSION) {
     const demo = seed();
     for (const key of COLLECTIONS) {
-      const list = state[key];
+      const list = doc[key];
       const ids = new Set(list.map((r) => r.id));
       for (const rec of demo[key]) {
         if (list.length >= 3) break;
@@ -123,15 +123,15 @@ export function normalize() {
         ids.add(rec.id);
       }
     }
-    state.version = DOC_VERSION;
+    doc.version = DOC_VERSION;
     changed = true;
   }
-  const settings = isRecord(state.settings) ? state.settings : {};
+  const settings = isRecord(doc.settings) ? doc.settings : {};
   const defaults = defaultSettings();
-  if (!isRecord(state.settings) || Object.keys(defaults).some((k) => !Object.prototype.hasOwnProperty.call(settings, k))) changed = true;
-  state.settings = Object.assign(defaults, settings);
+  if (!isRecord(doc.settings) || Object.keys(defaults).some((k) => !Object.prototype.hasOwnProperty.call(settings, k))) changed = true;
+  doc.settings = Object.assign(defaults, settings);
   for (const key of ["products", "logs"]) {
-    for (const rec of state[key]) {
+    for (const rec of doc[key]) {
       if (typeof rec.image !== "string") {
         rec.image = "";
         changed = true;

@@ -205,7 +205,13 @@ export function commitChange(apply) {
 // The books in memory changed, or were put back.
 function booksChanged(change) {
   bumpBooksVersion();
-  hooks.changed(change);
+  // What the page keeps over the books is made anew if it cannot follow;
+  // a fault there must not fail the change itself.
+  try {
+    hooks.changed(change);
+  } catch (err) {
+    console.error(err);
+  }
 }
 
 // ---- storing -----------------------------------------------------------------

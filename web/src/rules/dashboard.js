@@ -123,8 +123,8 @@ const STANDING = {
 
 function addRecord(made, key, record, sign) {
   if (!record || typeof record !== "object") return;
-  if (STANDING[key]) STANDING[key](made.figures, record, sign);
-  else if (CONTRIBUTIONS[key] && !isCancelled(record)) CONTRIBUTIONS[key](made.figures, record, sign);
+  if (STANDING[key]) STANDING[key](made.figures, record, sign, made);
+  else if (CONTRIBUTIONS[key] && !isCancelled(record)) CONTRIBUTIONS[key](made.figures, record, sign, made);
 }
 
 const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue"];

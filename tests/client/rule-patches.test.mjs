@@ -1,0 +1,113 @@
+// Every rule that changes the books, run on a recording view as the store
+// runs it: the patch it records, applied to the books from before, gives
+// the books after; and the dashboard's figures, following the change, equal
+// the figures made anew over the books after. Plain modules, no page.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
+import { normalize, seed } from '../../web/src/core/document.js';
+import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.js';
+import { cancelRecord } from '../../web/src/rules/corrections.js';
+import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
+import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
+import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
+import { placeRecord, upsert } from '../../web/src/rules/records.js';
+import { applySettingsForm } from '../../web/src/rules/settings.js';
+import { applySale, editSale } from '../../web/src/rules/trade.js';
+
+const DAY = new Date().toISOString().slice(0, 10);
+
+// The demo books with a sale of today and a batch, so that today's figures
+// and the stock move too.
+function books() {
+  const doc = seed();
+  normalize(doc);
+  applySale(doc, { date: DAY, customer: doc.customers[0].name, product: doc.products[0].name, pieces: '1', cft: '2', rate: '3000', paid: '1000' });
+  return doc;
+}
+
+const sale = (doc) => ({ date: DAY, customer: doc.customers[1].name, product: doc.products[1].name, pieces: '2', cft: '4.5', rate: '1900', paid: '500' });
+
+// [what, rule(books)]: each runs on the recording view.
+const RULES = [
+  ['a sale', (b) => applySale(b, sale(b))],
+  ['a sale edited to another item and customer', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: '' })],
+  ['a log purchase', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', logs: '3', cft: '40', rate: '2000', paid: '50000', image: '' }, '')],
+  ['a log purchase edited', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[2].name, wood: 'গামারি', logs: '1', cft: '10', rate: '900', paid: '0', image: '' }, b.logs[1].id)],
+  ['a sawing batch into stock', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', inputCft: '20', outputCft: '15', product: b.products[2].name, pieces: '9' }, '')],
+  ['a yard', (b) => applyYard(b, { name: 'নতুন গুদাম', location: 'পূর্ব', capacity: '100', status: 'চালু' }, '')],
+  ['a timber item edited', (b) => applyProduct(b, { ...b.products[0], cft: '300', pieces: '90', image: '' }, b.products[0].id)],
+  ['a customer', (b) => applyCustomer(b, '', { name: 'নতুন ক্রেতা', phone: '01711000000', due: '500' })],
+  ['a supplier edited', (b) => applySupplier(b, b.suppliers[1].id, { name: b.suppliers[1].name, due: '1200' })],
+  ['a collection', (b) => applyPayment(b, 'customer', b.customers[0].id, { date: DAY, amount: '700', note: '' })],
+  ['a supplier payment edited', (b) => editPayment(b, b.payments[1].id, { date: DAY, amount: '100', note: 'কম' })],
+  ['a worker', (b) => applyWorker(b, { name: 'নতুন শ্রমিক', rate: '600', due: '0' })],
+  ['a wage line', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '400', note: '' })],
+  ['a wage line edited', (b) => editWage(b, b.wages[0].id, { date: DAY, worker: b.workers[1].name, days: '2', amount: '1400', paid: '0', note: '' })],
+  ['an expense', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '2500', note: '' })],
+  ['the settings', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20' }, '')],
+  ['a sale cancelled', (b) => cancelRecord(b, 'sales', b.sales[0].id, DAY)],
+  ['a log purchase cancelled', (b) => cancelRecord(b, 'logs', b.logs[0].id, DAY)],
+  ['a batch cancelled', (b) => cancelRecord(b, 'production', b.production[0].id, DAY)],
+  ['a wage line cancelled', (b) => cancelRecord(b, 'wages', b.wages[0].id, DAY)],
+  ['a payment cancelled', (b) => cancelRecord(b, 'payments', b.payments[0].id, DAY)],
+  ['a record deleted', (b) => b.sales.splice(1, 1)],
+  ['a record put in place', (b) => placeRecord(b, 'expenses', { ...b.expenses[0], amount: 99 })],
+  ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],
+];
+
+const copy = (v) => JSON.parse(JSON.stringify(v));
+
+test('the patch each rule records, applied to the books before, gives the books after', () => {
+  for (const [what, rule] of RULES) {
+    const doc = books();
+    const before = copy(doc);
+    const change = recordChange(doc);
+    rule(change.view);
+    change.finish();
+    assert.equal(change.whole, false, `${what}: said as a patch`);
+    assert.ok(change.ops.length > 0, `${what}: changed something`);
+    assert.deepEqual(applyPatch(copy(before), copy(patchOps(change.ops))), copy(doc), what);
+  }
+});
+
+test('the dashboard figures follow each change as a walk of the books after would make them', () => {
+  for (const [what, rule] of RULES) {
+    const doc = books();
+    setBooks(doc);
+    bumpBooksVersion();
+    dashboardFigures();
+    const change = recordChange(doc);
+    rule(change.view);
+    change.finish();
+    bumpBooksVersion();
+    followChange(change);
+    const followed = copy(dashboardFigures());
+    bumpBooksVersion(); // the kept figures no longer count: made anew
+    const fresh = copy(dashboardFigures());
+    for (const key of Object.keys(fresh)) assert.ok(Math.abs(followed[key] - fresh[key]) < 1e-6, `${what}: ${key} ${followed[key]} against ${fresh[key]}`);
+  }
+});
+
+test('a change the figures cannot follow leaves them to be made anew', () => {
+  const cases = [
+    ['a list written whole', (b) => (b.sales = [])],
+    ['a list refilled in place', (b) => b.expenses.fill(b.expenses[0])],
+  ];
+  for (const [what, rule] of cases) {
+    const doc = books();
+    setBooks(doc);
+    bumpBooksVersion();
+    dashboardFigures();
+    const change = recordChange(doc);
+    rule(change.view);
+    change.finish();
+    bumpBooksVersion();
+    followChange(change);
+    const after = copy(dashboardFigures());
+    const sales = doc.sales.filter((s) => !s.cancelled).reduce((t, s) => t + Number(s.total), 0);
+    const expenses = doc.expenses.reduce((t, e) => t + Number(e.amount), 0);
+    assert.equal(after.sales, sales, what);
+    assert.equal(after.expenses, expenses, what);
+  }
+});
