@@ -16,6 +16,7 @@ import { keepDashboardSoon } from "./platform/kept-dashboard.js";
 import { inlinePictures } from "./platform/pictures.js";
 import { commitChange, storageRead, takeDocument, watchOtherWindows } from "./platform/store.js";
 import { followChange } from "./rules/dashboard.js";
+import { followMoney } from "./rules/money.js";
 import { forgetSearchTextsOf } from "./rules/lists.js";
 import { bindDialogButtons } from "./ui/dialogs.js";
 import { $, nextFrame, toast } from "./ui/dom.js";
@@ -156,6 +157,7 @@ async function restoreFromFile(event) {
 setHooks({
   changed(change) {
     followChange(change);
+    followMoney(change);
     if (change) forgetSearchTextsOf(change);
   },
   stored() {

@@ -5,8 +5,10 @@ import { state } from "./app-state.js";
 
 const DOC_VERSION = 2;
 
-// The eleven collections, in document order; normalize walks them in this order.
-export const COLLECTIONS = ["yards", "products", "suppliers", "customers", "logs", "production", "sales", "workers", "wages", "payments", "expenses"];
+// The collections, in document order; normalize walks them in this order.
+// The money accounts and the movements of money of their own came later:
+// books without them read them as empty.
+export const COLLECTIONS = ["yards", "products", "suppliers", "customers", "logs", "production", "sales", "workers", "wages", "payments", "expenses", "moneyAccounts", "moneyMoves"];
 
 function defaultSettings() {
   return {
@@ -86,7 +88,7 @@ export function seed() {
     { id: "e2", date: "2026-09-21", category: "পরিবহন", title: "গাছ আনার ট্রাক ভাড়া", amount: 18000, note: "" },
     { id: "e3", date: "2026-09-20", category: "মেশিন মেরামত", title: "ব্যান্ড স ব্লেড সার্ভিস", amount: 6500, note: "" },
   ];
-  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses };
+  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses, moneyAccounts: [], moneyMoves: [] };
 }
 
 export const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);

@@ -6,6 +6,7 @@ import { seed } from "../core/document.js";
 import { cft, html, money, pcs } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
+import { moneySummary } from "../rules/money.js";
 import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
@@ -41,7 +42,21 @@ export const DASHBOARD_ACTIONS = {
   log: () => logForm(),
   prod: () => productionForm(),
   dues: () => openDueReminders(),
+  cashbook: () => openPage("cashbook"),
 };
+
+// Where the money is; the early dashboard drawn from kept figures has no
+// records to count it from and leaves the row out.
+function moneyStats() {
+  if (!state.sales.length && !state.payments.length && !(state.moneyAccounts || []).length && !(state.moneyMoves || []).length) return "";
+  const m = moneySummary(state);
+  return html`<div class="grid g4 money-stats" style="margin-top:10px">${[
+    stat("ক্যাশে আছে", money(m.cash), "ড্রয়ারে এখন", "var(--green)", "cashbook"),
+    stat("ব্যাংকে", money(m.bank), "সব ব্যাংক হিসাব", "var(--purple)", "cashbook"),
+    stat("মোবাইল ওয়ালেটে", money(m.wallet), "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"),
+    stat("অপেক্ষমাণ চেক", m.chequesWaiting.toLocaleString("bn-BD") + " টি", "আজ বা আগের " + m.chequesDue.toLocaleString("bn-BD") + " টি", "var(--gold)", "cashbook"),
+  ]}</div>`;
+}
 
 export function renderDashboard(c) {
   const f = dashboardFigures();
@@ -62,7 +77,7 @@ export function renderDashboard(c) {
     stat("চেরাই ব্যাচ", f.batches.toLocaleString("bn-BD") + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
     stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
     stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)"),
-  ]}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
+  ]}</div>${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
     reportLine(r.category, cft(r.volume))
   )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${
     low.length

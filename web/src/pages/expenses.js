@@ -7,6 +7,7 @@ import { EXPENSE_CATEGORIES, NEW_EXPENSE, applyExpense } from "../rules/operatio
 import { findById, formValues } from "../rules/records.js";
 import { field, fieldsMarkup, rowButtons, selectField } from "../ui/builders.js";
 import { modal } from "../ui/dialogs.js";
+import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 
@@ -34,8 +35,14 @@ export function expenseForm(id) {
       selectField("ক্যাটাগরি", "category", EXPENSE_CATEGORIES, e.category),
       field("বিবরণ", "title", e.title, "text", "full"),
       field("পরিমাণ", "amount", e.amount, "number"),
+      moneyChooser(state, "expense", old),
       field("নোট", "note", e.note, "text", "full"),
     ),
-    (data, books) => applyExpense(books, formValues(data), old ? old.id : undefined),
+    (data, books) => {
+      const values = formValues(data);
+      const expense = applyExpense(books, values, old ? old.id : undefined);
+      rememberAccount("expense", values);
+      return expense;
+    },
   );
 }

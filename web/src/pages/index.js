@@ -2,6 +2,7 @@ import { cancelEntry, deleteEntry } from "../ui/corrections.js";
 import { del } from "../ui/dialogs.js";
 import { LIST_CLICKS, LIST_INPUTS } from "../ui/lists.js";
 import { openPage, runAction } from "../ui/shell.js";
+import { accountForm, chequeBounceForm, chequeClearForm, chooseCashView, downloadCashBookCSV, drawerForm, moveForm, printCashBook, renderCashBook } from "./cashbook.js";
 import { DASHBOARD_ACTIONS, renderDashboard } from "./dashboard.js";
 import { expenseForm, renderExpenses } from "./expenses.js";
 import { restoreVersion } from "./history.js";
@@ -34,6 +35,9 @@ export const PAGES = [
   { id: "payments", icon: "\u2713", bn: "বাকি আদায়/পরিশোধ", en: "Payments", render: renderPayments, clicks: { "data-stmt-c": (id) => openStatement("customer", id, "payments"), "data-wa-c": (id) => whatsappCustomer(id), "data-edit-pay": (id) => paymentEditForm(id), "data-cancel-pay": (id) => cancelEntry("payments", id), "#dueRemindersAll": () => showAllDueReminders(), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "workers", icon: "\u265C", bn: "শ্রমিক ও মজুরি", en: "Workers & Wages", render: renderWorkers, clicks: { "#addWorker": () => workerForm(), "#addWage": () => wageForm(), "data-pay-w": (id) => workerPaymentForm(id), "data-edit-wg": (id) => wageForm(id), "data-cancel-wg": (id) => cancelEntry("wages", id), "data-stmt-w": (id) => openStatement("worker", id), "data-edit-w": (id) => workerForm(id), "data-del-w": (id) => del("workers", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "expenses", icon: "\u25A5", bn: "খরচ হিসাব", en: "Expenses", render: renderExpenses, clicks: { "#addExpense": () => expenseForm(), "data-edit-e": (id) => expenseForm(id), "data-del-e": (id) => del("expenses", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "cashbook", icon: "\u{1F4B0}", bn: "ক্যাশ বই", en: "Cash Book", render: renderCashBook,
+    clicks: { "#cbCount": () => drawerForm(), "#cbTransfer": () => moveForm("transfer"), "#cbOwnerIn": () => moveForm("ownerIn"), "#cbOwnerOut": () => moveForm("ownerOut"), "#cbIncome": () => moveForm("income"), "#cbAddAccount": () => accountForm(), "#cbPrint": () => printCashBook(), "#cbCsv": () => downloadCashBookCSV(), "data-edit-acct": (id) => accountForm(id), "data-cheque-clear": (id) => chequeClearForm(id), "data-cheque-bounce": (id) => chequeBounceForm(id), "data-cancel-mv": (id) => cancelEntry("moneyMoves", id) },
+    inputs: { "#cbDay": (v) => chooseCashView("day", v), "#cbPeriod": (v) => chooseCashView("period", v), "#cbFrom": (v) => chooseCashView("from", v), "#cbTo": (v) => chooseCashView("to", v), "#cbAccount": (v) => chooseCashView("account", v) } },
   { id: "reports", icon: "\u25EB", bn: "রিপোর্ট", en: "Reports", render: renderReports, clicks: { "#csvBtn": () => exportCSV(), "data-print-report": () => window.print(), "data-csv": (kind) => downloadCSV(kind, reportRange()), "data-chart-month": (i) => showChartMonth(i) }, inputs: { "#reportPeriod": (v) => setReportChoice("period", v), "#reportFrom": (v) => setReportChoice("from", v), "#reportTo": (v) => setReportChoice("to", v) } },
   // Reached from the party pages' buttons only, never from the menu.
   { id: "statement", icon: "\u2630", bn: "হিসাব বিবরণী", en: "Party Statement", menu: false, parent: () => statementView.back, render: renderStatement,

@@ -8,6 +8,7 @@ import { findById, formValues, isCancelled, nextInvoice } from "../rules/records
 import { field, imageField, selectField, thumb, woodField } from "../ui/builders.js";
 import { correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
+import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { settleRecordPicture } from "../ui/pictures.js";
@@ -48,12 +49,15 @@ export function logForm(id) {
     field("মোট ঘনফুট", "cft", l.cft, "number"),
     field("দর/ঘনফুট", "rate", l.rate, "number"),
     field("পরিশোধ", "paid", l.paid, "number"),
+    moneyChooser(state, "log", old),
     field("গাড়ি/পরিবহন", "vehicle", l.vehicle),
     imageField("লগ/গাছের ছবি", "imageFile", l.image),
   ].join("");
   modal(old ? "গাছ/লগ ক্রয় সম্পাদনা" : "নতুন গাছ/লগ ক্রয়", body, async (data, books) => {
     const values = formValues(data);
     values.image = await settleRecordPicture(old ? old.image : "", values);
-    return applyLogPurchase(books, values, old ? old.id : "");
+    const purchase = applyLogPurchase(books, values, old ? old.id : "");
+    rememberAccount("log", values);
+    return purchase;
   });
 }

@@ -11,18 +11,19 @@ import { PAYMENT_KINDS, formValues, isCancelled, partyById, paymentKind } from "
 import { field } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { errorText, modal } from "../ui/dialogs.js";
+import { followChequeChoice, moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { stat } from "../ui/shell.js";
 import { dueRemindersSection } from "./statements.js";
 
-function paymentFields(kind, party, due, values) {
+function paymentFields(kind, party, due, values, record = null) {
   return html`<div class="notice full">${party.name} — বর্তমান বাকি ${money(due)}</div>${field("তারিখ", "date", values.date, "date")}${field(
     kind.amountLabel,
     "amount",
     values.amount,
     "number"
-  )}${field("নোট", "note", values.note)}`;
+  )}${moneyChooser(state, "payment", record, true)}${field("নোট", "note", values.note)}`;
 }
 
 function paymentForm(type, id) {
@@ -30,9 +31,16 @@ function paymentForm(type, id) {
   const party = partyById(state[kind.list], id);
   if (!party) return;
   const body = paymentFields(kind, party, party.due, { date: today(), amount: num(party.due), note: "" });
-  modal(kind.title, body, (data, books) => {
-    applyPayment(books, type, id, formValues(data));
-  });
+  modal(
+    kind.title,
+    body,
+    (data, books) => {
+      const values = formValues(data);
+      applyPayment(books, type, id, values);
+      rememberAccount("payment", values);
+    },
+    followChequeChoice
+  );
 }
 
 // The dialog of a recorded payment, filled with it; the due shown is the
@@ -48,8 +56,8 @@ export function paymentEditForm(id) {
     toast(errorText(err, PAYMENT_AMOUNT_ERROR), true);
     return;
   }
-  const body = paymentFields(kind, party, roundMoney(num(party.due) + num(p.amount)), { date: p.date, amount: num(p.amount), note: p.note });
-  modal(kind.title + " সম্পাদনা", body, (data, books) => editPayment(books, id, formValues(data)));
+  const body = paymentFields(kind, party, roundMoney(num(party.due) + num(p.amount)), { date: p.date, amount: num(p.amount), note: p.note }, p);
+  modal(kind.title + " সম্পাদনা", body, (data, books) => editPayment(books, id, formValues(data)), followChequeChoice);
 }
 
 export function customerPaymentForm(id) {

@@ -10,6 +10,7 @@ import { SALE_PRECONDITION_ERROR, applySale, customersByRecentSale, editSale, na
 import { field, narrowSelectField, optionsMarkup, rowButton } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
+import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { $, setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { resolvedLogo } from "../ui/shell.js";
@@ -48,7 +49,7 @@ export function saleForm(id) {
     "cft",
     s.cft,
     "number"
-  )}${field("দর/ঘনফুট", "rate", s.rate, "number")}${field("নগদ/পরিশোধ", "paid", s.paid, "number")}<div class="notice full sale-live" id="saleLive" aria-live="polite"></div>`;
+  )}${field("দর/ঘনফুট", "rate", s.rate, "number")}${field("নগদ/পরিশোধ", "paid", s.paid, "number")}${moneyChooser(state, "sale", old)}<div class="notice full sale-live" id="saleLive" aria-live="polite"></div>`;
 
   let rateTyped = false;
   const form = $("#modalForm");
@@ -79,7 +80,12 @@ export function saleForm(id) {
     }
     showLine();
   };
-  const save = (data, books) => (old ? editSale(books, old.id, formValues(data)) : applySale(books, formValues(data)));
+  const save = (data, books) => {
+    const values = formValues(data);
+    const sale = old ? editSale(books, old.id, values) : applySale(books, values);
+    rememberAccount("sale", values);
+    return sale;
+  };
   modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput);
   showLine();
 }

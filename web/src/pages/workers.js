@@ -10,6 +10,7 @@ import { enteredText, findById, formValues, isCancelled } from "../rules/records
 import { field, fieldsMarkup, recordTable, rowButton, rowButtons, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
+import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { STATEMENT_BUTTON } from "./statements.js";
@@ -85,8 +86,14 @@ export function wageForm(id) {
       field("দিন/ইউনিট", "days", g.days, "number"),
       field("মোট মজুরি", "amount", g.amount, "number"),
       field("পরিশোধ", "paid", g.paid, "number"),
+      moneyChooser(state, "wage", old),
       field("নোট", "note", g.note),
     ),
-    (data, books) => (old ? editWage(books, old.id, formValues(data)) : applyWage(books, formValues(data))),
+    (data, books) => {
+      const values = formValues(data);
+      const line = old ? editWage(books, old.id, values) : applyWage(books, values);
+      rememberAccount("wage", values);
+      return line;
+    },
   );
 }

@@ -9,6 +9,8 @@ import { cft, money, num, roundCft, roundMoney, today } from "../core/format.js"
 import { findRecord, unwrapped } from "../core/recorder.js";
 import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
 
+const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
+
 const CANCEL_NOT_FOUND = "এন্ট্রিটি পাওয়া যায়নি";
 
 export const CANCEL_ALREADY = "এন্ট্রিটি আগেই বাতিল করা হয়েছে";
@@ -129,6 +131,14 @@ export const CORRECTIONS = {
     undo(doc, r, { party }) {
       party.due = roundMoney(num(party.due) + num(r.amount));
     },
+  },
+  // Transfers, the owner's money, other income and drawer counts: their
+  // money is read from the record itself, so the mark alone takes it back.
+  moneyMoves: {
+    label: (r) => (MONEY_MOVE_LABELS[r.type] || "") + " • " + enteredText(r.date) + " • " + money(r.amount),
+    effect: "এই লেনদেনের টাকা হিসাব থেকে বাদ যাবে।",
+    targets: () => ({}),
+    undo() {},
   },
 };
 

@@ -1,5 +1,6 @@
 import { num, refuseNegative, roundCft, roundMoney, sum, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
+import { moneyFields } from "./money.js";
 import { enteredText, findById, placeRecord } from "./records.js";
 
 export const WOOD_TYPES = ["সেগুন", "মেহগনি", "গামারি", "কাঁঠাল", "আকাশমনি", "শাল", "রেইনট্রি", "কড়ই", "চাম্বল", "অন্যান্য"];
@@ -95,6 +96,7 @@ export function applyLogPurchase(doc, values, id) {
   const paid = Math.min(total, num(values.paid));
   const due = roundMoney(total - paid);
   const supplier = enteredText(values.supplier);
+  const money = moneyFields(doc, values, old);
   if (!old) {
     const party = findRecord(doc.suppliers, (s) => s.name === supplier);
     if (party) {
@@ -118,6 +120,7 @@ export function applyLogPurchase(doc, values, id) {
     due,
     vehicle: enteredText(values.vehicle),
     image: values.image === undefined ? enteredText(base.image) : enteredText(values.image),
+    ...money,
   };
   placeRecord(doc, "logs", purchase);
   return purchase;
@@ -189,6 +192,7 @@ export const NEW_EXPENSE = { date: "", category: "বিদ্যুৎ/ডি�
 export function applyExpense(doc, values, id) {
   refuseNegative(values, ["amount"]);
   const old = findById(doc.expenses, id);
+  const money = moneyFields(doc, values, old);
   const expense = {
     ...(old || NEW_EXPENSE),
     id: old ? old.id : uid("E"),
@@ -197,6 +201,7 @@ export function applyExpense(doc, values, id) {
     title: enteredText(values.title),
     amount: num(values.amount),
     note: enteredText(values.note),
+    ...money,
   };
   placeRecord(doc, "expenses", expense);
   return expense;

@@ -1,6 +1,7 @@
 import { num, refuseNegative, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
+import { moneyFields, paymentMoneyFields } from "./money.js";
 import { PAYMENT_KINDS, enteredText, findById, liveRecords, partyById, placeRecord } from "./records.js";
 
 export const CUSTOMER_TYPES = ["ফার্নিচার কারখানা", "কন্ট্রাক্টর", "ডিলার", "খুচরা ক্রেতা", "অন্যান্য"];
@@ -41,6 +42,7 @@ export function applyPayment(doc, type, partyId, values) {
   const party = partyById(doc[PAYMENT_KINDS[type].list], partyId);
   const amount = num(values.amount);
   if (!party || amount <= 0 || amount > roundMoney(num(party.due))) throw new Error(PAYMENT_AMOUNT_ERROR);
+  const money = paymentMoneyFields(doc, values, null);
   party.due = roundMoney(num(party.due) - amount);
   const record = {
     id: uid("PAY"),
@@ -49,6 +51,7 @@ export function applyPayment(doc, type, partyId, values) {
     date: values.date,
     amount,
     note: values.note == null ? "" : values.note,
+    ...money,
   };
   doc.payments.unshift(record);
   return record;
@@ -63,8 +66,9 @@ export function editPayment(doc, id, values) {
   const amount = num(values.amount);
   const dueBefore = roundMoney(num(party.due) + num(old.amount));
   if (amount <= 0 || amount > dueBefore) throw new Error(PAYMENT_AMOUNT_ERROR);
+  const money = paymentMoneyFields(doc, values, old);
   party.due = roundMoney(dueBefore - amount);
-  const record = { ...old, date: values.date, amount, note: values.note == null ? "" : values.note };
+  const record = { ...old, date: values.date, amount, note: values.note == null ? "" : values.note, ...money };
   placeRecord(doc, "payments", record);
   return record;
 }
@@ -109,7 +113,7 @@ export function applyWorker(doc, values, id) {
 }
 
 // A wage line's own figures from the dialog's entries; nothing is changed.
-function wageFigures(values) {
+function wageFigures(doc, values, old) {
   refuseNegative(values, ["days", "amount", "paid"]);
   const amount = num(values.amount);
   const paid = roundMoney(Math.min(amount, num(values.paid)));
@@ -121,6 +125,7 @@ function wageFigures(values) {
     paid,
     due: roundMoney(amount - paid),
     note: enteredText(values.note),
+    ...moneyFields(doc, values, old),
   };
 }
 
@@ -130,7 +135,7 @@ function chargeWage(doc, figures) {
 }
 
 export function applyWage(doc, values) {
-  const figures = wageFigures(values);
+  const figures = wageFigures(doc, values, null);
   chargeWage(doc, figures);
   const entry = { id: uid("WG"), ...figures };
   doc.wages.unshift(entry);
@@ -142,7 +147,7 @@ export function applyWage(doc, values) {
 export function editWage(doc, id, values) {
   const old = liveRecord(doc.wages, id);
   const targets = CORRECTIONS.wages.targets(doc, old);
-  const figures = wageFigures(values);
+  const figures = wageFigures(doc, values, old);
   CORRECTIONS.wages.undo(doc, old, targets);
   chargeWage(doc, figures);
   const entry = { ...old, ...figures, id: old.id };

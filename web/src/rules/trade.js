@@ -1,6 +1,7 @@
 import { num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
+import { moneyFields } from "./money.js";
 import { isCancelled, nextInvoice, placeRecord } from "./records.js";
 
 const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
@@ -79,8 +80,9 @@ function takeSale(plan, date) {
 // sale leaves the document as it was.
 export function applySale(doc, values) {
   const plan = planSale(doc, values);
+  const money = moneyFields(doc, values, null);
   const figures = takeSale(plan, values.date);
-  const sale = { id: uid("S"), invoice: nextInvoice("INV", doc.sales), ...figures };
+  const sale = { id: uid("S"), invoice: nextInvoice("INV", doc.sales), ...figures, ...money };
   doc.sales.unshift(sale);
   return sale;
 }
@@ -93,10 +95,11 @@ export function editSale(doc, id, values) {
   const old = liveRecord(doc.sales, id);
   const targets = CORRECTIONS.sales.targets(doc, old);
   const plan = planSale(doc, values, { item: targets.item, cft: old.cft, pieces: old.pieces });
+  const money = moneyFields(doc, values, old);
   CORRECTIONS.sales.undo(doc, old, targets);
   const figures = takeSale(plan, values.date);
   const invoice = values.invoice == null || String(values.invoice).trim() === "" ? old.invoice : String(values.invoice);
-  const sale = { ...old, ...figures, id: old.id, invoice };
+  const sale = { ...old, ...figures, ...money, id: old.id, invoice };
   placeRecord(doc, "sales", sale);
   return sale;
 }

@@ -1,0 +1,507 @@
+// Where the money is: the drawer, bank accounts and mobile wallets, and the
+// cash book of each. Every sale, purchase, wage line, payment and expense
+// already says how much money moved; it also says through which account
+// ("account", absent or "cash" for the drawer, as every record saved before
+// accounts existed reads). Transfers, the owner's money, other income and
+// drawer counts are records of their own (moneyMoves). No balance is stored:
+// each account's figures are made from the records once per version of the
+// books and then follow each change by the records it touched, as the
+// dashboard's figures do, so an edit or a "বাতিল" gives the money back
+// exactly and a day's page reads only that day.
+
+import { booksVersion, state } from "../core/app-state.js";
+import { num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
+import { findRecord } from "../core/recorder.js";
+import { CORRECTIONS } from "./corrections.js";
+import { enteredText as text, isCancelled, placeRecord } from "./records.js";
+
+export const CASH = "cash";
+
+export const CASH_NAME = "ক্যাশ";
+
+export const WALLET_NAMES = ["বিকাশ", "নগদ", "রকেট"];
+
+export const ACCOUNT_KINDS = { cash: "ক্যাশ", bank: "ব্যাংক", wallet: "মোবাইল ওয়ালেট" };
+
+// The kinds of movement, in the order the cash book totals them.
+export const MOVE_KINDS = {
+  opening: "প্রারম্ভিক জমা",
+  sale: "বিক্রয়",
+  collection: "বাকি আদায়",
+  purchase: "লগ ক্রয়",
+  supplier: "সাপ্লায়ারকে পরিশোধ",
+  wage: "মজুরি",
+  expense: "খরচ",
+  transfer: "ট্রান্সফার",
+  owner: "মালিক",
+  income: "অন্যান্য আয়",
+  adjust: "ক্যাশ মিলান",
+};
+
+export const MOVE_TYPES = {
+  transfer: "ট্রান্সফার",
+  ownerIn: "মালিকের বিনিয়োগ",
+  ownerOut: "মালিকের উত্তোলন",
+  income: "অন্যান্য আয়",
+  adjust: "ক্যাশ মিলান",
+};
+
+export const NOTE_VALUES = [1000, 500, 200, 100, 50, 20, 10, 5, 2, 1];
+
+export const CHEQUE = "cheque";
+
+export const CHEQUE_STATES = { waiting: "জমা হয়নি", cleared: "জমা হয়েছে", bounced: "ফেরত এসেছে" };
+
+const ACCOUNT_ERROR = "এই মাধ্যমটি পাওয়া যায়নি বা বন্ধ";
+const AMOUNT_ERROR = "সঠিক পরিমাণ দিন";
+const SAME_ACCOUNT_ERROR = "একই হিসাবে ট্রান্সফার করা যায় না";
+const NAME_ERROR = "হিসাবের নাম দিন";
+const CHEQUE_ERROR = "চেকটি অপেক্ষমাণ নেই";
+
+// The account a record's money moved through.
+export function accountOf(record) {
+  const a = record ? record.account : undefined;
+  return a == null || a === "" ? CASH : String(a);
+}
+
+export function accountList(doc) {
+  const list = Array.isArray(doc.moneyAccounts) ? doc.moneyAccounts : [];
+  return list.filter((a) => a && typeof a === "object" && a.id !== CASH);
+}
+
+// The drawer is always there; its record, when the owner gave it an opening
+// balance, lives in the same list under the id "cash".
+export function cashAccount(doc) {
+  const kept = findRecord(doc.moneyAccounts || [], (a) => a && a.id === CASH);
+  return { id: CASH, kind: "cash", name: CASH_NAME, opening: 0, openingDate: "", ...(kept || {}) };
+}
+
+export function allAccounts(doc) {
+  return [cashAccount(doc), ...accountList(doc)];
+}
+
+export function accountName(doc, id) {
+  if (id === CASH || id == null || id === "") return CASH_NAME;
+  const a = findRecord(doc.moneyAccounts || [], (r) => r && r.id === id);
+  if (!a) return text(id);
+  const number = text(a.number);
+  return text(a.name) + (number ? " " + number : "");
+}
+
+// The accounts a dialog offers: the drawer and every open account, and the
+// one an edited record used even when it has since been closed.
+export function offeredAccounts(doc, keep) {
+  return allAccounts(doc).filter((a) => !a.closed || a.id === keep);
+}
+
+// The money fields of a record from a dialog's entries: the account (checked
+// against the books) and the reference. A dialog without the chooser (an
+// older caller) adds nothing, so its record reads as cash as before.
+export function moneyFields(doc, values, old) {
+  if (!values || values.account === undefined) return {};
+  const account = values.account === "" ? CASH : String(values.account);
+  const keep = old ? accountOf(old) : null;
+  if (!offeredAccounts(doc, keep).some((a) => a.id === account)) throw new Error(ACCOUNT_ERROR);
+  const out = { account, ref: text(values.ref) };
+  if (!old || !old.at) out.at = values.at || new Date().toISOString();
+  return out;
+}
+
+// A payment's own money fields: an account, or a cheque with its bank,
+// number and date, which waits until it is marked cleared or bounced.
+export function paymentMoneyFields(doc, values, old) {
+  if (!values || values.account !== CHEQUE) {
+    const f = moneyFields(doc, values, old && old.method === CHEQUE ? null : old);
+    if (values && values.account !== undefined) f.method = "";
+    return f;
+  }
+  return {
+    method: CHEQUE,
+    account: "",
+    ref: text(values.ref),
+    chequeBank: text(values.chequeBank),
+    chequeNo: text(values.chequeNo),
+    chequeDate: text(values.chequeDate) || text(values.date),
+    chequeState: old && old.method === CHEQUE ? old.chequeState || "waiting" : "waiting",
+    at: (old && old.at) || values.at || new Date().toISOString(),
+  };
+}
+
+// The money one record moved: [{ account, amount (in positive, out
+// negative), kind, date }]. Cancelled records moved nothing; a cheque moved
+// nothing until it is cleared, and then on the day it cleared.
+export function movementsOf(key, r) {
+  if (!r || typeof r !== "object" || isCancelled(r)) return [];
+  const at = (account, amount, kind, date = r.date) => (amount ? [{ account, amount: roundMoney(amount), kind, date: text(date) }] : []);
+  switch (key) {
+    case "sales":
+      return at(accountOf(r), num(r.paid), "sale");
+    case "logs":
+      return at(accountOf(r), -num(r.paid), "purchase");
+    case "wages":
+      return at(accountOf(r), -num(r.paid), "wage");
+    case "expenses":
+      return at(accountOf(r), -num(r.amount), "expense");
+    case "payments": {
+      const sign = r.type === "customer" ? 1 : -1;
+      const kind = r.type === "customer" ? "collection" : r.type === "worker" ? "wage" : "supplier";
+      if (r.method === CHEQUE) return r.chequeState === "cleared" ? at(text(r.clearedAccount) || CASH, sign * num(r.amount), kind, r.clearedOn) : [];
+      return at(accountOf(r), sign * num(r.amount), kind);
+    }
+    case "moneyAccounts":
+      return at(r.id, num(r.opening), "opening", r.openingDate);
+    case "moneyMoves":
+      switch (r.type) {
+        case "transfer":
+          return [...at(text(r.from) || CASH, -num(r.amount), "transfer"), ...at(text(r.to) || CASH, num(r.amount), "transfer"), ...at(text(r.from) || CASH, -num(r.fee), "expense")];
+        case "ownerIn":
+          return at(accountOf(r), num(r.amount), "owner");
+        case "ownerOut":
+          return at(accountOf(r), -num(r.amount), "owner");
+        case "income":
+          return at(accountOf(r), num(r.amount), "income");
+        case "adjust":
+          return at(CASH, num(r.amount), "adjust");
+      }
+  }
+  return [];
+}
+
+const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
+
+// The kept figures: per account its total and its net per day; per day the
+// records that moved money that day (in entry order, oldest first), and the
+// cheques waiting.
+export let moneyMemo = null;
+
+function addMoves(made, key, record, sign) {
+  const moves = movementsOf(key, record);
+  for (const m of moves) {
+    let acc = made.accounts.get(m.account);
+    if (!acc) made.accounts.set(m.account, (acc = { total: 0, days: new Map() }));
+    acc.total = roundMoney(acc.total + sign * m.amount);
+    acc.days.set(m.date, roundMoney((acc.days.get(m.date) || 0) + sign * m.amount));
+  }
+  const days = new Set(moves.map((m) => m.date));
+  for (const d of days) {
+    let day = made.byDay.get(d);
+    if (!day) made.byDay.set(d, (day = new Map()));
+    if (sign > 0) day.set(record, key);
+    else day.delete(record);
+  }
+  if (key === "payments" && record && record.method === CHEQUE && !isCancelled(record) && record.chequeState !== "cleared") {
+    if (sign > 0) made.cheques.set(record, true);
+    else made.cheques.delete(record);
+  }
+}
+
+export function moneyBook(doc = state) {
+  if (moneyMemo && moneyMemo.doc === doc && moneyMemo.version === booksVersion) return moneyMemo;
+  const made = { doc, version: booksVersion, accounts: new Map(), byDay: new Map(), cheques: new Map() };
+  for (const key of MONEY_KEYS) {
+    const list = Array.isArray(doc[key]) ? doc[key] : [];
+    // Lists read newest first; the book is kept oldest first.
+    for (let i = list.length - 1; i >= 0; i--) addMoves(made, key, list[i], 1);
+  }
+  moneyMemo = made;
+  return made;
+}
+
+// The kept figures follow a change by the records it touched; a change they
+// cannot follow leaves them to be made anew.
+export function followMoney(change) {
+  const made = moneyMemo;
+  if (!made || !change) return;
+  if (change.undone || change.replaced || change.whole || change.touchedUnknown || made.doc !== change.root || made.version !== booksVersion - 1) {
+    moneyMemo = null;
+    return;
+  }
+  for (const [record, { key, before, gone }] of change.touched) {
+    if (!MONEY_KEYS.includes(key)) continue;
+    if (before) {
+      // The movements before the change are taken off under the record itself.
+      const old = movementsOf(key, before);
+      for (const m of old) {
+        const acc = made.accounts.get(m.account);
+        if (acc) {
+          acc.total = roundMoney(acc.total - m.amount);
+          acc.days.set(m.date, roundMoney((acc.days.get(m.date) || 0) - m.amount));
+        }
+        const day = made.byDay.get(m.date);
+        if (day) day.delete(record);
+      }
+      made.cheques.delete(record);
+    }
+    if (!gone) addMoves(made, key, record, 1);
+  }
+  made.version = booksVersion;
+}
+
+// An account's balance (or all accounts', `account` null) at the start of
+// `day`: the total less what the days from `day` on moved. Dates compare as
+// yyyy-mm-dd texts.
+export function balanceBefore(made, account, day) {
+  let b = 0;
+  for (const [id, acc] of made.accounts) {
+    if (account && id !== account) continue;
+    let later = 0;
+    for (const [d, net] of acc.days) if (d >= day) later += net;
+    b += acc.total - later;
+  }
+  return roundMoney(b);
+}
+
+// Balance at the end of `day`.
+export function balanceAfter(made, account, day) {
+  let b = 0;
+  for (const [id, acc] of made.accounts) {
+    if (account && id !== account) continue;
+    let later = 0;
+    for (const [d, net] of acc.days) if (d > day) later += net;
+    b += acc.total - later;
+  }
+  return roundMoney(b);
+}
+
+function timeOf(record) {
+  const at = record && typeof record.at === "string" ? record.at : "";
+  if (!at) return "";
+  const d = new Date(at);
+  return Number.isNaN(d.getTime()) ? "" : String(d.getHours()).padStart(2, "0") + ":" + String(d.getMinutes()).padStart(2, "0");
+}
+
+function partyOf(key, r) {
+  switch (key) {
+    case "sales":
+      return text(r.customer);
+    case "logs":
+      return text(r.supplier);
+    case "wages":
+      return text(r.worker);
+    case "payments":
+      return text(r.party);
+    case "expenses":
+      return text(r.title) || text(r.category);
+    case "moneyAccounts":
+      return text(r.name);
+    default:
+      return text(r.note);
+  }
+}
+
+function refOf(key, r) {
+  const parts = [];
+  if (key === "sales" || key === "logs") parts.push(text(r.invoice));
+  if (r.method === CHEQUE) parts.push("চেক " + text(r.chequeNo));
+  if (text(r.ref)) parts.push(text(r.ref));
+  return parts.filter(Boolean).join(" · ");
+}
+
+const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6 };
+
+// The cash book of a range of days ({ from, to }, either end open) for one
+// account or all: opening, the rows with their running balance, closing,
+// and money in and out by kind. Only the days in the range are read.
+export function cashBook(made, account, range) {
+  const from = range && range.from ? range.from : "";
+  const to = range && range.to ? range.to : "9999-12-31";
+  const opening = from ? balanceBefore(made, account, from) : 0;
+  const days = Array.from(made.byDay.keys()).filter((d) => d >= from && d <= to).sort();
+  const rows = [];
+  const totals = {};
+  let balance = opening;
+  for (const d of days) {
+    const entries = Array.from(made.byDay.get(d), ([record, key]) => ({ record, key }));
+    entries.sort((a, b) => text(a.record.at).localeCompare(text(b.record.at)) || KEY_ORDER[a.key] - KEY_ORDER[b.key]);
+    for (const { record, key } of entries) {
+      for (const m of movementsOf(key, record)) {
+        if (m.date !== d) continue;
+        if (account && m.account !== account) continue;
+        // Between the drawer and the bank a transfer seen from all accounts
+        // moves nothing, and shows as its two sides.
+        balance = roundMoney(balance + m.amount);
+        const t = totals[m.kind] || (totals[m.kind] = { in: 0, out: 0 });
+        if (m.amount > 0) t.in = roundMoney(t.in + m.amount);
+        else t.out = roundMoney(t.out - m.amount);
+        rows.push({ record, key, date: d, time: timeOf(record), kind: m.kind, account: m.account, party: partyOf(key, record), ref: refOf(key, record), amount: m.amount, balance });
+      }
+    }
+  }
+  const totalIn = roundMoney(Object.values(totals).reduce((s, t) => s + t.in, 0));
+  const totalOut = roundMoney(Object.values(totals).reduce((s, t) => s + t.out, 0));
+  return { opening, rows, closing: balance, totals, totalIn, totalOut };
+}
+
+// Cheques waiting, by the date on the cheque, those due by `day` first.
+export function waitingCheques(made, day = today()) {
+  const list = Array.from(made.cheques.keys()).filter((p) => !isCancelled(p) && p.chequeState !== "cleared");
+  list.sort((a, b) => text(a.chequeDate).localeCompare(text(b.chequeDate)));
+  const due = list.filter((p) => text(p.chequeDate) <= day);
+  return { list, due };
+}
+
+// The dashboard's money: the drawer now, the banks' and the wallets' total,
+// and the cheques waiting (and of them those due today or earlier).
+export function moneySummary(doc = state, day = today()) {
+  const made = moneyBook(doc);
+  const kinds = { cash: 0, bank: 0, wallet: 0 };
+  for (const a of allAccounts(doc)) {
+    const kind = a.id === CASH ? "cash" : a.kind === "wallet" ? "wallet" : "bank";
+    kinds[kind] = roundMoney(kinds[kind] + balanceAfter(made, a.id, day));
+  }
+  const cheques = waitingCheques(made, day);
+  return { ...kinds, chequesWaiting: cheques.list.length, chequesDue: cheques.due.length };
+}
+
+// Each account's closing balance at the end of `day`.
+export function accountBalances(doc, day) {
+  const made = moneyBook(doc);
+  return allAccounts(doc).map((a) => ({ account: a, balance: balanceAfter(made, a.id, day) }));
+}
+
+// --- The rules that change the books ---
+
+// A bank account or a wallet, or the drawer's opening balance. Closing keeps
+// the account and its records; it is only no longer offered.
+export function applyMoneyAccount(doc, values, id) {
+  refuseNegative(values, ["opening"]);
+  if (!Array.isArray(doc.moneyAccounts)) doc.moneyAccounts = [];
+  const old = id ? findRecord(doc.moneyAccounts, (a) => a && a.id === id) : null;
+  const isCash = id === CASH;
+  const kind = isCash ? "cash" : values.kind === "wallet" ? "wallet" : "bank";
+  const name = isCash ? CASH_NAME : text(values.name);
+  if (!name.trim()) throw new Error(NAME_ERROR);
+  const account = {
+    ...(old || {}),
+    id: isCash ? CASH : old ? old.id : uid("AC"),
+    kind,
+    name,
+    branch: text(values.branch),
+    number: text(values.number),
+    opening: num(values.opening),
+    openingDate: text(values.openingDate) || today(),
+    closed: isCash ? false : values.closed === true || values.closed === "1",
+  };
+  if (isCash) {
+    delete account.branch;
+    delete account.number;
+  }
+  placeRecord(doc, "moneyAccounts", account);
+  return account;
+}
+
+function openAccountId(doc, id) {
+  const want = id == null || id === "" ? CASH : String(id);
+  if (!offeredAccounts(doc, null).some((a) => a.id === want)) throw new Error(ACCOUNT_ERROR);
+  return want;
+}
+
+// A transfer, the owner's money in or out, or other income. `values.type`
+// names which; an edit keeps the record's id and place.
+export function applyMoneyMove(doc, values, id) {
+  refuseNegative(values, ["amount", "fee"]);
+  if (!Array.isArray(doc.moneyMoves)) doc.moneyMoves = [];
+  const old = id ? findRecord(doc.moneyMoves, (m) => m && m.id === id && !isCancelled(m)) : null;
+  const type = old ? old.type : String(values.type);
+  if (!Object.prototype.hasOwnProperty.call(MOVE_TYPES, type) || type === "adjust") throw new Error(AMOUNT_ERROR);
+  const amount = roundMoney(num(values.amount));
+  if (amount <= 0) throw new Error(AMOUNT_ERROR);
+  const move = { ...(old || {}), id: old ? old.id : uid("MV"), type, date: text(values.date) || today(), amount, ref: text(values.ref), note: text(values.note), at: (old && old.at) || values.at || new Date().toISOString() };
+  if (type === "transfer") {
+    move.from = openAccountId(doc, values.from);
+    move.to = openAccountId(doc, values.to);
+    if (move.from === move.to) throw new Error(SAME_ACCOUNT_ERROR);
+    move.fee = roundMoney(num(values.fee));
+  } else move.account = openAccountId(doc, values.account);
+  placeRecord(doc, "moneyMoves", move);
+  return move;
+}
+
+// The notes counted, pieces × value, summed; blank counts are none.
+export function countNotes(values) {
+  let total = 0;
+  const pieces = {};
+  for (const v of NOTE_VALUES) {
+    const n = Math.max(0, Math.floor(num(values["note" + v])));
+    if (n) pieces[v] = n;
+    total += n * v;
+  }
+  return { total, pieces };
+}
+
+// What the drawer should hold at the end of `day` by the book, and the
+// difference the count shows (negative: কম, positive: বেশি).
+export function drawerDifference(doc, day, counted) {
+  const book = balanceAfter(moneyBook(doc), CASH, day);
+  return { book, counted: roundMoney(counted), difference: roundMoney(counted - book) };
+}
+
+// A drawer count: the cash counted (typed, or by notes when any note is
+// counted) against the book on that day; the difference is recorded as an
+// adjustment, so the book holds what the drawer holds from then on.
+export function applyDrawerCount(doc, values) {
+  if (!Array.isArray(doc.moneyMoves)) doc.moneyMoves = [];
+  const day = text(values.date) || today();
+  const notes = countNotes(values);
+  const counted = notes.total > 0 ? notes.total : num(values.counted);
+  if (counted < 0) throw new Error(AMOUNT_ERROR);
+  const d = drawerDifference(doc, day, counted);
+  const move = { id: uid("MV"), type: "adjust", date: day, account: CASH, amount: d.difference, counted: d.counted, book: d.book, notes: notes.pieces, note: text(values.note), at: values.at || new Date().toISOString() };
+  placeRecord(doc, "moneyMoves", move);
+  return move;
+}
+
+function waitingCheque(doc, id) {
+  const p = findRecord(doc.payments, (r) => r && r.id === id);
+  if (!p || p.method !== CHEQUE || isCancelled(p) || (p.chequeState && p.chequeState !== "waiting")) throw new Error(CHEQUE_ERROR);
+  return p;
+}
+
+// A cheque cleared: its money lands in the chosen account on that day.
+export function clearCheque(doc, id, values) {
+  const p = waitingCheque(doc, id);
+  const account = openAccountId(doc, values.account);
+  p.chequeState = "cleared";
+  p.clearedOn = text(values.date) || today();
+  p.clearedAccount = account;
+  return p;
+}
+
+// A cheque bounced: the party's due goes back as a cancellation would put
+// it, and the payment stays, struck through, with the day and the reason.
+export function bounceCheque(doc, id, values) {
+  const p = waitingCheque(doc, id);
+  const targets = CORRECTIONS.payments.targets(doc, p);
+  CORRECTIONS.payments.undo(doc, p, targets);
+  p.chequeState = "bounced";
+  p.bouncedOn = text(values.date) || today();
+  p.bounceReason = text(values.reason);
+  p.cancelled = p.bouncedOn;
+  return p;
+}
+
+// --- What the page prints and exports ---
+
+const CSV_FORMULA_START = /^[=+\-@\t\r]/;
+
+function csvCell(v) {
+  if (typeof v === "number") return String(v);
+  const t = v == null ? "" : String(v);
+  return '"' + (CSV_FORMULA_START.test(t) ? "'" + t : t).replace(/"/g, '""') + '"';
+}
+
+// The cash book of a period as CSV: opening, each movement, closing.
+export function cashBookCSV(doc, book) {
+  const lines = [["Date", "Time", "Kind", "Account", "Party", "Reference", "In", "Out", "Balance"].map(csvCell).join(",")];
+  lines.push(["", "", "Opening", "", "", "", "", "", book.opening].map(csvCell).join(","));
+  for (const r of book.rows) {
+    lines.push([r.date, r.time, MOVE_KINDS[r.kind] || r.kind, accountName(doc, r.account), r.party, r.ref, r.amount > 0 ? r.amount : "", r.amount < 0 ? -r.amount : "", r.balance].map(csvCell).join(","));
+  }
+  lines.push(["", "", "Closing", "", "", "", book.totalIn, book.totalOut, book.closing].map(csvCell).join(","));
+  return "\ufeff" + lines.join("\r\n") + "\r\n";
+}
+
+// Transfers, owner's money, other income and drawer counts of a list, newest first.
+export function moneyMovesOf(doc, type) {
+  return (Array.isArray(doc.moneyMoves) ? doc.moneyMoves : []).filter((m) => m && (type ? m.type === type : m.type !== "adjust"));
+}
