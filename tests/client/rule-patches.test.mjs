@@ -9,6 +9,7 @@ import { normalize, seed } from '../../web/src/core/document.js';
 import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
+import { accountBalances, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, cashBook, clearCheque, followMoney, moneyBook, moneySummary } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
@@ -23,6 +24,9 @@ function books() {
   const doc = seed();
   normalize(doc);
   applySale(doc, { date: DAY, customer: doc.customers[0].name, product: doc.products[0].name, pieces: '1', cft: '2', rate: '3000', paid: '1000' });
+  applyMoneyAccount(doc, { kind: 'wallet', name: 'বিকাশ', number: '017', opening: '500', openingDate: DAY });
+  applyPayment(doc, 'customer', doc.customers[1].id, { date: DAY, amount: '1000', account: 'cheque', chequeNo: '9', chequeDate: DAY });
+  applyMoneyMove(doc, { type: 'transfer', date: DAY, amount: '300', from: 'cash', to: doc.moneyAccounts[0].id });
   return doc;
 }
 
@@ -53,6 +57,19 @@ const RULES = [
   ['a payment cancelled', (b) => cancelRecord(b, 'payments', b.payments[0].id, DAY)],
   ['a record deleted', (b) => b.sales.splice(1, 1)],
   ['a record put in place', (b) => placeRecord(b, 'expenses', { ...b.expenses[0], amount: 99 })],
+  ['a sale paid by wallet', (b) => applySale(b, { ...sale(b), account: b.moneyAccounts[0].id, ref: 'TRX1' })],
+  ['a wage line paid by wallet', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '400', note: '', account: b.moneyAccounts[0].id })],
+  ['a money account', (b) => applyMoneyAccount(b, { kind: 'bank', name: 'ব্যাংক', number: '1', opening: '9000', openingDate: DAY })],
+  ['a wallet closed', (b) => applyMoneyAccount(b, { ...b.moneyAccounts[0], closed: true }, b.moneyAccounts[0].id)],
+  ['the drawer given an opening balance', (b) => applyMoneyAccount(b, { opening: '2000', openingDate: DAY }, 'cash')],
+  ['a transfer', (b) => applyMoneyMove(b, { type: 'transfer', date: DAY, amount: '100', fee: '2', from: b.moneyAccounts[0].id, to: 'cash' })],
+  ['the owner\'s investment', (b) => applyMoneyMove(b, { type: 'ownerIn', date: DAY, amount: '5000', account: 'cash' })],
+  ['a transfer edited', (b) => applyMoneyMove(b, { date: DAY, amount: '50', from: 'cash', to: b.moneyAccounts[0].id }, b.moneyMoves[0].id)],
+  ['a transfer cancelled', (b) => cancelRecord(b, 'moneyMoves', b.moneyMoves[0].id, DAY)],
+  ['the drawer counted', (b) => applyDrawerCount(b, { date: DAY, note500: '3' })],
+  ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: b.moneyAccounts[0].id })],
+  ['a cheque bounced', (b) => bounceCheque(b, b.payments[0].id, { date: DAY, reason: 'তহবিল নেই' })],
+  ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],
   ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],
 ];
 
@@ -109,5 +126,23 @@ test('a change the figures cannot follow leaves them to be made anew', () => {
     const expenses = doc.expenses.reduce((t, e) => t + Number(e.amount), 0);
     assert.equal(after.sales, sales, what);
     assert.equal(after.expenses, expenses, what);
+  }
+});
+
+test('the money figures follow each change as a walk of the books after would make them', () => {
+  for (const [what, rule] of RULES) {
+    const doc = books();
+    setBooks(doc);
+    bumpBooksVersion();
+    moneyBook(doc);
+    const change = recordChange(doc);
+    rule(change.view);
+    change.finish();
+    bumpBooksVersion();
+    followMoney(change);
+    const seen = () => copy({ balances: accountBalances(doc, DAY).map((a) => a.balance), summary: moneySummary(doc, DAY), day: cashBook(moneyBook(doc), null, { from: DAY, to: DAY }).rows.map((r) => [r.kind, r.amount, r.balance]) });
+    const followed = seen();
+    bumpBooksVersion();
+    assert.deepEqual(followed, seen(), what);
   }
 });
