@@ -7,6 +7,19 @@ import { boot } from './app-boot.mjs';
 
 const HOSTILE = `'"><img src=x onerror=alert(1)>&`;
 
+// Hostile money records beside the poisoned books.
+const MONEY = `(() => {
+  const h = ${JSON.stringify(HOSTILE)};
+  state.moneyAccounts = [{ id: h, kind: "wallet", name: h, branch: h, number: h, opening: 5, openingDate: h }];
+  state.moneyMoves = [
+    { id: h + 1, type: "transfer", date: h, amount: 5, fee: 1, from: "cash", to: h, ref: h, note: h, at: h },
+    { id: h + 2, type: "adjust", date: h, account: "cash", amount: -3, counted: 2, book: 5, note: h, at: h },
+  ];
+  Object.assign(state.payments[0], { method: "cheque", chequeBank: h, chequeNo: h, chequeDate: h, chequeState: "waiting", ref: h });
+  Object.assign(state.sales[0], { account: h, ref: h });
+  booksVersion++;
+})()`;
+
 // [what is drawn, code run in the page after the hostile document is in place]
 const DRAWS = [
   ['dashboard', 'openPage("dashboard")'],
@@ -64,6 +77,20 @@ const DRAWS = [
   ['list tools and summary from the builder', `drawList(document.getElementById("content"), "expenses", state.expenses, { columns: [[state.expenses[0].title, (e) => e.category, "num"]] }); ${typeSearch('state.expenses[0].title')}`],
   ['reports page: a custom period of hostile days, a month tapped', `reportChoice = { period: "custom", from: state.sales[0].date, to: state.sales[0].date }; openPage("reports"); showChartMonth(3); reportChoice = { period: "all", from: "", to: "" }`],
   ['settings page', 'openPage("settings")'],
+  // The money: an account, a transfer, a drawer count and a waiting cheque,
+  // every text of them hostile, on the cash book, its dialogs and its print.
+  ...[
+    ['cash book page, all time', 'openPage("cashbook"); chooseCashView("period", "all")'],
+    ['cash book page, one hostile account', 'openPage("cashbook"); chooseCashView("account", state.moneyAccounts[0].id)'],
+    ['printed cash book', 'chooseCashView("period", "all"); document.getElementById("content").innerHTML = String(cashBookDocument(shownCashBook(), state.settings, resolvedLogo(), state.sales[0].date, state.moneyAccounts[0].name))'],
+    ['dashboard with money', 'openPage("dashboard")'],
+    ['account dialog (edit)', 'accountForm(state.moneyAccounts[0].id)'],
+    ['transfer dialog', 'moveForm("transfer")'],
+    ['drawer count dialog', 'drawerForm()'],
+    ['cheque dialogs', 'chequeClearForm(state.payments[0].id); chequeBounceForm(state.payments[0].id)'],
+    ['sale dialog with a hostile account', 'saleForm(state.sales[0].id)'],
+    ['payment dialog (edit) of a cheque', 'paymentEditForm(state.payments[0].id)'],
+  ].map(([what, code]) => [what, `${MONEY}; ${code}`]),
 ];
 
 // Code that types a text into the list's search box as the owner would.

@@ -309,10 +309,12 @@ describe('dialogs', () => {
       ['মোট ঘনফুট', 'cft', 'number', '0'],
       ['দর/ঘনফুট', 'rate', 'number', '0'],
       ['পরিশোধ', 'paid', 'number', '0'],
+      ['মাধ্যম', 'account', 'select-one', 'cash'],
+      ['রেফারেন্স (TrxID/স্লিপ নং)', 'ref', 'text', ''],
       ['গাড়ি/পরিবহন', 'vehicle', 'text', ''],
       ['লগ/গাছের ছবি', 'imageFile', 'file', ''],
     ]);
-    assert.equal(d.fields[10][4], 'field full');
+    assert.equal(d.fields[12][4], 'field full');
     const suggested = [...app.doc.querySelectorAll('#modalForm datalist option')].map((o) => o.value);
     assert.deepEqual(suggested, ['সেগুন', 'মেহগনি', 'গামারি', 'কাঁঠাল', 'আকাশমনি', 'শাল', 'রেইনট্রি', 'কড়ই', 'চাম্বল', 'অন্যান্য']);
     // With the demo's LOG-<year>-101..103 in place of the seed's 2026 numbers.

@@ -11,6 +11,7 @@ import * as corePeriods from "./core/periods.js";
 import * as coreRecorder from "./core/recorder.js";
 import * as coreWords from "./core/words.js";
 import * as pagesAccount from "./pages/account.js";
+import * as pagesCashbook from "./pages/cashbook.js";
 import * as pagesDashboard from "./pages/dashboard.js";
 import * as pagesExpenses from "./pages/expenses.js";
 import * as pagesIndex from "./pages/index.js";
@@ -57,6 +58,7 @@ const FIXED = [
   [coreRecorder, ["applyPatch", "findRecord", "patchText", "recordChange", "recordIndex", "unwrapped"]],
   [coreWords, ["BN_NUMBER_WORDS", "amountInWords"]],
   [pagesAccount, ["login", "logout", "register"]],
+  [pagesCashbook, ["accountForm", "cashBookDocument", "chequeBounceForm", "chequeClearForm", "chooseCashView", "drawerForm", "moveForm", "shownCashBook"]],
   [pagesDashboard, ["DASHBOARD_ACTIONS", "renderDashboard"]],
   [pagesExpenses, ["expenseForm", "renderExpenses"]],
   [pagesIndex, ["EN", "MENUS", "PAGES", "QUICK_ACTIONS"]],

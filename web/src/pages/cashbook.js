@@ -293,3 +293,17 @@ export function downloadCashBookCSV() {
   link.click();
   URL.revokeObjectURL(url);
 }
+
+// The reports page's money: in and out by kind over its period, and each
+// account's closing balance at the period's end (today for an open end).
+export function moneyReportCard(range) {
+  const made = moneyBook(state);
+  const book = cashBook(made, null, range);
+  const end = range.to || today();
+  const kinds = Object.keys(MOVE_KINDS).filter((k) => book.totals[k]);
+  return html`<div class="grid g2 report-money" style="margin-top:10px"><div class="card"><h3>টাকার আসা-যাওয়া</h3>${kinds.map(
+    (k) => html`<div class="reportline"><span>${kindName(k)}</span><b>${book.totals[k].in ? html`+${money(book.totals[k].in)} ` : ""}${book.totals[k].out ? html`−${money(book.totals[k].out)}` : ""}</b></div>`
+  )}<div class="reportline"><span>মোট জমা / খরচ</span><b>${money(book.totalIn)} / ${money(book.totalOut)}</b></div></div><div class="card"><h3>হিসাবের সমাপনী ব্যালেন্স (${fmtDate(end)})</h3>${allAccounts(state).map(
+    (a) => html`<div class="reportline"><span>${accountName(state, a.id)}</span><b>${money(balanceAfter(made, a.id, end))}</b></div>`
+  )}</div></div>`;
+}
