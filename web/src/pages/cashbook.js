@@ -169,10 +169,11 @@ export function renderCashBook(c) {
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
   )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="grid g4 cashbook-figures" style="margin-top:10px">${[
+    // The balance first: on a phone it is what the first screen must show.
+    stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
     stat("মোট জমা", money(book.totalIn), book.rows.filter((r) => r.amount > 0).length + "টি লেনদেন", "var(--green)"),
     stat("মোট খরচ", money(book.totalOut), book.rows.filter((r) => r.amount < 0).length + "টি লেনদেন", "var(--gold)"),
-    stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
   ]}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card"><h3>অপেক্ষমাণ চেক (${cheques.list.length.toLocaleString("bn-BD")})</h3>${
     cheques.list.length ? chequeTable(cheques.list, day) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div></div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(moneyMovesOf(state), false)}</div><div class="card"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust"), true)}</div></div>`);

@@ -87,6 +87,13 @@ function entryKey(date) {
   return typeof date === "string" && ISO_DAY.test(date) ? date : "";
 }
 
+// A payment by cheque names it; a bounced one says so, with the reason.
+function chequeText(p) {
+  if (p.method !== "cheque") return "";
+  const bounced = p.chequeState === "bounced" ? " ফেরত এসেছে" + (enteredText(p.bounceReason) ? ": " + enteredText(p.bounceReason) : "") : "";
+  return " — চেক " + enteredText(p.chequeNo) + bounced;
+}
+
 // Every record of the party, oldest first. On one day the bills come before
 // the payments; records of one kind keep the order they were made in (the
 // lists are newest first).
@@ -97,7 +104,7 @@ function partyEntries(doc, kind, name) {
   const payments = paid.map((p, i) => ({
     record: p,
     date: p.date,
-    text: (kind === "customer" ? "আদায়" : "পরিশোধ") + (enteredText(p.note) ? " — " + enteredText(p.note) : ""),
+    text: (kind === "customer" ? "আদায়" : "পরিশোধ") + (enteredText(p.note) ? " — " + enteredText(p.note) : "") + chequeText(p),
     charge: 0,
     settle: num(p.amount),
     phase: 1,

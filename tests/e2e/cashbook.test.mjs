@@ -1,0 +1,171 @@
+// Where the money is, in Chromium against the real host: a sale paid by
+// bKash lands in the bKash book and not in the drawer; a cheque collected
+// and then bounced puts the customer's due back on the row and the
+// statement; the drawer counted by notes; the cash book printed; at phone
+// width the first screen shows today's balance.
+import { test, after, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser } from './harness.mjs';
+import { withSignedInApp, waitToast } from './client-helpers.mjs';
+
+const DOC = {
+  version: 2,
+  settings: { businessName: 'করাত কল', tagline: '', address: 'খুলনা', phone: '01700000000', lowStock: 5 },
+  customers: [{ id: 'c1', name: 'রহিম ফার্নিচার', phone: '01711111111', type: 'ডিলার', totalBuy: 0, due: 20000, lastBuy: '' }],
+  suppliers: [],
+  products: [{ id: 'w1', code: 'SEG', name: 'সেগুন ২×৪ কাঠ', category: 'সেগুন', cft: 200, pieces: 80, saleRate: 1000, image: '' }],
+  sales: [],
+  payments: [],
+  moneyAccounts: [
+    { id: 'cash', kind: 'cash', name: 'ক্যাশ', opening: 5000, openingDate: '2026-01-01' },
+    { id: 'AC-bkash', kind: 'wallet', name: 'বিকাশ', number: '01712345678', opening: 0, openingDate: '2026-01-01' },
+    { id: 'AC-bank', kind: 'bank', name: 'সোনালী ব্যাংক', branch: 'খুলনা', number: '0012', opening: 10000, openingDate: '2026-01-01' },
+  ],
+  moneyMoves: [],
+};
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function withApp(fn, { viewport } = {}) {
+  const files = { 'state.json': JSON.stringify(DOC) };
+  await withSignedInApp(browser, { files, context: { viewport } }, async ({ page, host }) => {
+    await fn({ page, host });
+    assert.deepEqual(page.errors, []);
+  });
+}
+
+const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
+const save = async (page, message = 'সংরক্ষণ হয়েছে') => {
+  await hideToast(page);
+  await page.click('#modalForm button[type="submit"]');
+  assert.equal((await waitToast(page, message)).error, false);
+};
+const money = (page, v) => page.evaluate((v) => window.money(v), v);
+const bookRows = (page) => page.evaluate(() => shownCashBook().rows.map((r) => [r.kind, r.account, r.amount]));
+const figure = (page, label) =>
+  page.$$eval('#content .cashbook-figures .stat', (cards, label) => cards.find((c) => c.querySelector('.label').textContent === label)?.querySelector('.value').textContent, label);
+
+test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced puts the due back', async () => {
+  await withApp(async ({ page }) => {
+    await page.evaluate(() => saleForm());
+    await page.fill('#modalForm [name=cft]', '3');
+    await page.fill('#modalForm [name=pieces]', '1');
+    await page.fill('#modalForm [name=paid]', '3000');
+    await page.selectOption('#modalForm [name=account]', 'AC-bkash');
+    await page.fill('#modalForm [name=ref]', 'TRX8K2');
+    await save(page);
+
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.selectOption('#cbAccount', 'AC-bkash');
+    assert.deepEqual(await bookRows(page), [['sale', 'AC-bkash', 3000]]);
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 3000));
+    assert.match(await page.textContent('#content'), /TRX8K2/);
+    await page.selectOption('#cbAccount', 'cash');
+    assert.deepEqual(await bookRows(page), []);
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 5000), 'the drawer holds only its opening');
+
+    // The sale dialog offers bKash first next time.
+    await page.evaluate(() => saleForm());
+    assert.equal(await page.inputValue('#modalForm [name=account]'), 'AC-bkash');
+    await page.click('#modalCancel');
+
+    // A cheque collected: the due falls at once; the cheque waits in no account.
+    await page.evaluate(() => customerPaymentForm('c1'));
+    assert.equal(await page.isVisible('#modalForm .cheque-fields'), false);
+    await page.fill('#modalForm [name=amount]', '8000');
+    await page.selectOption('#modalForm [name=account]', 'cheque');
+    assert.equal(await page.isVisible('#modalForm .cheque-fields'), true);
+    await page.fill('#modalForm [name=chequeBank]', 'ডাচ-বাংলা');
+    await page.fill('#modalForm [name=chequeNo]', '778812');
+    await save(page);
+    const due = () => page.evaluate(() => state.customers[0].due);
+    assert.equal(await due(), 12000);
+    await page.click('#sidebar [data-page="cashbook"]');
+    const waiting = await page.$$eval('[data-cheque-bounce]', (b) => b.map((x) => x.closest('tr').textContent));
+    assert.equal(waiting.length, 1);
+    assert.match(waiting[0], /778812/);
+    assert.match(await page.textContent('#content'), /অপেক্ষমাণ চেক \(১\)/);
+
+    await page.click('[data-cheque-bounce]');
+    await page.fill('#modalForm [name=reason]', 'তহবিল নেই');
+    await save(page);
+    assert.equal(await due(), 20000, 'bounced: the due is back');
+    assert.equal(await page.$$eval('[data-cheque-bounce]', (b) => b.length), 0);
+
+    await page.click('#sidebar [data-page="customers"]');
+    const row = await page.$$eval('#content tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+    assert.equal(row[0][4], await money(page, 20000), "the customer's row shows the due back");
+    await page.evaluate(() => openStatement('customer', 'c1'));
+    await page.selectOption('#stmtPeriod', 'all');
+    const struck = await page.$$eval('#content tr.cancelled', (rows) => rows.map((r) => r.textContent));
+    assert.equal(struck.length, 1, 'the bounced cheque stays on the statement, struck through');
+    assert.match(struck[0], /চেক 778812 ফেরত এসেছে: তহবিল নেই/);
+    assert.match(struck[0], /চেক 778812 ফেরত এসেছে: তহবিল নেই/);
+  });
+});
+
+test('the drawer counted by notes, then the cash book printed', async () => {
+  await withApp(async ({ page }) => {
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.click('#cbCount');
+    for (const [note, pieces] of [['500', '8'], ['100', '9'], ['20', '3'], ['1', '5']]) await page.fill(`#modalForm [name=note${note}]`, pieces);
+    // 4000 + 900 + 60 + 5 counted against 5000 in the book.
+    const line = await page.textContent('#drawerLive');
+    assert.match(line, new RegExp((await money(page, 4965)).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    assert.match(line, /কম/);
+    await page.fill('#modalForm [name=note]', 'সন্ধ্যার গণনা');
+    await save(page);
+    const move = await page.evaluate(() => state.moneyMoves[0]);
+    assert.deepEqual([move.type, move.counted, move.book, move.amount], ['adjust', 4965, 5000, -35]);
+    await page.selectOption('#cbAccount', 'cash');
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 4965), 'the book now holds what the drawer holds');
+
+    await page.evaluate(() => {
+      const open = window.open.bind(window);
+      window.open = (...args) => {
+        const w = open(...args);
+        if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
+        return w;
+      };
+    });
+    const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#cbPrint')]);
+    await popup.waitForFunction(() => window.printed === 1);
+    const text = await popup.textContent('body');
+    assert.match(text, /করাত কল/);
+    assert.match(text, /ক্যাশ বই — ক্যাশ — /);
+    assert.match(text, /ক্যাশ মিলান/);
+    const pdf = await popup.pdf({ format: 'A4', printBackground: true });
+    const raw = pdf.toString('latin1');
+    assert.ok((raw.match(/\/Type\s*\/Page\b(?!s)/g) ?? []).length >= 1);
+    // The document's title is the PDF's, written as UTF-16.
+    const title = /\/Title\s*\(([^)]*)\)|\/Title\s*<([0-9A-Fa-f]+)>/.exec(raw);
+    assert.ok(title, 'the PDF has a title');
+    const decoded = title[2] ? Buffer.from(title[2], 'hex').swap16().toString('utf16le') : Buffer.from(title[1], 'latin1').swap16?.().toString('utf16le');
+    assert.match(decoded, /ক্যাশ বই/);
+    await popup.close();
+  });
+});
+
+test('at 390 px the first screen of the cash book shows today\'s balance', async () => {
+  await withApp(
+    async ({ page }) => {
+      await page.evaluate(() => openPage('cashbook'));
+      const box = await page.$eval('#content .cashbook-figures', (el) => {
+        const cards = [...el.querySelectorAll('.stat')];
+        const closing = cards.find((c) => c.querySelector('.label').textContent === 'সমাপনী ব্যালেন্স');
+        const r = closing.getBoundingClientRect();
+        return { bottom: r.bottom, right: r.right, value: closing.querySelector('.value').textContent, width: document.documentElement.scrollWidth };
+      });
+      assert.ok(box.bottom <= 844 && box.right <= 390, JSON.stringify(box));
+      assert.ok(box.width <= 390, `no sideways scroll: ${box.width}`);
+      assert.equal(box.value, await money(page, 15000));
+    },
+    { viewport: { width: 390, height: 844 } },
+  );
+});
