@@ -192,6 +192,65 @@ export function makeBooks(size = 'year', end = '2026-12-15') {
   };
 }
 
+// Where the money is, added to books of makeBooks: two bank accounts and
+// three wallets, a share of the sales, collections, payments, wage lines
+// and expenses moved through them (the rest stay as cash, as books from
+// before the accounts read), transfers between them, cheques received and
+// given (most cleared, some bounced, the latest waiting) and a drawer count
+// on most evenings. The sizes keep a busy mill's daily rates: ten years
+// hold a few thousand transfers and cheques.
+export const MONEY_SIZES = { month: { transfers: 40, counts: 26 }, year: { transfers: 480, counts: 310 }, tenyears: { transfers: 4800, counts: 3100 } };
+
+export function addMoney(doc, size = 'year') {
+  const n = MONEY_SIZES[size];
+  const days = BOOK_SIZES[size].days;
+  const rnd = randomSequence(0x6a5 + days);
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  const end = doc.sales.length ? doc.sales[0].date : '2026-12-15';
+  const endMs = Date.parse(end + 'T00:00:00Z');
+  const first = isoDay(endMs - (days - 1) * 86400000);
+  const accounts = [
+    { id: 'cash', kind: 'cash', name: 'ক্যাশ', opening: 150000, openingDate: first },
+    { id: 'AC-B1', kind: 'bank', name: 'সোনালী ব্যাংক', branch: 'মধুপুর', number: '0012345', opening: 500000, openingDate: first },
+    { id: 'AC-B2', kind: 'bank', name: 'ডাচ-বাংলা ব্যাংক', branch: 'টাঙ্গাইল', number: '1021100', opening: 200000, openingDate: first },
+    { id: 'AC-W1', kind: 'wallet', name: 'বিকাশ', number: '01711000000', opening: 0, openingDate: first },
+    { id: 'AC-W2', kind: 'wallet', name: 'নগদ', number: '01811000000', opening: 0, openingDate: first },
+    { id: 'AC-W3', kind: 'wallet', name: 'রকেট', number: '01911000000', opening: 0, openingDate: first },
+  ];
+  const others = accounts.slice(1).map((a) => a.id);
+  let stamp = 0;
+  const at = (date) => `${date}T${String(9 + (stamp++ % 9)).padStart(2, '0')}:${String(stamp % 60).padStart(2, '0')}:00.000Z`;
+  for (const key of ['sales', 'logs', 'wages', 'expenses']) {
+    for (const r of doc[key]) if (rnd() < 0.35) Object.assign(r, { account: pick(others), ref: `TRX${Math.floor(rnd() * 1e8)}`, at: at(r.date) });
+  }
+  for (const p of doc.payments) {
+    const u = rnd();
+    if (u < 0.3) Object.assign(p, { account: pick(others), ref: `SLIP${Math.floor(rnd() * 1e6)}`, at: at(p.date) });
+    else if (u < 0.6) {
+      const chequeDate = isoDay(Date.parse(p.date + 'T00:00:00Z') + Math.floor(rnd() * 30) * 86400000);
+      const cheque = { method: 'cheque', account: '', chequeBank: pick(['সোনালী', 'অগ্রণী', 'ইসলামী']), chequeNo: String(100000 + Math.floor(rnd() * 899999)), chequeDate, at: at(p.date) };
+      // Cheques dated after the end wait; the rest cleared on their date.
+      if (chequeDate > end) Object.assign(p, cheque, { chequeState: 'waiting' });
+      else Object.assign(p, cheque, { chequeState: 'cleared', clearedOn: chequeDate, clearedAccount: pick(['AC-B1', 'AC-B2']) });
+    }
+  }
+  const moves = [];
+  for (let i = 0; i < n.transfers; i++) {
+    const date = isoDay(endMs - Math.floor(rnd() * days) * 86400000);
+    const u = rnd();
+    if (u < 0.6) moves.push({ id: `MV-T${i}`, type: 'transfer', date, amount: 1000 * (5 + Math.floor(rnd() * 80)), from: 'cash', to: pick(['AC-B1', 'AC-B2']), fee: 0, ref: '', note: '', at: at(date) });
+    else if (u < 0.85) moves.push({ id: `MV-T${i}`, type: 'transfer', date, amount: 500 * (2 + Math.floor(rnd() * 40)), from: pick(['AC-W1', 'AC-W2', 'AC-W3']), to: 'cash', fee: 20, ref: `TRX${i}`, note: '', at: at(date) });
+    else moves.push({ id: `MV-T${i}`, type: pick(['ownerIn', 'ownerOut', 'income']), date, amount: 1000 * (1 + Math.floor(rnd() * 50)), account: pick(accounts).id, ref: '', note: 'করাতের গুঁড়া', at: at(date) });
+  }
+  for (let i = 0; i < n.counts; i++) {
+    const date = isoDay(endMs - Math.floor((i * days) / n.counts) * 86400000);
+    const diff = Math.round((rnd() - 0.5) * 40) * 5;
+    moves.push({ id: `MV-C${i}`, type: 'adjust', date, account: 'cash', amount: diff, counted: 0, book: 0, notes: {}, note: '', at: `${date}T20:00:00.000Z` });
+  }
+  moves.sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
+  return Object.assign(doc, { moneyAccounts: accounts, moneyMoves: moves });
+}
+
 if (import.meta.url === `file://${process.argv[1]}`) {
   process.stdout.write(JSON.stringify(makeBooks(process.argv[2] || 'year', process.argv[3] || undefined)));
 }

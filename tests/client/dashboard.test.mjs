@@ -38,9 +38,9 @@ test('the dashboard of the demo document', async () => {
       { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
       // The demo's records carry no account: all their money moved through
       // the drawer, which was never given an opening balance or counted.
-      { label: 'ক্যাশে আছে', value: '-৮,২৪,৩৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
+      { label: 'ক্যাশে আছে', value: '-৮,২৪,৩৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
       { label: 'ব্যাংকে', value: '০ ৳', sub: 'সব ব্যাংক হিসাব', bar: 'var(--purple)' },
-      { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
+      { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
       { label: 'অপেক্ষমাণ চেক', value: '০ টি', sub: 'আজ বা আগের ০ টি', bar: 'var(--gold)' },
     ]);
     assert.equal(app.doc.querySelectorAll('#content .grid.g4').length, 3);

@@ -41,10 +41,11 @@ async function withApp(fn, { viewport } = {}) {
 }
 
 const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
-const save = async (page, message = 'সংরক্ষণ হয়েছে') => {
+const save = async (page, message = 'সংরক্ষণ হয়েছে') => {
   await hideToast(page);
   await page.click('#modalForm button[type="submit"]');
-  assert.equal((await waitToast(page, message)).error, false);
+  const t = await waitToast(page, /./);
+  assert.deepEqual([t.text, t.error], [message, false]);
 };
 const money = (page, v) => page.evaluate((v) => window.money(v), v);
 const bookRows = (page) => page.evaluate(() => shownCashBook().rows.map((r) => [r.kind, r.account, r.amount]));

@@ -39,7 +39,7 @@ import { $, setActions, toast } from "../ui/dom.js";
 import { accountSelect } from "../ui/money-fields.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
 
-const WINDOW_BLOCKED_ERROR = "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
+const WINDOW_BLOCKED_ERROR = "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
 
 // The page's choice: a period of the shared chooser ("today" at first) and
 // the account ("" for all).
@@ -67,7 +67,7 @@ const kindName = (k) => MOVE_KINDS[k] || k;
 function bookColumns(all) {
   const cols = [
     ["তারিখ", (r) => fmtDate(r.date)],
-    ["সময়", (r) => r.time],
+    ["সময়", (r) => r.time],
     ["ধরন", (r) => kindName(r.kind)],
   ];
   if (all) cols.push(["হিসাব", (r) => accountName(state, r.account)]);
@@ -105,7 +105,7 @@ function chequeTable(list, day) {
       ["চেক নম্বর", (p) => p.chequeNo],
       ["পরিমাণ", (p) => html`<b>${money(p.amount)}</b>`, "num"],
       ["অবস্থা", () => CHEQUE_STATES.waiting],
-      ["অ্যাকশন", (p) => html`<span class="rowactions">${rowButton("secondary", "data-cheque-clear", p.id, "জমা হয়েছে")} ${rowButton("danger", "data-cheque-bounce", p.id, "ফেরত এসেছে")}</span>`, "act"],
+      ["অ্যাকশন", (p) => html`<span class="rowactions">${rowButton("secondary", "data-cheque-clear", p.id, "জমা হয়েছে")} ${rowButton("danger", "data-cheque-bounce", p.id, "ফেরত এসেছে")}</span>`, "act"],
     ],
     list
   );
@@ -131,7 +131,7 @@ function movesTable(list, adjust) {
     ? [
         ["তারিখ", (m) => fmtDate(m.date)],
         ["গণনা", (m) => money(m.counted), "num"],
-        ["বই অনুযায়ী", (m) => money(m.book), "num"],
+        ["বই অনুযায়ী", (m) => money(m.book), "num"],
         ["পার্থক্য", (m) => differenceText(num(m.amount)), "num"],
         ["নোট", (m) => m.note, "wrap"],
       ]
@@ -159,22 +159,23 @@ export function renderCashBook(c) {
   const all = !cashView.account;
   const cheques = waitingCheques(moneyBook(state), day);
   setActions(
-    html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary" id="cbIncome">অন্যান্য আয়</button><button class="secondary" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary" id="cbPrint">প্রিন্ট</button><button class="secondary" id="cbCsv">CSV</button>`
+    html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary" id="cbIncome">অন্যান্য আয়</button><button class="secondary" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary" id="cbPrint">প্রিন্ট</button><button class="secondary" id="cbCsv">CSV</button>`
   );
   const shownDay = range.from && range.from === range.to ? range.from : "";
-  c.innerHTML = String(html`<div class="card cashbook-controls"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
+  // The figures come first: on a phone the balance is what the first
+  // screen must show.
+  c.innerHTML = String(html`<div class="grid g4 cashbook-figures">${[
+    stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
+    stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
+    stat("মোট জমা", money(book.totalIn), book.rows.filter((r) => r.amount > 0).length + "টি লেনদেন", "var(--green)"),
+    stat("মোট খরচ", money(book.totalOut), book.rows.filter((r) => r.amount < 0).length + "টি লেনদেন", "var(--gold)"),
+  ]}</div><div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
     period: "cbPeriod",
     from: "cbFrom",
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="grid g4 cashbook-figures" style="margin-top:10px">${[
-    // The balance first: on a phone it is what the first screen must show.
-    stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
-    stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
-    stat("মোট জমা", money(book.totalIn), book.rows.filter((r) => r.amount > 0).length + "টি লেনদেন", "var(--green)"),
-    stat("মোট খরচ", money(book.totalOut), book.rows.filter((r) => r.amount < 0).length + "টি লেনদেন", "var(--gold)"),
-  ]}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card"><h3>অপেক্ষমাণ চেক (${cheques.list.length.toLocaleString("bn-BD")})</h3>${
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card"><h3>অপেক্ষমাণ চেক (${cheques.list.length.toLocaleString("bn-BD")})</h3>${
     cheques.list.length ? chequeTable(cheques.list, day) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div></div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(moneyMovesOf(state), false)}</div><div class="card"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust"), true)}</div></div>`);
 }
@@ -195,14 +196,14 @@ export function accountForm(id) {
   const isCash = a.id === CASH;
   const kinds = [
     ["bank", "ব্যাংক"],
-    ["wallet", "মোবাইল ওয়ালেট"],
+    ["wallet", "মোবাইল ওয়ালেট"],
   ];
   const body = isCash
     ? html`${field("প্রারম্ভিক ব্যালেন্স", "opening", a.opening, "number")}${field("প্রারম্ভিক তারিখ", "openingDate", a.openingDate, "date")}`
     : html`<div class="field"><label>ধরন</label><select name="kind">${kinds.map(([v, l]) => html`<option value="${v}"${a.kind === v ? raw(" selected") : ""}>${l}</option>`)}</select></div><div class="field"><label>নাম (ব্যাংক বা বিকাশ/নগদ/রকেট)</label><input name="name" type="text" value="${enteredText(
         a.name
       )}" list="walletNames"><datalist id="walletNames"><option value="বিকাশ"></option><option value="নগদ"></option><option value="রকেট"></option></datalist></div>${field("শাখা", "branch", enteredText(a.branch))}${field(
-        "হিসাব/ওয়ালেট নম্বর",
+        "হিসাব/ওয়ালেট নম্বর",
         "number",
         enteredText(a.number)
       )}${field("প্রারম্ভিক ব্যালেন্স", "opening", a.opening, "number")}${field("প্রারম্ভিক তারিখ", "openingDate", a.openingDate, "date")}${
@@ -220,7 +221,7 @@ function countLine(form, day) {
   const notes = countNotes(values);
   const counted = notes.total > 0 ? notes.total : num(values.counted);
   const d = drawerDifference(state, values.date || day, counted);
-  return html`<span>নোটে গণনা <b>${money(notes.total)}</b></span><span>বই অনুযায়ী <b>${money(d.book)}</b></span><span>গণনা <b>${money(d.counted)}</b></span><span class="${d.difference < 0 ? "over" : ""}"><b>${differenceText(d.difference)}</b></span>`;
+  return html`<span>নোটে গণনা <b>${money(notes.total)}</b></span><span>বই অনুযায়ী <b>${money(d.book)}</b></span><span>গণনা <b>${money(d.counted)}</b></span><span class="${d.difference < 0 ? "over" : ""}"><b>${differenceText(d.difference)}</b></span>`;
 }
 
 export function drawerForm() {
@@ -241,13 +242,13 @@ export function chequeClearForm(id) {
   if (!p || isCancelled(p)) return;
   const firstBank = allAccounts(state).find((a) => a.kind === "bank" && !a.closed);
   const body = html`<div class="notice full">${p.party} — চেক ${p.chequeNo} — ${money(p.amount)}</div>${field("জমার তারিখ", "date", today(), "date")}${accountSelect("যে হিসাবে জমা", "account", state, firstBank ? firstBank.id : CASH)}`;
-  modal("চেক জমা হয়েছে", body, (data, books) => clearCheque(books, id, formValues(data)));
+  modal("চেক জমা হয়েছে", body, (data, books) => clearCheque(books, id, formValues(data)));
 }
 
 export function chequeBounceForm(id) {
   const p = state.payments.find((r) => r && r.id === id);
   if (!p || isCancelled(p)) return;
-  const body = html`<div class="notice full">${p.party} — চেক ${p.chequeNo} — ${money(p.amount)}। পার্টির বাকি আবার ${money(p.amount)} বাড়বে।</div>${field("তারিখ", "date", today(), "date")}${field("কারণ", "reason", "", "text", "full")}`;
+  const body = html`<div class="notice full">${p.party} — চেক ${p.chequeNo} — ${money(p.amount)}। পার্টির বাকি আবার ${money(p.amount)} বাড়বে।</div>${field("তারিখ", "date", today(), "date")}${field("কারণ", "reason", "", "text", "full")}`;
   modal("চেক ফেরত এসেছে", body, (data, books) => bounceCheque(books, id, formValues(data)));
 }
 
@@ -269,7 +270,7 @@ export function cashBookDocument(book, settings, logo, label, accountLabel) {
   );
   return html`<!doctype html><html><head><meta charset="utf-8"><title>ক্যাশ বই</title><style>${PRINT_STYLE}</style></head><body><div class="head"><img src="${logo}" alt=""><div><h2>${s.businessName}</h2><p>${s.address}<br>${s.phone}</p></div></div><h3>ক্যাশ বই — ${accountLabel} — ${label}</h3><table class="figs"><tr><td>প্রারম্ভিক ব্যালেন্স ${money(
     book.opening
-  )}</td><td>মোট জমা ${money(book.totalIn)}</td><td>মোট খরচ ${money(book.totalOut)}</td><td>সমাপনী ব্যালেন্স ${money(book.closing)}</td></tr></table><h3>লেনদেন</h3><table><thead><tr><th>তারিখ</th><th>সময়</th><th>ধরন</th><th>হিসাব</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr></thead><tbody>${rows}</tbody></table><script>setTimeout(function(){window.print()},350)</script></body></html>`;
+  )}</td><td>মোট জমা ${money(book.totalIn)}</td><td>মোট খরচ ${money(book.totalOut)}</td><td>সমাপনী ব্যালেন্স ${money(book.closing)}</td></tr></table><h3>লেনদেন</h3><table><thead><tr><th>তারিখ</th><th>সময়</th><th>ধরন</th><th>হিসাব</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr></thead><tbody>${rows}</tbody></table><script>setTimeout(function(){window.print()},350)</script></body></html>`;
 }
 
 export function printCashBook() {
@@ -302,7 +303,7 @@ export function moneyReportCard(range) {
   const book = cashBook(made, null, range);
   const end = range.to || today();
   const kinds = Object.keys(MOVE_KINDS).filter((k) => book.totals[k]);
-  return html`<div class="grid g2 report-money" style="margin-top:10px"><div class="card"><h3>টাকার আসা-যাওয়া</h3>${kinds.map(
+  return html`<div class="grid g2 report-money" style="margin-top:10px"><div class="card"><h3>টাকার আসা-যাওয়া</h3>${kinds.map(
     (k) => html`<div class="reportline"><span>${kindName(k)}</span><b>${book.totals[k].in ? html`+${money(book.totals[k].in)} ` : ""}${book.totals[k].out ? html`−${money(book.totals[k].out)}` : ""}</b></div>`
   )}<div class="reportline"><span>মোট জমা / খরচ</span><b>${money(book.totalIn)} / ${money(book.totalOut)}</b></div></div><div class="card"><h3>হিসাবের সমাপনী ব্যালেন্স (${fmtDate(end)})</h3>${allAccounts(state).map(
     (a) => html`<div class="reportline"><span>${accountName(state, a.id)}</span><b>${money(balanceAfter(made, a.id, end))}</b></div>`

@@ -51,9 +51,9 @@ function moneyStats() {
   if (!state.sales.length && !state.payments.length && !(state.moneyAccounts || []).length && !(state.moneyMoves || []).length) return "";
   const m = moneySummary(state);
   return html`<div class="grid g4 money-stats" style="margin-top:10px">${[
-    stat("ক্যাশে আছে", money(m.cash), "ড্রয়ারে এখন", "var(--green)", "cashbook"),
+    stat("ক্যাশে আছে", money(m.cash), "ড্রয়ারে এখন", "var(--green)", "cashbook"),
     stat("ব্যাংকে", money(m.bank), "সব ব্যাংক হিসাব", "var(--purple)", "cashbook"),
-    stat("মোবাইল ওয়ালেটে", money(m.wallet), "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"),
+    stat("মোবাইল ওয়ালেটে", money(m.wallet), "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"),
     stat("অপেক্ষমাণ চেক", m.chequesWaiting.toLocaleString("bn-BD") + " টি", "আজ বা আগের " + m.chequesDue.toLocaleString("bn-BD") + " টি", "var(--gold)", "cashbook"),
   ]}</div>`;
 }

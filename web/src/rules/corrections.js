@@ -9,7 +9,7 @@ import { cft, money, num, roundCft, roundMoney, today } from "../core/format.js"
 import { findRecord, unwrapped } from "../core/recorder.js";
 import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
 
-const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
+const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
 
 const CANCEL_NOT_FOUND = "এন্ট্রিটি পাওয়া যায়নি";
 

@@ -21,28 +21,28 @@ export const CASH_NAME = "ক্যাশ";
 
 export const WALLET_NAMES = ["বিকাশ", "নগদ", "রকেট"];
 
-export const ACCOUNT_KINDS = { cash: "ক্যাশ", bank: "ব্যাংক", wallet: "মোবাইল ওয়ালেট" };
+export const ACCOUNT_KINDS = { cash: "ক্যাশ", bank: "ব্যাংক", wallet: "মোবাইল ওয়ালেট" };
 
 // The kinds of movement, in the order the cash book totals them.
 export const MOVE_KINDS = {
   opening: "প্রারম্ভিক জমা",
-  sale: "বিক্রয়",
-  collection: "বাকি আদায়",
-  purchase: "লগ ক্রয়",
-  supplier: "সাপ্লায়ারকে পরিশোধ",
+  sale: "বিক্রয়",
+  collection: "বাকি আদায়",
+  purchase: "লগ ক্রয়",
+  supplier: "সাপ্লায়ারকে পরিশোধ",
   wage: "মজুরি",
   expense: "খরচ",
   transfer: "ট্রান্সফার",
   owner: "মালিক",
-  income: "অন্যান্য আয়",
+  income: "অন্যান্য আয়",
   adjust: "ক্যাশ মিলান",
 };
 
 export const MOVE_TYPES = {
   transfer: "ট্রান্সফার",
-  ownerIn: "মালিকের বিনিয়োগ",
+  ownerIn: "মালিকের বিনিয়োগ",
   ownerOut: "মালিকের উত্তোলন",
-  income: "অন্যান্য আয়",
+  income: "অন্যান্য আয়",
   adjust: "ক্যাশ মিলান",
 };
 
@@ -50,11 +50,11 @@ export const NOTE_VALUES = [1000, 500, 200, 100, 50, 20, 10, 5, 2, 1];
 
 export const CHEQUE = "cheque";
 
-export const CHEQUE_STATES = { waiting: "জমা হয়নি", cleared: "জমা হয়েছে", bounced: "ফেরত এসেছে" };
+export const CHEQUE_STATES = { waiting: "জমা হয়নি", cleared: "জমা হয়েছে", bounced: "ফেরত এসেছে" };
 
-const ACCOUNT_ERROR = "এই মাধ্যমটি পাওয়া যায়নি বা বন্ধ";
+const ACCOUNT_ERROR = "এই মাধ্যমটি পাওয়া যায়নি বা বন্ধ";
 const AMOUNT_ERROR = "সঠিক পরিমাণ দিন";
-const SAME_ACCOUNT_ERROR = "একই হিসাবে ট্রান্সফার করা যায় না";
+const SAME_ACCOUNT_ERROR = "একই হিসাবে ট্রান্সফার করা যায় না";
 const NAME_ERROR = "হিসাবের নাম দিন";
 const CHEQUE_ERROR = "চেকটি অপেক্ষমাণ নেই";
 

@@ -37,7 +37,7 @@ export function moneyChooser(books, dialog, record, cheque = false) {
     enteredText(r.ref)
   )}`;
   if (!cheque) return chooser;
-  return html`${chooser}<div class="cheque-fields full formgrid"${chosen === CHEQUE ? "" : raw(" hidden")}>${field("চেকের ব্যাংক", "chequeBank", enteredText(r.chequeBank))}${field(
+  return html`${chooser}<div class="cheque-fields full formgrid"${chosen === CHEQUE ? "" : raw(' style="display:none"')}>${field("চেকের ব্যাংক", "chequeBank", enteredText(r.chequeBank))}${field(
     "চেক নম্বর",
     "chequeNo",
     enteredText(r.chequeNo)
@@ -49,5 +49,6 @@ export function followChequeChoice(event) {
   const form = event && event.target ? event.target.form : null;
   if (!form || event.target.name !== "account") return;
   const box = form.querySelector(".cheque-fields");
-  if (box) box.hidden = event.target.value !== CHEQUE;
+  // The grid's display would win over a hidden attribute.
+  if (box) box.style.display = event.target.value === CHEQUE ? "" : "none";
 }
