@@ -1,12 +1,12 @@
 // The dashboard: figures over the whole state document, stock per kind of
 // wood, the low-stock list and the three most frequent entry dialogs.
 
-import { bumpBooksVersion, setBooks, state } from "../core/app-state.js";
+import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
 import { cft, html, money, pcs } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
-import { moneySummary } from "../rules/money.js";
+import { moneyBookReady, moneyRecordCount, moneySummary } from "../rules/money.js";
 import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
@@ -47,8 +47,32 @@ export const DASHBOARD_ACTIONS = {
 
 // Where the money is; the early dashboard drawn from kept figures has no
 // records to count it from and leaves the row out.
+// Long books make their money figures after the dashboard is drawn, so the
+// first screen of a start-up costs what it did; the row fills in a moment
+// later. Short books make them at once.
+const MONEY_NOW = 20000;
+
+let moneyPending = false;
+
+function fillMoneyLater() {
+  if (moneyPending) return;
+  moneyPending = true;
+  setTimeout(() => {
+    moneyPending = false;
+    const row = document.querySelector("#content .money-stats");
+    if (!row || current !== "dashboard") return;
+    moneySummary(state);
+    row.outerHTML = String(moneyStats());
+  }, 0);
+}
+
 function moneyStats() {
   if (!state.sales.length && !state.payments.length && !(state.moneyAccounts || []).length && !(state.moneyMoves || []).length) return "";
+  if (!moneyBookReady(state) && moneyRecordCount(state) > MONEY_NOW) {
+    fillMoneyLater();
+    const wait = "…";
+    return html`<div class="grid g4 money-stats" style="margin-top:10px">${[stat("ক্যাশে আছে", wait, "ড্রয়ারে এখন", "var(--green)", "cashbook"), stat("ব্যাংকে", wait, "সব ব্যাংক হিসাব", "var(--purple)", "cashbook"), stat("মোবাইল ওয়ালেটে", wait, "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"), stat("অপেক্ষমাণ চেক", wait, "", "var(--gold)", "cashbook")]}</div>`;
+  }
   const m = moneySummary(state);
   return html`<div class="grid g4 money-stats" style="margin-top:10px">${[
     stat("ক্যাশে আছে", money(m.cash), "ড্রয়ারে এখন", "var(--green)", "cashbook"),

@@ -132,7 +132,12 @@ export function paymentMoneyFields(doc, values, old) {
 // nothing until it is cleared, and then on the day it cleared.
 export function movementsOf(key, r) {
   if (!r || typeof r !== "object" || isCancelled(r)) return [];
-  const at = (account, amount, kind, date = r.date) => (amount ? [{ account, amount: roundMoney(amount), kind, date: text(date) }] : []);
+  // Amounts are kept in whole paisa, so sums over ten years stay exact
+  // without rounding each step.
+  const at = (account, amount, kind, date = r.date) => {
+    const cents = Math.round(amount * 100);
+    return cents ? [{ account, cents, amount: cents / 100, kind, date: typeof date === "string" ? date : text(date) }] : [];
+  };
   switch (key) {
     case "sales":
       return at(accountOf(r), num(r.paid), "sale");
@@ -169,30 +174,32 @@ export function movementsOf(key, r) {
 
 const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
 
-// The kept figures: per account its total and its net per day; per day the
-// records that moved money that day (in entry order, oldest first), and the
-// cheques waiting.
+// The kept figures: per account its total and its net per day, in paisa;
+// per day the records that moved money that day, as a flat list of record
+// and collection pairs (oldest first); and the cheques waiting.
 export let moneyMemo = null;
 
-function addMoves(made, key, record, sign) {
-  const moves = movementsOf(key, record);
+// Puts a record's movements on (sign 1) or takes them off (-1) the
+// account totals and days (in paisa); the day lists are kept by the caller.
+function countMoves(made, moves, sign) {
   for (const m of moves) {
     let acc = made.accounts.get(m.account);
     if (!acc) made.accounts.set(m.account, (acc = { total: 0, days: new Map() }));
-    acc.total = roundMoney(acc.total + sign * m.amount);
-    acc.days.set(m.date, roundMoney((acc.days.get(m.date) || 0) + sign * m.amount));
+    acc.total += sign * m.cents;
+    acc.days.set(m.date, (acc.days.get(m.date) || 0) + sign * m.cents);
   }
-  const days = new Set(moves.map((m) => m.date));
-  for (const d of days) {
-    let day = made.byDay.get(d);
-    if (!day) made.byDay.set(d, (day = new Map()));
-    if (sign > 0) day.set(record, key);
-    else day.delete(record);
+}
+
+function addMoves(made, key, record) {
+  const moves = movementsOf(key, record);
+  countMoves(made, moves, 1);
+  for (const m of moves) {
+    const day = made.byDay.get(m.date);
+    // A day holds each record once, though a transfer moves money twice.
+    if (!day) made.byDay.set(m.date, [record, key]);
+    else if (day[day.length - 2] !== record) day.push(record, key);
   }
-  if (key === "payments" && record && record.method === CHEQUE && !isCancelled(record) && record.chequeState !== "cleared") {
-    if (sign > 0) made.cheques.set(record, true);
-    else made.cheques.delete(record);
-  }
+  if (key === "payments" && record && record.method === CHEQUE && !isCancelled(record) && record.chequeState !== "cleared") made.cheques.set(record, true);
 }
 
 export function moneyBook(doc = state) {
@@ -201,10 +208,22 @@ export function moneyBook(doc = state) {
   for (const key of MONEY_KEYS) {
     const list = Array.isArray(doc[key]) ? doc[key] : [];
     // Lists read newest first; the book is kept oldest first.
-    for (let i = list.length - 1; i >= 0; i--) addMoves(made, key, list[i], 1);
+    for (let i = list.length - 1; i >= 0; i--) addMoves(made, key, list[i]);
   }
   moneyMemo = made;
   return made;
+}
+
+// Whether the kept figures of `doc` are ready, and how many records making
+// them would read.
+export function moneyBookReady(doc = state) {
+  return !!(moneyMemo && moneyMemo.doc === doc && moneyMemo.version === booksVersion);
+}
+
+export function moneyRecordCount(doc = state) {
+  let n = 0;
+  for (const key of MONEY_KEYS) n += Array.isArray(doc[key]) ? doc[key].length : 0;
+  return n;
 }
 
 // The kept figures follow a change by the records it touched; a change they
@@ -221,18 +240,15 @@ export function followMoney(change) {
     if (before) {
       // The movements before the change are taken off under the record itself.
       const old = movementsOf(key, before);
+      countMoves(made, old, -1);
       for (const m of old) {
-        const acc = made.accounts.get(m.account);
-        if (acc) {
-          acc.total = roundMoney(acc.total - m.amount);
-          acc.days.set(m.date, roundMoney((acc.days.get(m.date) || 0) - m.amount));
-        }
         const day = made.byDay.get(m.date);
-        if (day) day.delete(record);
+        const i = day ? day.indexOf(record) : -1;
+        if (i >= 0) day.splice(i, 2);
       }
       made.cheques.delete(record);
     }
-    if (!gone) addMoves(made, key, record, 1);
+    if (!gone) addMoves(made, key, record);
   }
   made.version = booksVersion;
 }
@@ -245,10 +261,12 @@ export function balanceBefore(made, account, day) {
   for (const [id, acc] of made.accounts) {
     if (account && id !== account) continue;
     let later = 0;
-    for (const [d, net] of acc.days) if (d >= day) later += net;
+    acc.days.forEach((net, d) => {
+      if (d >= day) later += net;
+    });
     b += acc.total - later;
   }
-  return roundMoney(b);
+  return b / 100;
 }
 
 // Balance at the end of `day`.
@@ -257,10 +275,12 @@ export function balanceAfter(made, account, day) {
   for (const [id, acc] of made.accounts) {
     if (account && id !== account) continue;
     let later = 0;
-    for (const [d, net] of acc.days) if (d > day) later += net;
+    acc.days.forEach((net, d) => {
+      if (d > day) later += net;
+    });
     b += acc.total - later;
   }
-  return roundMoney(b);
+  return b / 100;
 }
 
 function timeOf(record) {
@@ -306,30 +326,44 @@ export function cashBook(made, account, range) {
   const from = range && range.from ? range.from : "";
   const to = range && range.to ? range.to : "9999-12-31";
   const opening = from ? balanceBefore(made, account, from) : 0;
-  const days = Array.from(made.byDay.keys()).filter((d) => d >= from && d <= to).sort();
+  const days = [];
+  for (const d of made.byDay.keys()) if (d >= from && d <= to) days.push(d);
+  days.sort();
   const rows = [];
-  const totals = {};
-  let balance = opening;
+  const cents = {};
+  let balance = Math.round(opening * 100);
   for (const d of days) {
-    const entries = Array.from(made.byDay.get(d), ([record, key]) => ({ record, key }));
-    entries.sort((a, b) => text(a.record.at).localeCompare(text(b.record.at)) || KEY_ORDER[a.key] - KEY_ORDER[b.key]);
+    const list = made.byDay.get(d);
+    const entries = [];
+    for (let i = 0; i < list.length; i += 2) entries.push({ record: list[i], key: list[i + 1] });
+    entries.sort((a, b) => {
+      const x = text(a.record.at);
+      const y = text(b.record.at);
+      return x < y ? -1 : x > y ? 1 : KEY_ORDER[a.key] - KEY_ORDER[b.key];
+    });
     for (const { record, key } of entries) {
       for (const m of movementsOf(key, record)) {
         if (m.date !== d) continue;
         if (account && m.account !== account) continue;
         // Between the drawer and the bank a transfer seen from all accounts
         // moves nothing, and shows as its two sides.
-        balance = roundMoney(balance + m.amount);
-        const t = totals[m.kind] || (totals[m.kind] = { in: 0, out: 0 });
-        if (m.amount > 0) t.in = roundMoney(t.in + m.amount);
-        else t.out = roundMoney(t.out - m.amount);
-        rows.push({ record, key, date: d, time: timeOf(record), kind: m.kind, account: m.account, party: partyOf(key, record), ref: refOf(key, record), amount: m.amount, balance });
+        balance += m.cents;
+        const t = cents[m.kind] || (cents[m.kind] = { in: 0, out: 0 });
+        if (m.cents > 0) t.in += m.cents;
+        else t.out -= m.cents;
+        rows.push({ record, key, date: d, time: timeOf(record), kind: m.kind, account: m.account, party: partyOf(key, record), ref: refOf(key, record), amount: m.amount, balance: balance / 100 });
       }
     }
   }
-  const totalIn = roundMoney(Object.values(totals).reduce((s, t) => s + t.in, 0));
-  const totalOut = roundMoney(Object.values(totals).reduce((s, t) => s + t.out, 0));
-  return { opening, rows, closing: balance, totals, totalIn, totalOut };
+  const totals = {};
+  let totalIn = 0;
+  let totalOut = 0;
+  for (const [kind, t] of Object.entries(cents)) {
+    totals[kind] = { in: t.in / 100, out: t.out / 100 };
+    totalIn += t.in;
+    totalOut += t.out;
+  }
+  return { opening, rows, closing: balance / 100, totals, totalIn: totalIn / 100, totalOut: totalOut / 100 };
 }
 
 // Cheques waiting, by the date on the cheque, those due by `day` first.

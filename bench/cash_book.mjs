@@ -1,0 +1,106 @@
+// The cash book as the books grow, in Chromium against the real host: its
+// first screen (today, all accounts) opened from the dashboard, the same
+// with the money figures made anew (as after books come from outside), a
+// change of day, and a sale paid by bKash saved through its dialog, from
+// the press of the save button to the frame after the saved toast. One
+// month, one year and ten years of a busy mill (bench/books.mjs with
+// addMoney: accounts, transfers, cheques, drawer counts). Goals: each first
+// screen within 150 ms and 1.5x one month; the save within 100 ms and 1.5x
+// one month. Not part of the test suite; run by hand after a build:
+//   scripts/isolated.sh node bench/cash_book.mjs [ROUNDS]
+import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
+import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
+import { addMoney, makeBooks } from './books.mjs';
+
+const ROUNDS = Number(process.argv[2] || 3);
+const REPEATS = 5;
+const SIZES = ['month', 'year', 'tenyears'];
+const ZONE = 'Asia/Dhaka';
+const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
+const YESTERDAY = new Date(Date.parse(TODAY + 'T00:00:00Z') - 86400000).toISOString().slice(0, 10);
+const SAVED = 'সংরক্ষণ হয়েছে';
+
+// Code run in the page, timed to the layout that follows it.
+const VIEWS = [
+  ['cash book first screen', 'openPage("dashboard"); const t0 = performance.now(); openPage("cashbook"); void document.getElementById("content").getBoundingClientRect().height; return performance.now() - t0;'],
+  ['first screen, figures made anew', 'openPage("dashboard"); booksVersion++; const t0 = performance.now(); openPage("cashbook"); void document.getElementById("content").getBoundingClientRect().height; return performance.now() - t0;'],
+  ['change of day', `openPage("cashbook"); const t0 = performance.now(); chooseCashView("day", "${YESTERDAY}"); void document.getElementById("content").getBoundingClientRect().height; const ms = performance.now() - t0; chooseCashView("day", "${TODAY}"); return ms;`],
+];
+
+async function saveSale(page) {
+  await page.evaluate(() => openPage('sales'));
+  await page.click('#addSale');
+  await page.fill('#modal [name="cft"]', '0.5');
+  await page.fill('#modal [name="paid"]', '500');
+  await page.selectOption('#modal [name="account"]', 'AC-W1');
+  await page.fill('#modal [name="ref"]', 'TRXBENCH');
+  return page.evaluate(async (saved) => {
+    const t = document.querySelector('#toast');
+    t.textContent = '';
+    t.className = 'toast hidden';
+    const shown = new Promise((resolve) => {
+      const watch = new MutationObserver(() => {
+        if (!t.classList.contains('hidden') && t.textContent) {
+          watch.disconnect();
+          resolve(t.textContent);
+        }
+      });
+      watch.observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
+    });
+    const t0 = performance.now();
+    document.querySelector('#modalForm button[type="submit"]').click();
+    const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    if (text !== saved) throw new Error('the save was refused: ' + text);
+    return performance.now() - t0;
+  }, SAVED);
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const NAMES = [...VIEWS.map(([n]) => n), 'save a sale paid by bKash'];
+
+const texts = {};
+const counts = {};
+for (const size of SIZES) {
+  const doc = addMoney(makeBooks(size, TODAY), size);
+  counts[size] = `${doc.moneyMoves.length} moves, ${doc.payments.filter((p) => p.method === 'cheque').length} cheques`;
+  texts[size] = JSON.stringify(doc);
+}
+const figures = Object.fromEntries(SIZES.map((s) => [s, Object.fromEntries(NAMES.map((n) => [n, []]))]));
+
+const browser = await launchBrowser();
+try {
+  for (let r = 0; r < ROUNDS; r++) {
+    for (const size of SIZES) {
+      const host = await startHost({ files: { 'state.json': texts[size] } });
+      const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: ZONE });
+      try {
+        const page = await openApp(context, host.url);
+        await signIn(page);
+        for (let i = 0; i < REPEATS; i++) {
+          for (const [name, code] of VIEWS) figures[size][name].push(await page.evaluate((code) => new Function(code)(), code));
+        }
+        for (let i = 0; i < 3; i++) figures[size]['save a sale paid by bKash'].push(await saveSale(page));
+        if (page.errors.length) throw new Error(`${size}: ${page.errors[0].message}`);
+      } finally {
+        await context.close();
+        await host.stop();
+      }
+      console.error(`round ${r + 1}: ${size} (${(texts[size].length / 1e6).toFixed(1)} MB, ${counts[size]}) done`);
+    }
+  }
+} finally {
+  await browser.close();
+}
+
+console.log(`Medians of ${ROUNDS} rounds, ms; ratio = ten years / one month. Books end ${TODAY}.`);
+console.log(`Books: ${SIZES.map((s) => `${s} ${(texts[s].length / 1e6).toFixed(1)} MB (${counts[s]})`).join('; ')}.\n`);
+console.log('| figure | one month | one year | ten years | ratio | goal |');
+console.log('|---|--:|--:|--:|--:|---|');
+for (const name of NAMES) {
+  const [m, y, t] = SIZES.map((s) => median(figures[s][name]));
+  const save = name.startsWith('save');
+  const limit = save ? 100 : 150;
+  const met = t <= limit && t / m <= 1.5;
+  console.log(`| ${name} | ${m.toFixed(1)} | ${y.toFixed(1)} | ${t.toFixed(1)} | ${(t / m).toFixed(2)} | ${met ? 'met' : 'not met'} (≤ ${limit} ms, ≤ 1.5x) |`);
+}
