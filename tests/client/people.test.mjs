@@ -370,7 +370,7 @@ describe('settings', () => {
   test('which logo a save stores', async () => {
     await withApp(async (app) => {
       // A stand-in for the canvas, which jsdom lacks: names the size and quality asked for.
-      app.run('fileToDataURL = async (file, side, quality) => "data:image/jpeg;" + file.name + ";" + side + ";" + quality');
+      app.run('window.scaleStub = async (file, side, quality) => "data:image/jpeg;" + file.name + ";" + side + ";" + quality');
       const file = 'new File(["x"], "n.png", { type: "image/png" })';
       const empty = 'new File([], "", { type: "application/octet-stream" })';
       const CASES = [
@@ -382,7 +382,7 @@ describe('settings', () => {
         ['a chosen file wins over both boxes', `{ resetLogo: "1", removeImage: "1", logoFile: ${file} }`, '', 'data:image/jpeg;n.png;720;0.88'],
       ];
       for (const [name, values, before, want] of CASES) {
-        assert.equal(await app.run(`settingsLogo(${values}, ${JSON.stringify(before)})`), want, name);
+        assert.equal(await app.run(`settingsLogo(${values}, ${JSON.stringify(before)}, scaleStub)`), want, name);
       }
     });
   });
