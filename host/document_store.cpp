@@ -107,6 +107,13 @@ std::optional<std::string> replaceDocument(const fs::path& folder, std::string_v
   return commitTemporary(std::get<fs::path>(written), folder / fs::path(name));
 }
 
+std::mutex& documentWriteLock() {
+  // One serving process owns the data folder (the port admits one), so a
+  // lock of this process orders every write of a document.
+  static std::mutex lock;
+  return lock;
+}
+
 void removeStrayTemporaries(const fs::path& folder, std::span<const std::string_view> names) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
