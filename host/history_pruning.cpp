@@ -60,7 +60,7 @@ void prune(const Job& job, PictureNamesOfVersions& names) {
   bool removed = false;
   for (const auto& version : unwanted) {
     std::error_code ec;
-    removed = fs::remove(version.file, ec) || removed;
+    removed = platform::removeFile(version.file, ec) || removed;
   }
   if (removed) removePicturesNoLongerNamed(job, names);
 }

@@ -1,6 +1,7 @@
 #include "live_state.h"
 
 #include "document_store.h"
+#include "fault_injection.h"
 #include "history_pruning.h"
 #include "journal_format.h"
 #include "json_patch.h"
@@ -387,7 +388,7 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
                                       const HistoryClock& clock) {
   const auto drop = [&] {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
   };
   if (s.error || !s.journal || s.generation != point.generation || s.identity != point.identity ||
       s.baseSequence >= point.folded.sequence || s.sequence < point.folded.sequence ||
@@ -414,6 +415,11 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
     return failure("write", s.journalPath(), platform::errorText(ec));
   }
   s.journalLength += marker.size();
+  if (faultOn(Fault::JournalCutEarly)) {
+    std::string_view step;
+    (void)replaceWholeFile(s.journalPath(), journalHeaderLine({s.generation, point.folded}) + later,
+                           platform::FileKind::Document, step);
+  }
   {
     std::lock_guard<std::mutex> lock(documentWriteLock());
     const auto kept = keepVersion(s.folder, kStateFileName, clock);
@@ -698,7 +704,7 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   const fs::path temporary = std::get<fs::path>(written);
   const auto drop = [&] {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
   };
   std::lock_guard<std::mutex> lock(s.mutex);
   if (stale()) {
@@ -727,7 +733,7 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   // The journal went on from the replaced file; should it stay (removal
   // refused), it no longer matches state.json and is passed over.
   std::error_code ignored;
-  fs::remove(s.journalPath(), ignored);
+  platform::removeFile(s.journalPath(), ignored);
   s.known = false;
   refresh(s);
   result.etag = etagOf(s);
