@@ -278,9 +278,11 @@ Outcome cutEverywhere(const fs::path& scratch, std::uint64_t cutSeed) {
                   Names::WindowsPartly})
     for (Bytes b : {Bytes::Flushed, Bytes::All, Bytes::Torn, Bytes::Zeros, Bytes::OutOfOrder}) ways.push_back({n, b});
   // The ways that choose (where names are partly undone, where a tail is
-  // torn) choose again each time: drawn a few times per cut.
+  // torn, which sectors reached the disk) choose again each time: drawn a
+  // few times per cut.
   const auto chooses = [](const CutWay& w) {
-    return w.names == Names::PosixPartly || w.names == Names::WindowsPartly || w.bytes == Bytes::Torn;
+    return w.names == Names::PosixPartly || w.names == Names::WindowsPartly || w.bytes == Bytes::Torn ||
+           w.bytes == Bytes::OutOfOrder;
   };
   constexpr int kDraws = 4;
 

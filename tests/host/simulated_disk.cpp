@@ -212,9 +212,14 @@ std::string Disk::bytesAfterCut(const Node& node, Bytes way, std::mt19937_64& ra
       std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(same), bytes.end(), '\0');
       break;
     case Bytes::OutOfOrder: {
-      const std::size_t last = std::max<std::size_t>(same, (now.size() - 1) / kSector * kSector);
-      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(same), bytes.begin() + static_cast<std::ptrdiff_t>(last),
-                '\0');
+      // The sectors went to the disk in any order and some never did; the
+      // last one did, so the file's end looks whole.
+      const std::size_t last = (now.size() - 1) / kSector * kSector;
+      for (std::size_t at = same / kSector * kSector; at < last; at += kSector) {
+        if (random() % 2) continue;
+        const std::size_t from = std::max(at, same), to = std::min<std::size_t>(at + kSector, now.size());
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to), '\0');
+      }
       break;
     }
     default:

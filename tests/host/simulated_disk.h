@@ -9,7 +9,7 @@
 //  - a file's bytes: only what was flushed, or everything, or the unflushed
 //    tail torn at a sector boundary, or its length reached the disk but its
 //    bytes did not (zeros), or its sectors reached the disk out of order
-//    (the last one written, those before it not);
+//    (the last one written, some of those before it not);
 //  - its names, in the POSIX way: a create, rename, removal or link stays
 //    only once its folder was flushed; before that it may be undone, in
 //    whole or from some step on;
