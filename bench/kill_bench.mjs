@@ -9,8 +9,9 @@
 //   scripts/isolated.sh node bench/kill_bench.mjs [KILLS]
 //
 // It prints the figures the README quotes: kills, writes acknowledged and
-// unanswered, kills that came during a write, versions kept by folds, and
-// how long a restart took to serve the books.
+// unanswered, kills that came during a write, how often state.json was
+// replaced (folds and whole saves), and how long a restart took to serve
+// the books.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -95,7 +96,7 @@ const wholeDocument = (mark) => ({ mark, count: 0, log: [], pad: 'কাঠ'.rep
 
 let current = { etag: '"0"', doc: null };
 let pending = new Set(); // writes unanswered at the last kill: { from, doc }
-let patches = 0, posts = 0, unanswered = 0, duringWrite = 0, grew = 0, versions = 0;
+let patches = 0, posts = 0, unanswered = 0, duringWrite = 0, replaced = 0;
 const restartMs = [];
 const started = Date.now();
 let host;
@@ -167,10 +168,11 @@ try {
     await Promise.all(writers);
     unanswered += pending.size;
     while (acks.has(current.etag)) current = acks.get(current.etag);
+    // A version's name begins with its sequence number: how many times
+    // state.json was replaced (by a fold or a whole save) so far.
     const historyDir = path.join(dataDir, 'history');
-    const kept = fs.existsSync(historyDir) ? fs.readdirSync(historyDir).length : 0;
-    if (kept > versions) grew++;
-    versions = kept;
+    for (const name of fs.existsSync(historyDir) ? fs.readdirSync(historyDir) : [])
+      replaced = Math.max(replaced, Number(name.slice(0, 10)) || 0);
     if ((kill + 1) % 100 === 0) console.error(`${kill + 1} kills, ${Math.round((Date.now() - started) / 1000)} s`);
   }
   // The last kill is checked by one more start.
@@ -189,7 +191,7 @@ const seconds = (Date.now() - started) / 1000;
 console.log(
   `${KILLS} kills in ${seconds.toFixed(0)} s: ${patches} changes and ${posts} whole saves acknowledged, ` +
     `${unanswered} writes unanswered at a kill, ${duringWrite} kills during a write, ` +
-    `the history grew after ${grew} rounds (${versions} versions kept at the end), ` +
+    `state.json replaced ${replaced} times (folds and whole saves), ` +
     `restart until the books are served: median ${median(restartMs)} ms, slowest ${Math.max(...restartMs)} ms; ` +
     `every acknowledged change present after every restart`,
 );
