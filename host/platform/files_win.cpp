@@ -151,12 +151,24 @@ bool mayPassSoon(DWORD code, const fs::path& to) {
 // log, in order, and a file's flush writes that log up to the file's own
 // last change, which its new name is: after this, the rename outlasts a
 // power cut, and so does every rename and removal made before it.
+// A scanner that opened the new file without write sharing is waited for,
+// as a rename waits for one.
 std::error_code flushRenamed(const fs::path& to) {
-  Handle file(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return lastError();
-  if (!::FlushFileBuffers(file.get())) return lastError();
-  return {};
+  constexpr DWORD kWaits[] = {10, 20, 40, 80, 150, 250, 250, 250};
+  for (std::size_t attempt = 0;; ++attempt) {
+    Handle file(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
+      if (!::FlushFileBuffers(file.get())) return lastError();
+      return {};
+    }
+    const DWORD code = ::GetLastError();
+    if (attempt == std::size(kWaits) || code != ERROR_SHARING_VIOLATION) {
+      ::SetLastError(code);
+      return lastError();
+    }
+    ::Sleep(kWaits[attempt]);
+  }
 }
 
 }  // namespace
