@@ -21,7 +21,9 @@ std::string withoutNewline(std::string line) {
 
 TEST(JournalFormat, LinesReadBackAsWritten) {
   const std::string patch = R"([{"op":"add","path":"/নাম","value":"করাত কল ১"}])";
-  const auto entry = host::readJournalEntry(withoutNewline(host::journalEntryLine(42, patch)));
+  // The entry's patch is a view into the line read.
+  const std::string line = withoutNewline(host::journalEntryLine(42, patch));
+  const auto entry = host::readJournalEntry(line);
   ASSERT_TRUE(entry);
   EXPECT_EQ(entry->sequence, 42u);
   EXPECT_EQ(entry->patch, patch);
