@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -272,6 +273,17 @@ Outcome cutEverywhere(const fs::path& scratch, std::uint64_t cutSeed) {
   Record record = Workload(live).run();
   Outcome outcome;
   outcome.steps = record.steps.size();
+  // The record holds what the cuts are meant to land among: versions kept
+  // and pruned, a journal started, appended to and dropped, folders made.
+  const auto took = [&](simulated::Step::Kind kind, std::string_view in) {
+    return std::any_of(record.steps.begin(), record.steps.end(), [&](const simulated::Step& step) {
+      return step.kind == kind && (step.kind == simulated::Step::Kind::Linked ? step.other : step.path).find(in) == 0;
+    });
+  };
+  using Kind = simulated::Step::Kind;
+  EXPECT_TRUE(took(Kind::Linked, "history/") && took(Kind::Removed, "history/")) << "no version kept and pruned";
+  EXPECT_TRUE(took(Kind::Wrote, "state.journal") && took(Kind::Removed, "state.journal")) << "no journal";
+  EXPECT_TRUE(took(Kind::MadeFolder, "pictures")) << "no picture stored";
 
   std::vector<CutWay> ways;
   for (Names n : {Names::PosixKept, Names::PosixUndone, Names::PosixPartly, Names::WindowsKept, Names::WindowsUndone,

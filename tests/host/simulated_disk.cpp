@@ -36,7 +36,7 @@ std::string CutWay::text() const {
 std::string Step::text() const {
   static const char* kinds[] = {"open",   "create", "write", "resize",   "flush",
                                 "rename", "remove", "link",  "make folder", "flush folder"};
-  std::string t = std::string(kinds[static_cast<int>(kind)]) + " " + path;
+  std::string t = std::string(kinds[static_cast<int>(kind)]) + " " + (path.empty() ? "the data folder" : path);
   if (!other.empty()) t += " -> " + other;
   if (kind == Kind::Wrote) t += " @" + std::to_string(offset) + " +" + std::to_string(bytes.size());
   if (kind == Kind::Resized) t += " to " + std::to_string(offset);
