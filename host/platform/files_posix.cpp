@@ -192,8 +192,8 @@ std::error_code replaceFile(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
   if (auto* events = fileEvents()) events->renamed(from, to);
   // The renamed file is flushed as the Windows layer flushes it (there the
-  // flush is what makes the rename durable; here it costs next to nothing,
-  // the bytes being on the disk already), so that both take the same steps
+  // flush is what makes the rename durable; here it costs a fraction of a
+  // millisecond, the bytes being on the disk already), so that both take the same steps
   // and the power-cut test's Windows profile checks the steps taken there.
   {
     Fd file(::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
