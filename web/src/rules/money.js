@@ -127,16 +127,17 @@ export function paymentMoneyFields(doc, values, old) {
   };
 }
 
-// The money one record moved: [{ account, amount (in positive, out
-// negative), kind, date }]. Cancelled records moved nothing; a cheque moved
-// nothing until it is cleared, and then on the day it cleared.
-export function movementsOf(key, r) {
-  if (!r || typeof r !== "object" || isCancelled(r)) return [];
-  // Amounts are kept in whole paisa, so sums over ten years stay exact
-  // without rounding each step.
+// The money one record moved, each movement handed to `visit(account,
+// cents, kind, date)` (in positive, out negative). Cancelled records moved
+// nothing; a cheque moved nothing until it is cleared, and then on the day
+// it cleared. Amounts are kept in whole paisa, so sums over ten years stay
+// exact without rounding each step; making the figures of long books hands
+// them on without building a list per record.
+function eachMove(key, r, visit) {
+  if (!r || typeof r !== "object" || isCancelled(r)) return;
   const at = (account, amount, kind, date = r.date) => {
     const cents = Math.round(amount * 100);
-    return cents ? [{ account, cents, amount: cents / 100, kind, date: typeof date === "string" ? date : text(date) }] : [];
+    if (cents) visit(account, cents, kind, typeof date === "string" ? date : text(date));
   };
   switch (key) {
     case "sales":
@@ -150,7 +151,7 @@ export function movementsOf(key, r) {
     case "payments": {
       const sign = r.type === "customer" ? 1 : -1;
       const kind = r.type === "customer" ? "collection" : r.type === "worker" ? "wage" : "supplier";
-      if (r.method === CHEQUE) return r.chequeState === "cleared" ? at(text(r.clearedAccount) || CASH, sign * num(r.amount), kind, r.clearedOn) : [];
+      if (r.method === CHEQUE) return r.chequeState === "cleared" ? at(text(r.clearedAccount) || CASH, sign * num(r.amount), kind, r.clearedOn) : undefined;
       return at(accountOf(r), sign * num(r.amount), kind);
     }
     case "moneyAccounts":
@@ -158,7 +159,9 @@ export function movementsOf(key, r) {
     case "moneyMoves":
       switch (r.type) {
         case "transfer":
-          return [...at(text(r.from) || CASH, -num(r.amount), "transfer"), ...at(text(r.to) || CASH, num(r.amount), "transfer"), ...at(text(r.from) || CASH, -num(r.fee), "expense")];
+          at(text(r.from) || CASH, -num(r.amount), "transfer");
+          at(text(r.to) || CASH, num(r.amount), "transfer");
+          return at(text(r.from) || CASH, -num(r.fee), "expense");
         case "ownerIn":
           return at(accountOf(r), num(r.amount), "owner");
         case "ownerOut":
@@ -169,7 +172,13 @@ export function movementsOf(key, r) {
           return at(CASH, num(r.amount), "adjust");
       }
   }
-  return [];
+}
+
+// The same as a list: [{ account, cents, amount, kind, date }].
+export function movementsOf(key, r) {
+  const out = [];
+  eachMove(key, r, (account, cents, kind, date) => out.push({ account, cents, amount: cents / 100, kind, date }));
+  return out;
 }
 
 const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
@@ -191,14 +200,16 @@ function countMoves(made, moves, sign) {
 }
 
 function addMoves(made, key, record) {
-  const moves = movementsOf(key, record);
-  countMoves(made, moves, 1);
-  for (const m of moves) {
-    const day = made.byDay.get(m.date);
+  eachMove(key, record, (account, cents, kind, date) => {
+    let acc = made.accounts.get(account);
+    if (!acc) made.accounts.set(account, (acc = { total: 0, days: new Map() }));
+    acc.total += cents;
+    acc.days.set(date, (acc.days.get(date) || 0) + cents);
+    const day = made.byDay.get(date);
     // A day holds each record once, though a transfer moves money twice.
-    if (!day) made.byDay.set(m.date, [record, key]);
+    if (!day) made.byDay.set(date, [record, key]);
     else if (day[day.length - 2] !== record) day.push(record, key);
-  }
+  });
   if (key === "payments" && record && record.method === CHEQUE && !isCancelled(record) && record.chequeState !== "cleared") made.cheques.set(record, true);
 }
 
