@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
 import { normalize } from '../../web/src/core/document.js';
-import { recordChange } from '../../web/src/core/recorder.js';
+import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import {
   CASH,
@@ -270,4 +270,23 @@ test('a cash book printed or exported keeps hostile texts as texts', () => {
   const csv = cashBookCSV(doc, cashBook(made, null, { from: D3, to: D3 }));
   const cell = `"'=HYPERLINK(""x"")<img src=x onerror=alert(1)>"""`;
   assert.equal(csv.split(cell).length - 1, 2, csv);
+});
+
+test('books from before the accounts are not repaired by normalize; the first money rule adds its list as a patch', () => {
+  const doc = oldBooks();
+  assert.equal('moneyAccounts' in doc || 'moneyMoves' in doc, false, 'normalize leaves the later lists out');
+  assert.equal(normalize(doc), false, 'so the first save is not a whole one');
+  for (const rule of [
+    (b) => applyMoneyAccount(b, { kind: 'wallet', name: 'নগদ', opening: '0' }),
+    (b) => applyMoneyMove(b, { type: 'ownerIn', date: D3, amount: '100', account: CASH }),
+    (b) => applyDrawerCount(b, { date: D3, counted: '10' }),
+  ]) {
+    const books = oldBooks();
+    const before = JSON.parse(JSON.stringify(books));
+    const change = recordChange(books);
+    rule(change.view);
+    change.finish();
+    assert.equal(change.whole, false);
+    assert.deepEqual(applyPatch(before, JSON.parse(JSON.stringify(patchOps(change.ops)))), JSON.parse(JSON.stringify(books)));
+  }
 });

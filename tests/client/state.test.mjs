@@ -4,7 +4,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { boot } from './app-boot.mjs';
 
-const KEYS = ['version', 'settings', 'yards', 'products', 'suppliers', 'customers', 'logs', 'production', 'sales', 'workers', 'wages', 'payments', 'expenses'];
+const KEYS = ['version', 'settings', 'yards', 'products', 'suppliers', 'customers', 'logs', 'production', 'sales', 'workers', 'wages', 'payments', 'expenses', 'moneyAccounts', 'moneyMoves'];
+// Lists that came later: the demo has them empty, and books without them are left without.
+const LATER = ['moneyAccounts', 'moneyMoves'];
 const SEED_IDS = {
   yards: ['y1', 'y2', 'y3'],
   products: ['w1', 'w2', 'w3'],
@@ -44,7 +46,8 @@ test('the demo seed', async (t) => {
     assert.equal(doc.version, 2);
     assert.deepEqual(doc.settings, DEFAULT_SETTINGS);
     for (const [key, ids] of Object.entries(SEED_IDS)) assert.deepEqual(doc[key].map((r) => r.id), ids, key);
-    assert.deepEqual(app.json('COLLECTIONS'), Object.keys(SEED_IDS));
+    assert.deepEqual(app.json('COLLECTIONS'), [...Object.keys(SEED_IDS), ...LATER]);
+    for (const key of LATER) assert.deepEqual(doc[key], [], key);
   });
 
   await t.test('refers only to records that exist, by their names', () => {
@@ -105,6 +108,14 @@ test('normalize repairs and migrates the document in place', async (t) => {
         assert.equal(d.version, 2);
         assert.deepEqual(d.settings, DEFAULT_SETTINGS);
         for (const key of Object.keys(SEED_IDS)) assert.deepEqual(d[key], seedDoc[key], key);
+      },
+    },
+    {
+      name: 'the later lists stay out of books without them; one that is no list becomes empty',
+      doc: { version: 2, settings: {}, moneyMoves: 'x' },
+      check: (d) => {
+        assert.equal('moneyAccounts' in d, false);
+        assert.deepEqual(d.moneyMoves, []);
       },
     },
     {

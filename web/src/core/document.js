@@ -6,9 +6,13 @@ import { state } from "./app-state.js";
 const DOC_VERSION = 2;
 
 // The collections, in document order; normalize walks them in this order.
-// The money accounts and the movements of money of their own came later:
-// books without them read them as empty.
 export const COLLECTIONS = ["yards", "products", "suppliers", "customers", "logs", "production", "sales", "workers", "wages", "payments", "expenses", "moneyAccounts", "moneyMoves"];
+
+// Lists that came later: the money accounts and the movements of money of
+// their own. Books without them have none, and read so; the first rule that
+// writes one makes the list, so old books are not written whole on their
+// first save for the sake of two empty lists.
+export const LATER_COLLECTIONS = new Set(["moneyAccounts", "moneyMoves"]);
 
 function defaultSettings() {
   return {
@@ -102,6 +106,7 @@ export const isRecord = (v) => v !== null && typeof v === "object" && !Array.isA
 export function normalize(doc = state) {
   let changed = false;
   for (const key of COLLECTIONS) {
+    if (doc[key] === undefined && LATER_COLLECTIONS.has(key)) continue;
     if (!Array.isArray(doc[key])) {
       doc[key] = [];
       changed = true;
@@ -117,6 +122,7 @@ export function normalize(doc = state) {
     const demo = seed();
     for (const key of COLLECTIONS) {
       const list = doc[key];
+      if (!Array.isArray(list)) continue;
       const ids = new Set(list.map((r) => r.id));
       for (const rec of demo[key]) {
         if (list.length >= 3) break;
