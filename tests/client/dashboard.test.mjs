@@ -126,8 +126,8 @@ test('dashboard edge cases', async (t) => {
       name: 'empty collections give zeros, a bare stock-by-wood card and no low stock',
       code: 'for (const k of COLLECTIONS) state[k] = []',
       check: (d) => {
-        assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳']);
-        assert.deepEqual(d.cards.map((c) => c.sub), ['0টি চালান', '০ পিস', '0টি লট', '0 জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '0 জন']);
+        assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ টি']);
+        assert.deepEqual(d.cards.map((c) => c.sub), ['0টি চালান', '০ পিস', '0টি লট', '0 জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '0 জন', 'ড্রয়ারে এখন', 'সব ব্যাংক হিসাব', 'বিকাশ/নগদ/রকেট', 'আজ বা আগের ০ টি']);
         assert.deepEqual(d.wood, []);
         assert.equal(d.empty, 'কোন Low Stock নেই');
       },

@@ -19,6 +19,7 @@ const MENU = [
   ['payments', '\u2713', 'বাকি আদায়/পরিশোধ', 'Payments'],
   ['workers', '\u265C', 'শ্রমিক ও মজুরি', 'Workers & Wages'],
   ['expenses', '\u25A5', 'খরচ হিসাব', 'Expenses'],
+  ['cashbook', '\u{1F4B0}', 'ক্যাশ বই', 'Cash Book'],
   ['reports', '\u25EB', 'রিপোর্ট', 'Reports'],
   ['settings', '\u2699', 'সেটিংস', 'Settings'],
 ];
@@ -32,7 +33,7 @@ test('menu, page switching and language', async (t) => {
   const { doc } = app;
   const buttons = () => [...doc.querySelectorAll('#sidebar .navbtn')];
 
-  await t.test('the menu lists the thirteen pages in Bengali, then the note', () => {
+  await t.test('the menu lists the fourteen pages in Bengali, then the note', () => {
     const b = buttons();
     assert.deepEqual(b.map((x) => x.dataset.page), MENU.map((m) => m[0]));
     assert.deepEqual(b.map((x) => [...x.children].map((s) => s.textContent)), MENU.map((m) => [m[1], m[2]]));

@@ -3,10 +3,10 @@
 
 import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
-import { cft, html, money, pcs } from "../core/format.js";
+import { cft, html, money, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
-import { moneyBookReady, moneyRecordCount, moneySummary } from "../rules/money.js";
+import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/money.js";
 import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
@@ -30,6 +30,7 @@ export function showKeptDashboard(revision) {
   setBooks(preview);
   bumpBooksVersion();
   useKeptFigures(preview, kept);
+  early = { doc: preview, money: kept.money };
   applySettings();
   openPage("dashboard");
   return true;
@@ -49,16 +50,20 @@ export const DASHBOARD_ACTIONS = {
 // records to count it from and leaves the row out.
 // Long books make their money figures after the dashboard is drawn, so the
 // first screen of a start-up costs what it did; the row fills in a moment
-// later. Short books make them at once.
+// later. Short books make them at once. A start-up that drew the dashboard
+// from kept figures shows their money until the books' own are made.
 const MONEY_NOW = 20000;
 
 let moneyPending = false;
+
+let early = null;
 
 function fillMoneyLater() {
   if (moneyPending) return;
   moneyPending = true;
   setTimeout(() => {
     moneyPending = false;
+    early = null;
     const row = document.querySelector("#content .money-stats");
     if (!row || current !== "dashboard") return;
     moneySummary(state);
@@ -66,19 +71,27 @@ function fillMoneyLater() {
   }, 0);
 }
 
-function moneyStats() {
-  if (!state.sales.length && !state.payments.length && !(state.moneyAccounts || []).length && !(state.moneyMoves || []).length) return "";
-  if (!moneyBookReady(state) && moneyRecordCount(state) > MONEY_NOW) {
-    fillMoneyLater();
-    const wait = "…";
-    return html`<div class="grid g4 money-stats" style="margin-top:10px">${[stat("ক্যাশে আছে", wait, "ড্রয়ারে এখন", "var(--green)", "cashbook"), stat("ব্যাংকে", wait, "সব ব্যাংক হিসাব", "var(--purple)", "cashbook"), stat("মোবাইল ওয়ালেটে", wait, "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"), stat("অপেক্ষমাণ চেক", wait, "", "var(--gold)", "cashbook")]}</div>`;
+function moneyFigures() {
+  if (moneyBookReady(state)) return moneySummary(state);
+  if (early && early.money) {
+    if (state !== early.doc) fillMoneyLater();
+    return summaryFromKept(early.money, today());
   }
-  const m = moneySummary(state);
+  if (moneyRecordCount(state) > MONEY_NOW) {
+    fillMoneyLater();
+    return null;
+  }
+  return moneySummary(state);
+}
+
+function moneyStats() {
+  const m = moneyFigures();
+  const wait = "…";
   return html`<div class="grid g4 money-stats" style="margin-top:10px">${[
-    stat("ক্যাশে আছে", money(m.cash), "ড্রয়ারে এখন", "var(--green)", "cashbook"),
-    stat("ব্যাংকে", money(m.bank), "সব ব্যাংক হিসাব", "var(--purple)", "cashbook"),
-    stat("মোবাইল ওয়ালেটে", money(m.wallet), "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"),
-    stat("অপেক্ষমাণ চেক", m.chequesWaiting.toLocaleString("bn-BD") + " টি", "আজ বা আগের " + m.chequesDue.toLocaleString("bn-BD") + " টি", "var(--gold)", "cashbook"),
+    stat("ক্যাশে আছে", m ? money(m.cash) : wait, "ড্রয়ারে এখন", "var(--green)", "cashbook"),
+    stat("ব্যাংকে", m ? money(m.bank) : wait, "সব ব্যাংক হিসাব", "var(--purple)", "cashbook"),
+    stat("মোবাইল ওয়ালেটে", m ? money(m.wallet) : wait, "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"),
+    stat("অপেক্ষমাণ চেক", m ? m.chequesWaiting.toLocaleString("bn-BD") + " টি" : wait, m ? "আজ বা আগের " + m.chequesDue.toLocaleString("bn-BD") + " টি" : "", "var(--gold)", "cashbook"),
   ]}</div>`;
 }
 

@@ -1,6 +1,7 @@
 import { state } from "../core/app-state.js";
 import { today } from "../core/format.js";
 import { dashboardFigures, figuresMemo } from "../rules/dashboard.js";
+import { keptMoney, readKeptMoney } from "../rules/money.js";
 import { changesPending, stateRevision, storageReadOk } from "./store.js";
 
 // What start-up needs to draw the dashboard and the status panels before it
@@ -47,7 +48,7 @@ function keepDashboard() {
     const products = state.products.map((p) => ({ name: p.name, category: p.category, cft: p.cft }));
     const settings = Object.assign({}, state.settings);
     if (typeof settings.logo === "string" && settings.logo.length > KEPT_LOGO_LIMIT) delete settings.logo;
-    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products };
+    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products, money: keptMoney(state, made.day) };
     localStorage.setItem(KEPT_DASHBOARD_KEY, JSON.stringify(kept));
     keptRevision = stateRevision;
   } catch (e) {
@@ -72,5 +73,6 @@ export function keptDashboardOf(revision) {
     if (!Array.isArray(entry) || !Array.isArray(entry[1]) || !Number.isFinite(entry[1][0]) || !Number.isFinite(entry[1][1])) return null;
     salesOn.set(String(entry[0]), [entry[1][0], entry[1][1]]);
   }
-  return { day: d, figures: Object.assign({}, kept.figures), salesOn, settings: kept.settings, products: kept.products };
+  // Figures kept before the money was kept draw the dashboard without it.
+  return { day: d, figures: Object.assign({}, kept.figures), salesOn, settings: kept.settings, products: kept.products, money: readKeptMoney(kept.money) };
 }

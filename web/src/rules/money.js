@@ -398,6 +398,43 @@ export function moneySummary(doc = state, day = today()) {
   return { ...kinds, chequesWaiting: cheques.list.length, chequesDue: cheques.due.length };
 }
 
+// What start-up keeps to draw the dashboard's money before it has read the
+// books: the drawer's, the banks' and the wallets' balances at the end of
+// `day` in paisa, the movements dated after it (few: cheques and entries
+// dated ahead) and the dates of the cheques waiting, so that the figures of
+// any later day follow exactly.
+export function keptMoney(doc = state, day = today()) {
+  const made = moneyBook(doc);
+  const base = { cash: 0, bank: 0, wallet: 0 };
+  const later = [];
+  for (const a of allAccounts(doc)) {
+    const kind = a.id === CASH ? "cash" : a.kind === "wallet" ? "wallet" : "bank";
+    base[kind] += Math.round(balanceAfter(made, a.id, day) * 100);
+    const acc = made.accounts.get(a.id);
+    if (acc)
+      acc.days.forEach((net, d) => {
+        if (d > day && net) later.push([d, kind, net]);
+      });
+  }
+  return { day, base, later, cheques: waitingCheques(made, day).list.map((p) => text(p.chequeDate)) };
+}
+
+// The dashboard's money on `day` (on or after the kept day) from kept figures.
+export function summaryFromKept(kept, day = today()) {
+  const cents = { ...kept.base };
+  for (const [d, kind, net] of kept.later) if (d <= day) cents[kind] += net;
+  return { cash: cents.cash / 100, bank: cents.bank / 100, wallet: cents.wallet / 100, chequesWaiting: kept.cheques.length, chequesDue: kept.cheques.filter((d) => d <= day).length };
+}
+
+// Kept figures read back: null unless they have the shape keptMoney gives.
+export function readKeptMoney(v) {
+  const isCents = (n) => Number.isInteger(n);
+  if (!v || typeof v !== "object" || typeof v.day !== "string" || !v.base || !["cash", "bank", "wallet"].every((k) => isCents(v.base[k]))) return null;
+  if (!Array.isArray(v.later) || !v.later.every((e) => Array.isArray(e) && typeof e[0] === "string" && ["cash", "bank", "wallet"].includes(e[1]) && isCents(e[2]))) return null;
+  if (!Array.isArray(v.cheques) || !v.cheques.every((d) => typeof d === "string")) return null;
+  return { day: v.day, base: { cash: v.base.cash, bank: v.base.bank, wallet: v.base.wallet }, later: v.later.map((e) => [e[0], e[1], e[2]]), cheques: v.cheques.slice() };
+}
+
 // Each account's closing balance at the end of `day`.
 export function accountBalances(doc, day) {
   const made = moneyBook(doc);
