@@ -16,8 +16,8 @@ import { keepDashboardSoon } from "./platform/kept-dashboard.js";
 import { inlinePictures } from "./platform/pictures.js";
 import { commitChange, storageRead, takeDocument, watchOtherWindows } from "./platform/store.js";
 import { followChange } from "./rules/dashboard.js";
+import { followListChange, forgetSearchTextsOf } from "./rules/lists.js";
 import { followMoney } from "./rules/money.js";
-import { forgetSearchTextsOf } from "./rules/lists.js";
 import { bindDialogButtons } from "./ui/dialogs.js";
 import { $, nextFrame, toast } from "./ui/dom.js";
 import { bindListPrinting } from "./ui/lists.js";
@@ -157,6 +157,7 @@ async function restoreFromFile(event) {
 setHooks({
   changed(change) {
     followChange(change);
+    followListChange(change);
     followMoney(change);
     if (change) forgetSearchTextsOf(change);
   },
