@@ -33,7 +33,7 @@ async function openApp(browser, url) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.clock.setFixedTime(DHAKA_NIGHT);
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 13);
+  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 14);
   return { context, page, errors };
 }
 
@@ -80,7 +80,7 @@ async function checkLanguage(page) {
   await page.click('#enBtn');
   assert.deepEqual(await labels(), [
     'Dashboard', 'Yards & Stores', 'Log Purchases', 'Sawing & Production', 'Timber Stock', 'Sales', 'Customers',
-    'Suppliers', 'Payments', 'Workers & Wages', 'Expenses', 'Reports', 'Settings',
+    'Suppliers', 'Payments', 'Workers & Wages', 'Expenses', 'Cash Book', 'Reports', 'Settings',
   ]);
   assert.equal(await page.textContent('#pageTitle'), 'Customers');
   assert.equal(await page.textContent('#windowTitle'), 'স মিল ম্যানেজমেন্ট — Customers');
