@@ -173,7 +173,7 @@ describe('reports', () => {
           cards: [...document.querySelectorAll('#content .card')].filter(seen).length,
         };
       });
-      assert.deepEqual(visible, { shell: [false, false, false, false, false], cards: 10 });
+      assert.deepEqual(visible, { shell: [false, false, false, false, false], cards: 12 });
     } finally {
       await page.emulateMedia({ media: 'screen' });
     }

@@ -139,8 +139,8 @@ test('the sale dialog from the dashboard and the quick action: saved, refused, c
     await waitToast(page, 'সংরক্ষণ হয়েছে');
     assert.equal(await shown(page), false);
     const d = stored();
-    assert.deepEqual({ ...d.sales[0], id: undefined }, {
-      id: undefined, invoice: `INV-${year}-103`, date: '2026-10-05', customer: 'রহিম ফার্নিচার', productId: 'w2', product: 'মেহগনি ২×৩ কাঠ',
+    assert.deepEqual({ ...d.sales[0], id: undefined, at: undefined }, {
+      id: undefined, at: undefined, account: 'cash', ref: '', invoice: `INV-${year}-103`, date: '2026-10-05', customer: 'রহিম ফার্নিচার', productId: 'w2', product: 'মেহগনি ২×৩ কাঠ',
       pieces: 10, cft: 100.1, rate: 1900, total: 190190, paid: 15, due: 190175, lastBuyBefore: '2026-09-22',
     });
     assert.match(d.sales[0].id, /^S-/);
@@ -257,7 +257,7 @@ test('a collection and a supplier payment, end to end', async () => {
     await waitToast(page, 'সংরক্ষণ হয়েছে');
     let d = stored();
     assert.deepEqual([d.customers[0].due, d.customers[0].totalBuy], [8000, 245000]);
-    assert.deepEqual({ ...d.payments[0], id: undefined }, { id: undefined, type: 'customer', party: 'রহিম ফার্নিচার', date: '2026-10-06', amount: 20000, note: 'আংশিক' });
+    assert.deepEqual({ ...d.payments[0], id: undefined, at: undefined }, { id: undefined, at: undefined, account: 'cash', ref: '', method: '', type: 'customer', party: 'রহিম ফার্নিচার', date: '2026-10-06', amount: 20000, note: 'আংশিক' });
     assert.deepEqual(d.sales, DOC.sales, 'the sale keeps the due recorded with it');
     assert.equal((await cells(page))[0][4], await fmt(page, 'money', 8000));
 
