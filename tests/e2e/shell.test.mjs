@@ -63,6 +63,11 @@ async function checkShell(page, { footer, note }) {
     ['চেরাই ব্যাচ', '৩ টি', '২৩২ ঘনফুট উৎপাদন'],
     ['আনুমানিক মার্জিন', '-৮,৬৬,৮৫০ ৳', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি'],
     ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '2 জন'],
+    // The demo's records carry no account: all their money went through the drawer.
+    ['ক্যাশে আছে', '-৮,২৪,৩৫০ ৳', 'ড্রয়ারে এখন'],
+    ['ব্যাংকে', '০ ৳', 'সব ব্যাংক হিসাব'],
+    ['মোবাইল ওয়ালেটে', '০ ৳', 'বিকাশ/নগদ/রকেট'],
+    ['অপেক্ষমাণ চেক', '০ টি', 'আজ বা আগের ০ টি'],
   ]);
   assert.deepEqual(await texts(page, '#content .reportline'), ['সেগুন২২৬.৭ ঘনফুট', 'মেহগনি১৫০ ঘনফুট', 'গামারি৯৫ ঘনফুট']);
   assert.equal(await page.textContent('#content .empty'), 'কোন Low Stock নেই');
@@ -91,7 +96,7 @@ async function checkLanguage(page) {
   assert.equal(await page.textContent('#pageTitle'), 'Reports');
   await page.click('#bnBtn');
   assert.equal(await page.textContent('#pageTitle'), 'রিপোর্ট');
-  assert.equal((await labels())[12], 'সেটিংস');
+  assert.equal((await labels())[13], 'সেটিংস');
   await page.click('#sidebar [data-page="dashboard"]');
   assert.equal(await page.textContent('#windowTitle'), 'স মিল ম্যানেজমেন্ট — ড্যাশবোর্ড');
 }
