@@ -274,7 +274,7 @@ test('the page follows the chosen period', async () => {
   // estimated result while the timber sold that day made a margin.
   assert.deepEqual([...doc.querySelectorAll('.result-bar')].map((b) => [b.className, b.querySelector('span').textContent]), [
     ['result-bar loss', 'আনুমানিক ফলাফল: -২,০৬,০৫০ ৳ (লোকসান)'],
-    ['result-bar gain', 'বিক্রীত কাঠে মার্জিন: ৯,৩২৫ ৳'],
+    ['result-bar gain', 'বিক্রীত কাঠে লাভ: ৯,৩২৫ ৳'],
   ]);
   assert.equal(doc.getElementById('reportTo').value, '2026-09-23');
   assert.equal(doc.activeElement.id, 'reportTo');

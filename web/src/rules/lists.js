@@ -24,6 +24,7 @@ export const LIST_KINDS = {
     noun: "বিক্রয়",
     date: (s) => s.date,
     book: (doc) => phoneBook(doc.customers),
+    party: { of: (s) => partyKey("customer", s.customer), lists: ["customer"] },
     search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, s.date],
     totals: (rows) => tradeTotals(rows),
   },
@@ -31,6 +32,7 @@ export const LIST_KINDS = {
     noun: "লগ ক্রয়",
     date: (l) => l.date,
     book: (doc) => phoneBook(doc.suppliers),
+    party: { of: (l) => partyKey("supplier", l.supplier), lists: ["supplier"] },
     search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, l.date],
     totals: (rows) => tradeTotals(rows),
   },
@@ -68,6 +70,7 @@ export const LIST_KINDS = {
     noun: "লেনদেন",
     date: (p) => p.date,
     book: (doc) => ({ customer: phoneBook(doc.customers), supplier: phoneBook(doc.suppliers), worker: phoneBook(doc.workers) }),
+    party: { of: (p) => partyKey(paymentKind(p.type) === paymentKind("supplier") ? "supplier" : p.type, p.party), lists: ["customer", "supplier", "worker"] },
     search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, p.date],
     totals: (rows) => [
       ["আদায়", sumRounded(rows.filter((p) => p.type === "customer"), "amount"), "money"],
@@ -78,6 +81,7 @@ export const LIST_KINDS = {
     noun: "মজুরি এন্ট্রি",
     date: (g) => g.date,
     book: (doc) => phoneBook(doc.workers),
+    party: { of: (g) => partyKey("worker", g.worker), lists: ["worker"] },
     search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note, g.date],
     totals: (rows) => [
       ["মজুরি", sumRounded(rows, "amount"), "money"],
@@ -201,20 +205,71 @@ export function listSearchText(kind, record, book) {
   return text;
 }
 
-// The rows of a list that a choice { q, period, from, to } selects, in the
-// list's own order (newest first). `doc` is the document the parties' phones
-// are read from.
+// ---------- the party filter ----------
+
+// A party of a list by its kind and exact name: names are unique within a
+// kind, not across kinds (a customer may also sell logs).
+export function partyKey(type, name) {
+  return type + ":" + (name == null ? "" : String(name));
+}
+
+const PARTY_LISTS = { customer: "customers", supplier: "suppliers", worker: "workers" };
+
+export const PARTY_NOUNS = { customer: "ক্রেতা", supplier: "সাপ্লায়ার", worker: "শ্রমিক" };
+
+// The parties a list can be narrowed to: { key, type, name, phone }, in the
+// order their lists keep.
+export function listParties(kind, doc = state) {
+  const spec = LIST_KINDS[kind] || {};
+  if (!spec.party) return [];
+  const out = [];
+  for (const type of spec.party.lists) {
+    const list = doc && Array.isArray(doc[PARTY_LISTS[type]]) ? doc[PARTY_LISTS[type]] : [];
+    for (const r of list) if (r && typeof r === "object" && r.name != null && r.name !== "") out.push({ key: partyKey(type, r.name), type, name: String(r.name), phone: r.phone == null ? "" : String(r.phone) });
+  }
+  return out;
+}
+
+// The parties a choice means: the one chosen in the party filter, or, when
+// the whole search reads as a party's full name or phone (typed, or picked
+// from the suggestions), that party and no record that only shares its
+// words. Null when no party is meant.
+export function chosenParties(kind, choice, doc = state) {
+  const spec = LIST_KINDS[kind] || {};
+  const c = choice || {};
+  if (!spec.party) return null;
+  const parties = listParties(kind, doc);
+  if (c.party) {
+    const p = parties.find((x) => x.key === c.party);
+    return { parties: p ? [p] : [{ key: c.party, type: c.party.split(":")[0], name: c.party.slice(c.party.indexOf(":") + 1), phone: "" }], byName: false };
+  }
+  const q = searchFold(String(c.q || "").trim());
+  if (!q) return null;
+  const digits = q.replace(/[\s-]/g, "");
+  const found = parties.filter((p) => searchFold(p.name.trim()) === q || (/^\+?\d{6,}$/.test(digits) && searchFold(p.phone).replace(/[\s-]/g, "") === digits));
+  return found.length ? { parties: found, byName: true } : null;
+}
+
+// The rows of a list that a choice { q, party, period, from, to } selects,
+// in the list's own order (newest first). `doc` is the document the
+// parties' phones are read from.
 export function selectRows(kind, rows, choice, todayText, doc = state) {
   const spec = LIST_KINDS[kind] || {};
   const list = (Array.isArray(rows) ? rows : []).filter((r) => r && typeof r === "object");
   const c = choice || {};
   const range = spec.date ? periodRange(c.period || "all", todayText, c.from, c.to) : null;
   const dated = range && (range.from || range.to);
-  const terms = spec.search ? searchTerms(c.q) : [];
-  if (!dated && !terms.length) return list;
+  const meant = chosenParties(kind, c, doc);
+  const keys = meant ? new Set(meant.parties.map((p) => p.key)) : null;
+  // A search that named a party is that party, not its words.
+  const terms = spec.search && !(meant && meant.byName) ? searchTerms(c.q) : [];
+  if (!dated && !terms.length && !keys) return list;
   const book = terms.length && spec.book ? spec.book(doc || {}) : null;
   return list.filter(
-    (r) => (!dated || inRange(spec.date(r), range)) && (!terms.length || matchesTerms(listSearchText(kind, r, book), terms))
+    (r) =>
+      (!keys || keys.has(spec.party.of(r))) &&
+      (!dated || inRange(spec.date(r), range)) &&
+      (!terms.length || matchesTerms(listSearchText(kind, r, book), terms))
   );
 }
 

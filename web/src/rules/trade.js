@@ -1,6 +1,7 @@
 import { num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
+import { refuseTakenNumber } from "./numbers.js";
 import { isCancelled, nextInvoice, placeRecord } from "./records.js";
 
 const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
@@ -91,6 +92,7 @@ export function applySale(doc, values) {
 // reasons a cancellation or a new sale would be.
 export function editSale(doc, id, values) {
   const old = liveRecord(doc.sales, id);
+  refuseTakenNumber(doc, "sales", values.invoice, id, old);
   const targets = CORRECTIONS.sales.targets(doc, old);
   const plan = planSale(doc, values, { item: targets.item, cft: old.cft, pieces: old.pieces });
   CORRECTIONS.sales.undo(doc, old, targets);
