@@ -7,7 +7,7 @@ import { periodRange, previousRange } from '../../web/src/core/periods.js';
 import { chosenParties, selectRows } from '../../web/src/rules/lists.js';
 import { applyBatch, applyLogPurchase } from '../../web/src/rules/operations.js';
 import { reminderChoice } from '../../web/src/rules/statements.js';
-import { editSale } from '../../web/src/rules/trade.js';
+import { editSale, narrowMatch } from '../../web/src/rules/trade.js';
 
 // Two customers whose names share words, one whose name is another's
 // number, and payments of a supplier who carries a customer's name.
@@ -126,4 +126,18 @@ test('a document number another record carries is refused with the reason, and n
       assert.equal(JSON.stringify(doc), before, what + ': nothing changed');
     } else assert.doesNotThrow(() => change(doc), what);
   }
+});
+
+test('a size and a date are found however they are written', () => {
+  const doc = books();
+  const item = { name: 'গামারি ১×৪', code: 'G-1X4', phone: '' };
+  const cases = [
+    ['গামারি 1x4', true], ['গামারি 1X4', true], ['গামারি 1*4', true], ['গামারি ১×৪', true], ['1×4', true], ['g-1*4', true], ['গামারি 1x5', false],
+  ];
+  for (const [q, want] of cases) assert.equal(narrowMatch(q, item), want, q);
+  const ids = (q) => selectRows('sales', doc.sales, { q }, '2026-12-16', doc).map((r) => r.id);
+  const dates = [
+    ['১০ ডিসে', ['s4']], ['১০/১২/২০২৬', ['s4']], ['10/12/2026', ['s4']], ['2026-12-10', ['s4']], ['5/11/2026', ['s3']], ['গামারি 1x4 ডিসে', ['s4']],
+  ];
+  for (const [q, want] of dates) assert.deepEqual(ids(q), want, q);
 });

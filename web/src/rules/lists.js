@@ -1,5 +1,5 @@
 import { booksVersion, state } from "../core/app-state.js";
-import { cft, money, num, pcs, roundTo, sum } from "../core/format.js";
+import { cft, fmtDate, money, num, pcs, roundTo, sum } from "../core/format.js";
 import { inRange, periodRange } from "../core/periods.js";
 import { isCancelled, paymentKind } from "./records.js";
 
@@ -15,6 +15,15 @@ function phoneBook(list) {
 
 const phoneOf = (book, name) => book.get(String(name == null ? "" : name));
 
+// A date is found as it is stored and as it is shown: "2026-12-15",
+// "১৫ ডিসে, ২০২৬" and "১৫/১২/২০২৬".
+function shownDates(date) {
+  const d = date == null ? "" : String(date);
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(d);
+  if (!m) return [d];
+  return [d, String(fmtDate(d)), m[3] + "/" + m[2] + "/" + m[1], Number(m[3]) + "/" + Number(m[2]) + "/" + m[1]];
+}
+
 // Each list's texts to search and figures to total. `date` marks a dated
 // list (it gets the period chooser); `book` gives what `search` needs from
 // the rest of the document; `totals` gives [label, figure, format] over the
@@ -25,7 +34,7 @@ export const LIST_KINDS = {
     date: (s) => s.date,
     book: (doc) => phoneBook(doc.customers),
     party: { of: (s) => partyKey("customer", s.customer), lists: ["customer"] },
-    search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, s.date],
+    search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, ...shownDates(s.date)],
     totals: (rows) => tradeTotals(rows),
   },
   logs: {
@@ -33,13 +42,13 @@ export const LIST_KINDS = {
     date: (l) => l.date,
     book: (doc) => phoneBook(doc.suppliers),
     party: { of: (l) => partyKey("supplier", l.supplier), lists: ["supplier"] },
-    search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, l.date],
+    search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, ...shownDates(l.date)],
     totals: (rows) => tradeTotals(rows),
   },
   production: {
     noun: "চেরাই ব্যাচ",
     date: (b) => b.date,
-    search: (b) => [b.batch, b.wood, b.product, b.worker, b.machine, b.note, b.date],
+    search: (b) => [b.batch, b.wood, b.product, b.worker, b.machine, b.note, ...shownDates(b.date)],
     totals: (rows) => {
       const input = sumRounded(rows, "inputCft", 3);
       const output = sumRounded(rows, "outputCft", 3);
@@ -71,7 +80,7 @@ export const LIST_KINDS = {
     date: (p) => p.date,
     book: (doc) => ({ customer: phoneBook(doc.customers), supplier: phoneBook(doc.suppliers), worker: phoneBook(doc.workers) }),
     party: { of: (p) => partyKey(paymentKind(p.type) === paymentKind("supplier") ? "supplier" : p.type, p.party), lists: ["customer", "supplier", "worker"] },
-    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, p.date],
+    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, ...shownDates(p.date)],
     totals: (rows) => [
       ["আদায়", sumRounded(rows.filter((p) => p.type === "customer"), "amount"), "money"],
       ["পরিশোধ", sumRounded(rows.filter((p) => p.type !== "customer"), "amount"), "money"],
@@ -82,7 +91,7 @@ export const LIST_KINDS = {
     date: (g) => g.date,
     book: (doc) => phoneBook(doc.workers),
     party: { of: (g) => partyKey("worker", g.worker), lists: ["worker"] },
-    search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note, g.date],
+    search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note, ...shownDates(g.date)],
     totals: (rows) => [
       ["মজুরি", sumRounded(rows, "amount"), "money"],
       ["পরিশোধ", sumRounded(rows, "paid"), "money"],
@@ -96,7 +105,7 @@ export const LIST_KINDS = {
   expenses: {
     noun: "খরচ",
     date: (e) => e.date,
-    search: (e) => [e.category, e.title, e.note, e.date],
+    search: (e) => [e.category, e.title, e.note, ...shownDates(e.date)],
     totals: (rows) => [["পরিমাণ", sumRounded(rows, "amount"), "money"]],
   },
   products: {
@@ -135,6 +144,13 @@ const BENGALI_DIGITS = "০১২৩৪৫৬৭৮৯";
 // of records folds every one of them.
 const FOLD_NEEDED = /[\u09E6-\u09EF\u09BC]|[^\S ]|  /;
 
+// A size is written 1x4, 1X4, 1×4 or 1*4: one sign to the search.
+const TIMES_SIGNS = /[xX*\u00D7]/g;
+
+export function foldSigns(text) {
+  return String(text == null ? "" : text).replace(TIMES_SIGNS, "\u00D7");
+}
+
 const CASED = /[A-Z\u00C0-\u097F\u0A00-\uFFFF]/;
 
 function searchFold(text) {
@@ -147,6 +163,7 @@ function searchFold(text) {
       .replace(/\u09A2\u09BC/g, "\u09DD")
       .replace(/\s+/g, " ");
   }
+  s = foldSigns(s);
   return CASED.test(s) ? s.toLowerCase() : s;
 }
 

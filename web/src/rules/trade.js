@@ -1,6 +1,7 @@
 import { num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
+import { foldSigns } from "./lists.js";
 import { refuseTakenNumber } from "./numbers.js";
 import { isCancelled, nextInvoice, placeRecord } from "./records.js";
 
@@ -104,8 +105,9 @@ export function editSale(doc, id, values) {
 }
 
 // Bengali digits typed into a search box read as their Latin twins.
+// So do the signs of a size: 1x4 finds ১×৪.
 function latinDigits(text) {
-  return String(text == null ? "" : text).replace(/[\u09E6-\u09EF]/g, (d) => String(d.charCodeAt(0) - 0x09e6));
+  return foldSigns(String(text == null ? "" : text).replace(/[\u09E6-\u09EF]/g, (d) => String(d.charCodeAt(0) - 0x09e6)));
 }
 
 // Whether a list entry answers what was typed: part of its name or code, or,
