@@ -83,9 +83,13 @@ function pickFirstMatch(box) {
     select.selectedIndex = 0;
     select.dispatchEvent(new Event("change", { bubbles: true }));
   }
-  const items = $$(FOCUSABLE, $("#modalForm")).filter((el) => !el.hidden && el.offsetParent !== null));
+  const items = $$(FOCUSABLE, $("#modalForm")).filter((el) => !el.hidden && el.offsetParent !== null);
   const after = items.filter((el) => select.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING && el !== select);
-  if (after.length) after[0].focus();
+  if (after.length) {
+    after[0].focus();
+    // As Tab does: what is typed next replaces the field's value.
+    if (typeof after[0].select === "function" && after[0].tagName === "INPUT") after[0].select();
+  }
 }
 
 function onKey(event) {
