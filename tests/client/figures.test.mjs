@@ -104,7 +104,7 @@ test('a document number another record carries is refused with the reason, and n
   const batch = (doc, number, id) => applyBatch(doc, { batch: number, date: '2026-11-01', product: '', outputCft: '0', pieces: '0' }, id);
   const cases = [
     // [what, change, refusal or null]
-    ['a sale edited to another sale’s চালান', (d) => sale(d, 'INV-2'), /চালান নম্বর “INV-2” আরেকটি বিক্রয়ের/],
+    ['a sale edited to another sale’s চালান', (d) => sale(d, 'INV-2'), /চালান নম্বর “INV-2” আরেকটি বিক্রয়ের/],
     ['the same with spaces around it', (d) => sale(d, ' INV-2 '), /INV-2/],
     ['a sale edited to a cancelled sale’s চালান', (d) => sale(d, 'INV-163'), /INV-163/, (d) => (d.sales[1].cancelled = '2026-12-01')],
     ['a sale keeping its own চালান', (d) => sale(d, 'INV-4'), null],

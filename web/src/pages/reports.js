@@ -58,7 +58,7 @@ export function changeText(p) {
 // always points the way the figure went.
 // What a period still in progress has none of yet is said in words: a
 // morning before the first sale is no fall of a hundred percent.
-const NONE_YET = { sales: "এখনো বিক্রয় নেই", salesCount: "এখনো বিক্রয় নেই", logs: "এখনো লগ ক্রয় নেই" };
+const NONE_YET = { sales: "এখনো বিক্রয় নেই", salesCount: "এখনো বিক্রয় নেই", logs: "এখনো লগ ক্রয় নেই" };
 
 function changeMark(data, key, higherIsBetter = true) {
   if (!data.previous) return "";
@@ -76,21 +76,26 @@ function changeLine(data, label, key, value, higherIsBetter = true) {
   return html`<div class="reportline"><span>${label}</span><b>${value}${changeMark(data, key, higherIsBetter)}</b></div>`;
 }
 
-// Month names once per page: the formatter is costly to build.
-let monthNames = null;
+// Month names of one style, short on the axis and whole in the heading:
+// the locale's own short names mix cut and whole words.
+const MONTHS = [
+  ["জানু", "জানুয়ারি"],
+  ["ফেব্রু", "ফেব্রুয়ারি"],
+  ["মার্চ", "মার্চ"],
+  ["এপ্রিল", "এপ্রিল"],
+  ["মে", "মে"],
+  ["জুন", "জুন"],
+  ["জুলাই", "জুলাই"],
+  ["আগস্ট", "আগস্ট"],
+  ["সেপ্টে", "সেপ্টেম্বর"],
+  ["অক্টো", "অক্টোবর"],
+  ["নভে", "নভেম্বর"],
+  ["ডিসে", "ডিসেম্বর"],
+];
 
 function monthName(key, long = false) {
-  if (!monthNames) {
-    const f = (month) => new Intl.DateTimeFormat("bn-BD", { month, timeZone: "UTC" });
-    const short = f("short");
-    const full = f("long");
-    monthNames = Array.from({ length: 12 }, (_, i) => {
-      const d = new Date(Date.UTC(2026, i, 1));
-      return [short.format(d), full.format(d)];
-    });
-  }
   const m = Number(key.slice(5, 7)) - 1;
-  const names = monthNames[m] || ["", ""];
+  const names = MONTHS[m] || ["", ""];
   return long ? names[1] + " " + Number(key.slice(0, 4)).toLocaleString("bn-BD", { useGrouping: false }) : names[0];
 }
 

@@ -232,7 +232,7 @@ export function partyKey(type, name) {
 
 const PARTY_LISTS = { customer: "customers", supplier: "suppliers", worker: "workers" };
 
-export const PARTY_NOUNS = { customer: "ক্রেতা", supplier: "সাপ্লায়ার", worker: "শ্রমিক" };
+export const PARTY_NOUNS = { customer: "ক্রেতা", supplier: "সাপ্লায়ার", worker: "শ্রমিক" };
 
 // The parties a list can be narrowed to: { key, type, name, phone }, in the
 // order their lists keep.

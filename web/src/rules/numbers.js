@@ -8,8 +8,8 @@ import { enteredText } from "./records.js";
 
 // Per list: the field that holds the number and the words of the refusal.
 export const NUMBERED = {
-  sales: { key: "invoice", what: "চালান নম্বর", holder: "আরেকটি বিক্রয়ের" },
-  logs: { key: "invoice", what: "চালান/লট নম্বর", holder: "আরেকটি লগ ক্রয়ের" },
+  sales: { key: "invoice", what: "চালান নম্বর", holder: "আরেকটি বিক্রয়ের" },
+  logs: { key: "invoice", what: "চালান/লট নম্বর", holder: "আরেকটি লগ ক্রয়ের" },
   production: { key: "batch", what: "ব্যাচ নম্বর", holder: "আরেকটি ব্যাচের" },
 };
 
@@ -18,7 +18,7 @@ const numberKey = (v) => enteredText(v).trim();
 
 export function takenNumberError(kind, number) {
   const n = NUMBERED[kind];
-  return new Error(n.what + " \u201C" + numberKey(number) + "\u201D " + n.holder + " — একই নম্বর দুটি এন্ট্রিতে রাখা যায় না, অন্য নম্বর দিন");
+  return new Error(n.what + " \u201C" + numberKey(number) + "\u201D " + n.holder + " — একই নম্বর দুটি এন্ট্রিতে রাখা যায় না, অন্য নম্বর দিন");
 }
 
 // Refuses `number` for the record `id` of list `kind` when another record

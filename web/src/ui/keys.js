@@ -8,7 +8,7 @@ import { $, $$ } from "./dom.js";
 
 // Alt+N (N for new; no browser menu takes it) opens the page's
 // new-record dialog; the buttons name it in their tooltip (ui/dom.js).
-const DISCARD_QUESTION = "লেখা তথ্য সংরক্ষণ হয়নি। তবুও বন্ধ করবেন?";
+const DISCARD_QUESTION = "লেখা তথ্য সংরক্ষণ হয়নি। তবুও বন্ধ করবেন?";
 
 // What a dialog knows about its own keys: the element that opened it (by
 // itself and by id, as a save redraws the page's buttons) and whether
