@@ -30,8 +30,21 @@ try {
   const page = await openApp(context, host.url);
   await signIn(page);
   // The books end on END; the page is looked at from that day. (A fake
-  // clock would stop performance.now as well.)
-  await page.evaluate((end) => (today = () => end), END);
+  // clock would stop performance.now as well, so only Date is replaced.)
+  await page.evaluate((end) => {
+    // The day the page reads as today; dates built from arguments, and
+    // performance.now, stay as they are.
+    const Real = Date;
+    const at = new Real(end + 'T12:00:00').getTime();
+    window.Date = class extends Real {
+      constructor(...a) {
+        super(...(a.length ? a : [at]));
+      }
+      static now() {
+        return at;
+      }
+    };
+  }, END);
   await page.evaluate(() => openPage('reports'));
   console.log(`ten years of books (${counts}), ${ROUNDS} draws of the reports page per period, goal ${GOAL_MS} ms:`);
   let worst = 0;

@@ -52,7 +52,7 @@ std::error_code writeBeside(const fs::path& target, std::string_view bytes, plat
   }
   if (ec && failedStep != "create") {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
   }
   return ec;
 }
@@ -75,7 +75,7 @@ std::error_code replaceWholeFile(const fs::path& target, std::string_view bytes,
   if (auto replaceError = platform::replaceFile(temporary, target)) {
     failedStep = "replace";
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
     return replaceError;
   }
   return {};
@@ -94,7 +94,7 @@ std::variant<fs::path, std::string> writeTemporary(const fs::path& folder, std::
 std::optional<std::string> commitTemporary(const fs::path& temporary, const fs::path& target) {
   if (auto replaceError = platform::replaceFile(temporary, target)) {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
     return failure("replace", target, replaceError);
   }
   return std::nullopt;
@@ -107,6 +107,13 @@ std::optional<std::string> replaceDocument(const fs::path& folder, std::string_v
   return commitTemporary(std::get<fs::path>(written), folder / fs::path(name));
 }
 
+std::mutex& documentWriteLock() {
+  // One serving process owns the data folder (the port admits one), so a
+  // lock of this process orders every write of a document.
+  static std::mutex lock;
+  return lock;
+}
+
 void removeStrayTemporaries(const fs::path& folder, std::span<const std::string_view> names) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -117,7 +124,7 @@ void removeStrayTemporaries(const fs::path& folder, std::span<const std::string_
       std::error_code ignored;
       if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0 &&
           it->is_regular_file(ignored)) {
-        fs::remove(it->path(), ignored);
+        platform::removeFile(it->path(), ignored);
       }
     }
   }

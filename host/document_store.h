@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,5 +50,11 @@ std::optional<std::string> commitTemporary(const std::filesystem::path& temporar
 // Removes temporary files that a crash left behind for the named documents.
 void removeStrayTemporaries(const std::filesystem::path& folder,
                             std::span<const std::string_view> names);
+
+// The lock that orders every replacement of a document in this process:
+// a save keeps its earlier version and renames the new file into place
+// within one holding of it, and the pruning of the history takes it to
+// read the versions, so no save keeps or drops one while it decides.
+std::mutex& documentWriteLock();
 
 }  // namespace host

@@ -188,7 +188,7 @@ std::optional<KeptVersion> keepVersion(const fs::path& dataFolder, std::string_v
 
 void dropVersion(const KeptVersion& version) {
   std::error_code ignored;
-  fs::remove(version.file, ignored);
+  platform::removeFile(version.file, ignored);
 }
 
 void removeStrayHistoryTemporaries(const fs::path& dataFolder) {
@@ -198,7 +198,7 @@ void removeStrayHistoryTemporaries(const fs::path& dataFolder) {
     std::error_code ignored;
     const std::string name = platform::utf8(it->path().filename());
     if (name.find(kCopyInfix) != std::string::npos && it->is_regular_file(ignored))
-      fs::remove(it->path(), ignored);
+      platform::removeFile(it->path(), ignored);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "history_pruning.h"
 
 #include "document_store.h"
-#include "live_state.h"
 #include "pictures.h"
 #include "platform/platform.h"
 
@@ -21,6 +20,7 @@ struct Job {
   fs::path folder;
   std::string documentName;
   HistoryClock clock;
+  CurrentTexts currentTexts;
 };
 
 void removePicturesNoLongerNamed(const Job& job, PictureNamesOfVersions& names) {
@@ -28,11 +28,9 @@ void removePicturesNoLongerNamed(const Job& job, PictureNamesOfVersions& names) 
   // The document first, the versions after: a save in between turns the
   // document read here into a version, which the listing then finds, so no
   // document that names a picture is ever missed.
-  // The state document's changes not yet folded live in its journal,
-  // which may name pictures that no file of a whole document does yet.
   std::string current;
-  if (job.documentName == kStateFileName) {
-    auto texts = stateTextsNamingPictures(job.folder);
+  if (job.currentTexts) {
+    auto texts = job.currentTexts();
     if (!texts) return;
     current = std::move(*texts);
   } else if (readDocument(job.folder, job.documentName, "", current)) {
@@ -62,7 +60,7 @@ void prune(const Job& job, PictureNamesOfVersions& names) {
   bool removed = false;
   for (const auto& version : unwanted) {
     std::error_code ec;
-    removed = fs::remove(version.file, ec) || removed;
+    removed = platform::removeFile(version.file, ec) || removed;
   }
   if (removed) removePicturesNoLongerNamed(job, names);
 }
@@ -133,15 +131,9 @@ Pruner& pruner() {
 
 }  // namespace
 
-std::mutex& documentWriteLock() {
-  // One serving process owns the data folder (the port admits one), so a
-  // lock of this process orders every write of a document.
-  static std::mutex lock;
-  return lock;
-}
-
-void schedulePruning(const fs::path& dataFolder, std::string_view documentName, const HistoryClock& clock) {
-  pruner().schedule(Job{dataFolder, std::string(documentName), clock});
+void schedulePruning(const fs::path& dataFolder, std::string_view documentName, const HistoryClock& clock,
+                     CurrentTexts currentTexts) {
+  pruner().schedule(Job{dataFolder, std::string(documentName), clock, std::move(currentTexts)});
 }
 
 void waitForPruning() { pruner().wait(); }

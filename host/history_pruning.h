@@ -12,23 +12,27 @@
 #include "history.h"
 
 #include <filesystem>
-#include <mutex>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace host {
 
+// The texts that may name pictures the document uses now: its file, and
+// whatever its owner keeps beside it that the file does not hold yet (the
+// state document's journal). nullopt when one of them is there but cannot
+// be read, so that no picture goes.
+using CurrentTexts = std::function<std::optional<std::string>()>;
+
 // Asks for the history of dataFolder to be pruned at the clock's "now",
 // soon, on the pruning thread. `documentName` is the document whose
-// versions the history holds.
+// versions the history holds; `currentTexts`, when given, says what names
+// pictures now, else the document's file alone does.
 void schedulePruning(const std::filesystem::path& dataFolder, std::string_view documentName,
-                     const HistoryClock& clock);
+                     const HistoryClock& clock, CurrentTexts currentTexts = {});
 
 // Waits until every pruning asked for so far has run.
 void waitForPruning();
-
-// The lock that orders every replacement of a document in this process;
-// the pruning takes it to read the versions, so no save keeps or drops one
-// while it decides.
-std::mutex& documentWriteLock();
 
 }  // namespace host

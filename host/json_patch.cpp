@@ -169,6 +169,27 @@ bool isProperPrefix(const Tokens& prefix, const Tokens& path) {
   return prefix.size() < path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
+// Equal as JSON values: objects by their members whatever their order, at
+// every depth (the document keeps its members' order, a test's value may
+// name them in another), arrays element by element, numbers by value.
+bool sameValue(const json& a, const json& b) {
+  if (a.is_object() && b.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      const auto other = b.find(it.key());
+      if (other == b.end() || !sameValue(it.value(), *other)) return false;
+    }
+    return true;
+  }
+  if (a.is_array() && b.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!sameValue(a[i], b[i])) return false;
+    return true;
+  }
+  return a == b;
+}
+
 bool applyOne(json& document, const json& operation, PatchUndo& undo) {
   const std::string& op = operation["op"].get_ref<const std::string&>();
   const Tokens path = *parsePointer(operation["path"].get_ref<const std::string&>());
@@ -177,7 +198,7 @@ bool applyOne(json& document, const json& operation, PatchUndo& undo) {
   if (op == "replace") return replaceAt(document, path, operation["value"], undo);
   if (op == "test") {
     const json* target = resolve(document, path, path.size());
-    return target && *target == operation["value"];
+    return target && sameValue(*target, operation["value"]);
   }
   const Tokens from = *parsePointer(operation["from"].get_ref<const std::string&>());
   if (op == "copy") {

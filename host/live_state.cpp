@@ -1,7 +1,9 @@
 #include "live_state.h"
 
 #include "document_store.h"
+#include "fault_injection.h"
 #include "history_pruning.h"
+#include "journal_format.h"
 #include "json_patch.h"
 #include "packing.h"
 #include "platform/links.h"
@@ -26,87 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kJournalMagic = "sawmill-journal 1";
-
-// FNV-1a, 64 bits: enough to tell whether state.json is the file a journal
-// goes on from (a file replaced by hand, a whole save), at a fraction of a
-// cryptographic hash's cost on ten years of books.
-std::uint64_t contentHash(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 std::string hex(std::uint64_t value) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return text;
 }
 
-std::optional<std::uint64_t> number(std::string_view text, int base = 10) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (digit < 0 || digit >= base) return std::nullopt;
-    value = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
-  }
-  return value;
-}
-
-// Splits the line at its first `count - 1` spaces; the last part is the rest.
-bool words(std::string_view& line, std::string_view* out, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto space = line.find(' ');
-    if (i + 1 == count) {
-      out[i] = line;
-      line = {};
-      return true;
-    }
-    if (space == std::string_view::npos) return false;
-    out[i] = line.substr(0, space);
-    line.remove_prefix(space + 1);
-  }
-  return true;
-}
-
-// Which state.json a journal, or a fold marker in it, goes on from.
-struct Base {
-  std::uint64_t sequence = 0;
-  std::uint64_t size = 0;
-  std::uint64_t hash = 0;
-  bool names(std::uint64_t stateSize, std::uint64_t stateHash) const {
-    return size == stateSize && hash == stateHash;
-  }
-};
-
-// "sawmill-journal 1 <generation> <sequence> <size> <hash>\n"
-std::string headerLine(const std::string& generation, const Base& base) {
-  return std::string(kJournalMagic) + " " + generation + " " + std::to_string(base.sequence) + " " +
-         std::to_string(base.size) + " " + hex(base.hash) + "\n";
-}
-
-// "F <sequence> <size> <hash>\n": state.json may from now on be the document
-// after change <sequence>, with this length and hash.
-std::string foldLine(const Base& base) {
-  return "F " + std::to_string(base.sequence) + " " + std::to_string(base.size) + " " + hex(base.hash) + "\n";
-}
-
-// "<sequence> <hash of the patch text> <patch text>\n"
-std::string entryLine(std::uint64_t sequence, std::string_view patchText) {
-  return std::to_string(sequence) + " " + hex(contentHash(patchText)) + " " + std::string(patchText) + "\n";
-}
-
-std::optional<Base> parseBase(std::string_view seq, std::string_view size, std::string_view hash) {
-  const auto s = number(seq), n = number(size), h = number(hash, 16);
-  if (!s || !n || !h || hash.size() != 16) return std::nullopt;
-  return Base{*s, *n, *h};
-}
+using Base = JournalBase;
 
 std::string failure(std::string_view operation, const fs::path& file, std::string_view reason) {
   std::error_code ignored;
@@ -125,7 +53,7 @@ FoldPolicy& policy() {
       if (!text) return std::nullopt;
       std::string digits;
       for (auto c : *text) digits.push_back(static_cast<char>(c));
-      return number(digits);
+      return parseNumber(digits);
     };
     if (const auto idle = read("SAWMILL_FOLD_IDLE_MS")) p.idle = std::chrono::milliseconds(*idle);
     if (const auto entries = read("SAWMILL_FOLD_ENTRIES"); entries && *entries > 0) p.maxEntries = *entries;
@@ -203,11 +131,6 @@ std::optional<std::string> ensureParsed(LiveState& s) {
   return parseState(s, bytes);
 }
 
-struct Entry {
-  std::uint64_t sequence;
-  std::string_view patch;
-};
-
 // Reads state.json's journal: which change state.json holds, and the
 // changes after it, replayed onto the document.
 void load(LiveState& s, const std::string& identity) {
@@ -239,43 +162,35 @@ void load(LiveState& s, const std::string& identity) {
   const auto unreadable = [&](std::string reason) { s.error = failure("read", s.journalPath(), reason); };
   std::string_view rest(text);
   const auto headerEnd = rest.find('\n');
-  std::string_view header = rest.substr(0, headerEnd);
-  std::string_view fields[6];
-  if (headerEnd == std::string_view::npos || !words(header, fields, 6) ||
-      std::string(fields[0]) + " " + std::string(fields[1]) != kJournalMagic || fields[2].empty()) {
-    // The first line is written whole with the file (a temporary file
-    // renamed into place), so it is never cut short.
-    return unreadable("not a journal of this program");
-  }
-  const auto start = parseBase(fields[3], fields[4], fields[5]);
-  if (!start) return unreadable("not a journal of this program");
+  // The first line is written whole with the file (a temporary file
+  // renamed into place), so it is never cut short.
+  const auto header =
+      headerEnd == std::string_view::npos ? std::nullopt : readJournalHeader(rest.substr(0, headerEnd));
+  if (!header) return unreadable("not a journal of this program");
+  const Base* start = &header->base;
   rest.remove_prefix(headerEnd + 1);
 
   std::optional<std::uint64_t> base;
   if (start->names(size, hash)) base = start->sequence;
-  std::vector<Entry> entries;
+  std::vector<JournalEntry> entries;
   std::uint64_t length = headerEnd + 1;
   std::uint64_t expected = start->sequence + 1;
   while (!rest.empty()) {
     const auto end = rest.find('\n');
     const bool last = end == std::string_view::npos || end + 1 == rest.size();
-    std::string_view line = rest.substr(0, end);
+    const std::string_view line = rest.substr(0, end);
     bool whole = end != std::string_view::npos;
-    std::string_view part[3];
     if (whole && line.substr(0, 2) == "F ") {
-      line.remove_prefix(2);
-      const auto marker = words(line, part, 3) ? parseBase(part[0], part[1], part[2]) : std::nullopt;
+      const auto marker = readJournalFold(line);
       // A fold marks the last change its state.json holds; changes made
       // while it wrote may stand between that change and the marker.
       whole = marker && marker->sequence < expected;
       if (whole && marker->names(size, hash)) base = marker->sequence;
     } else if (whole) {
-      const auto sequence = words(line, part, 3) ? number(part[0]) : std::nullopt;
-      const auto check = number(part[1], 16);
-      whole = sequence && *sequence == expected && check && part[1].size() == 16 &&
-              *check == contentHash(part[2]);
+      const auto entry = readJournalEntry(line);
+      whole = entry && entry->sequence == expected;
       if (whole) {
-        entries.push_back({*sequence, part[2]});
+        entries.push_back(*entry);
         ++expected;
       }
     }
@@ -293,7 +208,7 @@ void load(LiveState& s, const std::string& identity) {
   if (!base) return;
 
   s.journal = true;
-  s.generation = std::string(fields[2]);
+  s.generation = header->generation;
   s.baseSequence = *base;
   s.sequence = expected - 1;
   s.journalLength = length;
@@ -390,6 +305,13 @@ LiveState& stateFor(const fs::path& folder) {
   return *slot;
 }
 
+// What names pictures for the pruning of the history: the changes not yet
+// folded live in the journal, which may name pictures that no whole
+// document names yet.
+CurrentTexts picturesNamedBy(const fs::path& folder) {
+  return [folder] { return stateTextsNamingPictures(folder); };
+}
+
 void scheduleFold(LiveState& s) { registry().folder.changed(&s, s.sequence - s.baseSequence); }
 
 // A fold in three steps. What it folds is noted under the state's lock:
@@ -466,7 +388,7 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
                                       const HistoryClock& clock) {
   const auto drop = [&] {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
   };
   if (s.error || !s.journal || s.generation != point.generation || s.identity != point.identity ||
       s.baseSequence >= point.folded.sequence || s.sequence < point.folded.sequence ||
@@ -487,12 +409,17 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
   // The journal says first that the new state.json stands for the change
   // at the point: after a crash anywhere below, it still leads on from
   // either file, and the changes after the point replay onto both.
-  const std::string marker = foldLine(point.folded);
+  const std::string marker = journalFoldLine(point.folded);
   if (const auto ec = platform::writeAtDurably(s.journalPath(), s.journalLength, marker)) {
     drop();
     return failure("write", s.journalPath(), platform::errorText(ec));
   }
   s.journalLength += marker.size();
+  if (faultOn(Fault::JournalCutEarly)) {
+    std::string_view step;
+    (void)replaceWholeFile(s.journalPath(), journalHeaderLine({s.generation, point.folded}) + later,
+                           platform::FileKind::Document, step);
+  }
   {
     std::lock_guard<std::mutex> lock(documentWriteLock());
     const auto kept = keepVersion(s.folder, kStateFileName, clock);
@@ -511,10 +438,10 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
   // A fresh journal: the header and the changes after the point. Should it
   // fail, the old one, with its marker, still leads on from the new
   // state.json.
-  const std::string text = headerLine(s.generation, point.folded) + later;
+  const std::string text = journalHeaderLine({s.generation, point.folded}) + later;
   std::string_view step;
   if (!replaceWholeFile(s.journalPath(), text, platform::FileKind::Document, step)) s.journalLength = text.size();
-  schedulePruning(s.folder, kStateFileName, clock);
+  schedulePruning(s.folder, kStateFileName, clock, picturesNamedBy(s.folder));
   return std::nullopt;
 }
 
@@ -719,7 +646,7 @@ PatchResult patchState(const fs::path& folder, const json& patch, std::string_vi
     return result;
   }
   const std::uint64_t next = s.sequence + 1;
-  const std::string entry = entryLine(next, patch.dump());
+  const std::string entry = journalEntryLine(next, patch.dump());
   std::error_code ec;
   std::string_view step = "write";
   std::uint64_t length = 0;
@@ -731,7 +658,7 @@ PatchResult patchState(const fs::path& folder, const json& patch, std::string_vi
     // The first change on this state.json starts its journal, made whole
     // aside and renamed into place (a journal of another state.json goes).
     generation = s.identity.empty() ? randomGeneration() : s.identity;
-    const std::string text = headerLine(generation, {s.sequence, s.stateSize, s.stateHash}) + entry;
+    const std::string text = journalHeaderLine({generation, {s.sequence, s.stateSize, s.stateHash}}) + entry;
     ec = replaceWholeFile(s.journalPath(), text, platform::FileKind::Document, step);
     length = text.size();
   }
@@ -777,7 +704,7 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   const fs::path temporary = std::get<fs::path>(written);
   const auto drop = [&] {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
   };
   std::lock_guard<std::mutex> lock(s.mutex);
   if (stale()) {
@@ -806,11 +733,11 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   // The journal went on from the replaced file; should it stay (removal
   // refused), it no longer matches state.json and is passed over.
   std::error_code ignored;
-  fs::remove(s.journalPath(), ignored);
+  platform::removeFile(s.journalPath(), ignored);
   s.known = false;
   refresh(s);
   result.etag = etagOf(s);
-  schedulePruning(folder, kStateFileName, clock);
+  schedulePruning(folder, kStateFileName, clock, picturesNamedBy(folder));
   result.outcome = StoreResult::Outcome::Stored;
   return result;
 }

@@ -43,7 +43,7 @@ void removePictureFiles(const fs::path& dataFolder, Pick unwanted) {
     if (it->is_regular_file(ignored) && unwanted(*it, platform::utf8(it->path().filename())))
       doomed.push_back(it->path());
   }
-  for (const auto& p : doomed) fs::remove(p, ec);
+  for (const auto& p : doomed) platform::removeFile(p, ec);
 }
 
 }  // namespace

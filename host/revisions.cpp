@@ -2,6 +2,7 @@
 
 #include "document_store.h"
 #include "history_pruning.h"
+#include "platform/platform.h"
 #include "platform/links.h"
 
 #include <mutex>
@@ -86,7 +87,7 @@ StoreResult storeDocument(const fs::path& folder, std::string_view name, std::st
   std::lock_guard<std::mutex> lock(documentWriteLock());
   if (ifMatch && !ifMatchAllows(*ifMatch, documentETag(folder, name))) {
     std::error_code ignored;
-    fs::remove(temporary, ignored);
+    platform::removeFile(temporary, ignored);
     result.outcome = StoreResult::Outcome::Refused;
     return result;
   }

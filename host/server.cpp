@@ -384,6 +384,16 @@ int serverThreadCount() {
   return static_cast<int>(std::clamp(cores, 2u, 4u));
 }
 
+void tidyDataFolder(const std::filesystem::path& folder) {
+  std::vector<std::string_view> names(documentFileNames().begin(), documentFileNames().end());
+  const std::string program = platform::utf8(platform::installedExecutableName());
+  names.push_back(program);
+  names.push_back(kJournalFileName);
+  removeStrayTemporaries(folder, names);
+  removeStrayHistoryTemporaries(folder);
+  removeStrayPictureTemporaries(folder);
+}
+
 std::error_code runApp() {
   const std::string url = "http://127.0.0.1:28741/";
   Server server;
@@ -393,13 +403,7 @@ std::error_code runApp() {
     return ec;
   }
   // Only the one serving instance gets here, so no other write is under way.
-  std::vector<std::string_view> names(documentFileNames().begin(), documentFileNames().end());
-  const std::string program = platform::utf8(platform::installedExecutableName());
-  names.push_back(program);
-  names.push_back(kJournalFileName);
-  removeStrayTemporaries(dataDir(), names);
-  removeStrayHistoryTemporaries(dataDir());
-  removeStrayPictureTemporaries(dataDir());
+  tidyDataFolder(dataDir());
   server.start(serverThreadCount());
   prepareState(dataDir());
   std::this_thread::sleep_for(std::chrono::milliseconds(350));

@@ -52,6 +52,11 @@ class Server {
 // How many threads serve connections.
 int serverThreadCount();
 
+// Clears what a crash or a power cut left half made in the data folder
+// (temporary files of the documents, of the history and of the pictures),
+// as serving starts and before anything reads the books.
+void tidyDataFolder(const std::filesystem::path& folder);
+
 // Run mode: serve the client on 127.0.0.1:28741 and open its window. Returns
 // only when the listener cannot be opened (after opening a window on
 // whatever already serves the port); otherwise it never returns.

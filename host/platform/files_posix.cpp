@@ -1,5 +1,8 @@
 #include "platform/platform.h"
 
+#include "fault_injection.h"
+#include "platform/file_events.h"
+
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -13,6 +16,24 @@ namespace host::platform {
 namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
+
+fs::path folderOf(const fs::path& p) {
+  fs::path folder = p.parent_path();
+  return folder.empty() ? fs::path(".") : folder;
+}
+
+// Flushes a folder's entries; systems whose folders cannot be flushed say
+// so with EINVAL, which is no failure.
+std::error_code flushFolder(const fs::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return lastError();
+  std::error_code ec;
+  if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) ec = lastError();
+  ::close(dir);
+  if (!ec)
+    if (auto* events = fileEvents()) events->flushedFolder(folder);
+  return ec;
+}
 
 class Fd {
  public:
@@ -50,8 +71,12 @@ std::error_code createFolders(const fs::path& dir) {
   if (::mkdir(dir.c_str(), 0755) != 0) {
     if (errno != EEXIST) return lastError();
     if (!fs::is_directory(dir, ec)) return std::make_error_code(std::errc::not_a_directory);
+    return {};
   }
-  return {};
+  if (auto* events = fileEvents()) events->madeFolder(dir);
+  // The new folder's name is durable once its parent is flushed: a file
+  // made durable inside it must not vanish with the folder in a power cut.
+  return flushFolder(folderOf(dir));
 }
 
 bool isNotFound(const std::error_code& ec) { return ec == std::errc::no_such_file_or_directory; }
@@ -91,6 +116,8 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
   failedStep = "create";
   Fd fd(::open(p.c_str(), flags, mode));
   if (fd.get() < 0) return lastError();
+  auto* events = fileEvents();
+  if (events) events->opened(p, true);
   // A file that existed before keeps its old mode through O_TRUNC; an
   // installed program must stay runnable.
   if (kind == FileKind::Executable && ::fchmod(fd.get(), mode) != 0) return lastError();
@@ -106,8 +133,12 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
     at += n;
     left -= static_cast<size_t>(n);
   }
+  if (events) events->wrote(p, 0, bytes);
   failedStep = "flush";
-  if (::fsync(fd.get()) != 0) return lastError();
+  if (!faultOn(Fault::NoFlushBeforeRename)) {
+    if (::fsync(fd.get()) != 0) return lastError();
+    if (events) events->flushedFile(p);
+  }
   failedStep = "close";
   if (::close(fd.release()) != 0) return lastError();
   return {};
@@ -116,12 +147,16 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
 std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes) {
   Fd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   if (fd.get() < 0) return lastError();
+  auto* events = fileEvents();
+  if (events) events->opened(p, false);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return lastError();
   // What stood past the offset (an entry cut short by a crash, or one
   // whose write failed) goes first, so it can never follow the new bytes.
-  if (static_cast<std::uint64_t>(st.st_size) != offset && ::ftruncate(fd.get(), static_cast<off_t>(offset)) != 0)
-    return lastError();
+  if (static_cast<std::uint64_t>(st.st_size) != offset) {
+    if (::ftruncate(fd.get(), static_cast<off_t>(offset)) != 0) return lastError();
+    if (events) events->resized(p, offset);
+  }
   const char* at = bytes.data();
   size_t left = bytes.size();
   off_t position = static_cast<off_t>(offset);
@@ -135,9 +170,13 @@ std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::str
     position += n;
     left -= static_cast<size_t>(n);
   }
+  if (events) events->wrote(p, offset, bytes);
   // fdatasync carries the file's new length too: the entry reads back
   // after a power cut.
-  if (::fdatasync(fd.get()) != 0) return lastError();
+  if (!faultOn(Fault::ReplyBeforeFlush)) {
+    if (::fdatasync(fd.get()) != 0) return lastError();
+    if (events) events->flushedFile(p);
+  }
   if (::close(fd.release()) != 0) return lastError();
   return {};
 }
@@ -151,13 +190,31 @@ std::error_code replaceFile(const fs::path& from, const fs::path& to) {
       ((st.st_mode & 0222) == 0 || ::access(to.c_str(), W_OK) != 0))
     return std::make_error_code(std::errc::permission_denied);
   if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  if (auto* events = fileEvents()) events->renamed(from, to);
+  // The renamed file is flushed as the Windows layer flushes it (there the
+  // flush is what makes the rename durable; here it costs a fraction of a
+  // millisecond, the bytes being on the disk already), so that both take the same steps
+  // and the power-cut test's Windows profile checks the steps taken there.
+  {
+    Fd file(::open(to.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) return lastError();
+    if (::fsync(file.get()) != 0) return lastError();
+    if (auto* events = fileEvents()) events->flushedFile(to);
+  }
   // The rename is only durable once the folder that records it is synced.
-  fs::path folder = to.parent_path();
-  if (folder.empty()) folder = ".";
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return lastError();
-  if (::fsync(dir.get()) != 0 && errno != EINVAL && errno != ENOTSUP) return lastError();
+  if (!faultOn(Fault::NoFolderFlush))
+    if (auto ec = flushFolder(folderOf(to))) return ec;
   return {};
+}
+
+bool removeFile(const fs::path& p, std::error_code& ec) {
+  ec.clear();
+  if (::unlink(p.c_str()) != 0) {
+    if (errno != ENOENT) ec = lastError();
+    return false;
+  }
+  if (auto* events = fileEvents()) events->removed(p);
+  return true;
 }
 
 namespace {

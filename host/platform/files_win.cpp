@@ -147,6 +147,30 @@ bool mayPassSoon(DWORD code, const fs::path& to) {
          (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
 }
 
+// A folder cannot be flushed here. NTFS writes every change to names in one
+// log, in order, and a file's flush writes that log up to the file's own
+// last change, which its new name is: after this, the rename outlasts a
+// power cut, and so does every rename and removal made before it.
+// A scanner that opened the new file without write sharing is waited for,
+// as a rename waits for one.
+std::error_code flushRenamed(const fs::path& to) {
+  constexpr DWORD kWaits[] = {10, 20, 40, 80, 150, 250, 250, 250};
+  for (std::size_t attempt = 0;; ++attempt) {
+    Handle file(::CreateFileW(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) {
+      if (!::FlushFileBuffers(file.get())) return lastError();
+      return {};
+    }
+    const DWORD code = ::GetLastError();
+    if (attempt == std::size(kWaits) || code != ERROR_SHARING_VIOLATION) {
+      ::SetLastError(code);
+      return lastError();
+    }
+    ::Sleep(kWaits[attempt]);
+  }
+}
+
 }  // namespace
 
 std::error_code replaceFile(const fs::path& from, const fs::path& to) {
@@ -154,7 +178,7 @@ std::error_code replaceFile(const fs::path& from, const fs::path& to) {
   constexpr DWORD kWaits[] = {10, 20, 40, 80, 150, 250, 250, 250};
   for (std::size_t attempt = 0;; ++attempt) {
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return {};
+      return flushRenamed(to);
     const DWORD code = ::GetLastError();
     if (attempt == std::size(kWaits) || !mayPassSoon(code, to)) {
       ::SetLastError(code);
@@ -162,6 +186,17 @@ std::error_code replaceFile(const fs::path& from, const fs::path& to) {
     }
     ::Sleep(kWaits[attempt]);
   }
+}
+
+bool removeFile(const fs::path& p, std::error_code& ec) {
+  ec.clear();
+  if (::DeleteFileW(p.c_str())) return true;
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+    ::SetLastError(code);
+    ec = lastError();
+  }
+  return false;
 }
 
 bool pathsEqualIgnoringCase(const fs::path& a, const fs::path& b) {

@@ -1,5 +1,7 @@
 #include "platform/links.h"
 
+#include "platform/file_events.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -12,6 +14,8 @@ namespace host::platform {
 
 std::error_code linkFile(const std::filesystem::path& existing, const std::filesystem::path& link) {
   if (::link(existing.c_str(), link.c_str()) != 0) return {errno, std::generic_category()};
+  auto* events = fileEvents();
+  if (events) events->linked(existing, link);
   std::filesystem::path folder = link.parent_path();
   if (folder.empty()) folder = ".";
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -19,6 +23,7 @@ std::error_code linkFile(const std::filesystem::path& existing, const std::files
   std::error_code ec;
   if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) ec = {errno, std::generic_category()};
   ::close(dir);
+  if (!ec && events) events->flushedFolder(folder);
   return ec;
 }
 

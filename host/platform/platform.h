@@ -52,8 +52,9 @@ fs::path installedExecutableName();
 bool exists(const fs::path& p);
 
 // Creates the folder and any missing parents, each with mode 0755 where the
-// system has modes (not the wider default that the umask would trim). An
-// existing folder is no error.
+// system has modes (not the wider default that the umask would trim), and
+// makes each new folder's name durable (its parent flushed where the system
+// can). An existing folder is no error.
 std::error_code createFolders(const fs::path& dir);
 
 // Whether an error says that there is no such file (or no folder on its
@@ -86,9 +87,18 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
 std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes);
 
 // Renames `from` over `to` so that readers see either the old or the new
-// file, and makes the rename itself durable. A `to` that is read-only is
-// not replaced.
+// file, and makes the rename itself durable before it returns: the folder
+// is flushed where the system can flush one (POSIX), and the renamed file
+// is flushed too. Windows cannot flush a folder; there a file's flush
+// writes the volume's log of changes to names in order, this rename with
+// it, so a rename acknowledged to a client is never undone by a power cut.
+// A `to` that is read-only is not replaced.
 std::error_code replaceFile(const fs::path& from, const fs::path& to);
+
+// Removes a file, as std::filesystem::remove does (false, with no error,
+// when there was none). The removal is not flushed: the callers never need
+// it to outlast a power cut.
+bool removeFile(const fs::path& p, std::error_code& ec);
 
 // Compares two paths without regard to letter case (simple case folding).
 bool pathsEqualIgnoringCase(const fs::path& a, const fs::path& b);

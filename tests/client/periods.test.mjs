@@ -2,13 +2,15 @@
 // bounds around a given day, the period before, and whether a date is in.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { boot } from './app-boot.mjs';
+import { JSDOM } from 'jsdom';
+import { inRange, periodRange, previousRange } from '../../web/src/core/periods.js';
+import { periodChooser } from '../../web/src/ui/builders.js';
 
-const call = (app, fn, ...args) => app.json(`${fn}(${args.map((a) => (a === undefined ? 'undefined' : JSON.stringify(a))).join(',')})`);
+const RULES = { periodRange, previousRange, inRange };
+const call = (fn, ...args) => JSON.parse(JSON.stringify(RULES[fn](...args)) ?? 'null');
 
-test('period bounds around a day', async () => {
-  const app = await boot();
-  try {
+test('period bounds around a day', () => {
+  {
     const cases = [
       // kind, today, from, to, want from, want to
       ['today', '2026-12-15', '', '', '2026-12-15', '2026-12-15'],
@@ -31,19 +33,16 @@ test('period bounds around a day', async () => {
       ['nonsense', '2026-12-15', '', '', null, null],
     ];
     for (const [kind, day, from, to, wantFrom, wantTo] of cases) {
-      const r = call(app, 'periodRange', kind, day, from, to);
+      const r = call('periodRange', kind, day, from, to);
       assert.deepEqual([r.from, r.to], [wantFrom, wantTo], `${kind} on ${day}`);
     }
-  } finally {
-    app.close();
   }
 });
 
-test('the period before has the same length and ends the day before', async () => {
-  const app = await boot();
-  try {
+test('the period before has the same length and ends the day before', () => {
+  {
     const before = (kind, day, from, to) => {
-      const r = call(app, 'previousRange', call(app, 'periodRange', kind, day, from, to));
+      const r = call('previousRange', call('periodRange', kind, day, from, to));
       return r && [r.from, r.to];
     };
     assert.deepEqual(before('month', '2026-03-15'), ['2026-02-01', '2026-02-28']);
@@ -55,38 +54,30 @@ test('the period before has the same length and ends the day before', async () =
     assert.deepEqual(before('today', '2026-01-01'), ['2025-12-31', '2025-12-31']);
     assert.deepEqual(before('custom', '', '2026-03-01', '2026-03-10'), ['2026-02-19', '2026-02-28']);
     assert.equal(before('all', '2026-12-15'), null);
-  } finally {
-    app.close();
   }
 });
 
-test('a date is in a range with both ends included', async () => {
-  const app = await boot();
-  try {
-    const month = call(app, 'periodRange', 'month', '2026-12-15');
+test('a date is in a range with both ends included', () => {
+  {
+    const month = call('periodRange', 'month', '2026-12-15');
     const cases = [
       ['2026-12-01', true], ['2026-12-31', true], ['2026-11-30', false], ['2027-01-01', false], ['', false], [null, false], ['31/12/2026', false],
     ];
-    for (const [date, want] of cases) assert.equal(call(app, 'inRange', date, month), want, String(date));
-    assert.equal(call(app, 'inRange', '', { kind: 'all', from: null, to: null }), true);
-  } finally {
-    app.close();
+    for (const [date, want] of cases) assert.equal(call('inRange', date, month), want, String(date));
+    assert.equal(call('inRange', '', { kind: 'all', from: null, to: null }), true);
   }
 });
 
-test('the chooser shows the date fields only for a custom period, and escapes them', async () => {
-  const app = await boot();
-  try {
-    const host = app.doc.createElement('div');
-    host.innerHTML = app.run(`String(periodChooser({ period: "custom", from: '"><img src=x>', to: "2026-01-31" }))`);
+test('the chooser shows the date fields only for a custom period, and escapes them', () => {
+  {
+    const host = new JSDOM('<div></div>').window.document.querySelector('div');
+    host.innerHTML = String(periodChooser({ period: 'custom', from: '"><img src=x>', to: '2026-01-31' }));
     assert.equal(host.querySelector('#listPeriod').value, 'custom');
     assert.equal(host.querySelector('.period-custom').hidden, false);
     assert.equal(host.querySelector('img'), null);
-    host.innerHTML = app.run(`String(periodChooser({ period: "month" }))`);
+    host.innerHTML = String(periodChooser({ period: 'month' }));
     assert.equal(host.querySelector('#listPeriod').value, 'month');
     assert.equal(host.querySelector('.period-custom').hidden, true);
     assert.deepEqual([...host.querySelectorAll('option')].map((o) => o.value), ['today', 'week', 'month', 'lastmonth', 'year', 'fyear', 'all', 'custom']);
-  } finally {
-    app.close();
   }
 });

@@ -6,6 +6,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { boot } from './app-boot.mjs';
 import { applyJsonPatch } from './storage-fakes.mjs';
+import { applyPatch, findRecord, patchText, recordChange, recordIndex } from '../../web/src/core/recorder.js';
 
 const books = () => ({
   version: 2,
@@ -117,34 +118,38 @@ const CASES = [
   ['a hole in a list', (s) => (s.expenses[5] = { id: 'e9' }), null, true],
 ];
 
-describe('the recording view', () => {
-  let app;
-  before(async () => {
-    app = await boot();
-    // Runs one case in the page: the ops, the document after, whether it
-    // went whole, and whether undo restored values and objects.
-    app.run(`window.runCase = (doc, fn) => {
-      const objects = (d) => { const out = []; const walk = (v) => { if (v && typeof v === 'object') { out.push(v); Object.values(v).forEach(walk); } }; walk(d); return out; };
-      const beforeText = JSON.stringify(doc);
-      const held = objects(doc);
-      const change = recordChange(doc);
-      fn(change.view);
-      change.finish();
-      const ops = JSON.parse(patchText(change.ops));
-      const afterDoc = JSON.parse(JSON.stringify(doc));
-      const whole = change.whole;
-      const applied = whole ? null : applyPatch(JSON.parse(beforeText), ops);
-      change.undo();
-      const back = objects(doc);
-      return JSON.stringify({ ops, afterDoc, whole, applied, undone: JSON.stringify(doc) === beforeText,
-        same: back.length === held.length && back.every((o, i) => o === held[i]) });
-    }`);
-  });
-  after(() => app.close());
+// Runs one case: the ops, the document after, whether it went whole, and
+// whether undo restored values and objects.
+function runCase(doc, fn) {
+  const objects = (d) => {
+    const out = [];
+    const walk = (v) => {
+      if (v && typeof v === 'object') {
+        out.push(v);
+        Object.values(v).forEach(walk);
+      }
+    };
+    walk(d);
+    return out;
+  };
+  const beforeText = JSON.stringify(doc);
+  const held = objects(doc);
+  const change = recordChange(doc);
+  fn(change.view);
+  change.finish();
+  const ops = JSON.parse(patchText(change.ops));
+  const afterDoc = JSON.parse(JSON.stringify(doc));
+  const whole = change.whole;
+  const applied = whole ? null : applyPatch(JSON.parse(beforeText), ops);
+  change.undo();
+  const back = objects(doc);
+  return { ops, afterDoc, whole, applied, undone: JSON.stringify(doc) === beforeText, same: back.length === held.length && back.every((o, i) => o === held[i]) };
+}
 
+describe('the recording view', () => {
   for (const [name, fn, expected, whole = false] of CASES) {
     test(name, () => {
-      const r = JSON.parse(app.run(`runCase(${JSON.stringify(books())}, ${fn.toString()})`));
+      const r = runCase(books(), fn);
       assert.equal(r.whole, whole, 'written whole');
       if (expected) assert.deepEqual(r.ops, expected);
       if (!whole) assert.deepEqual(applyJsonPatch(books(), r.ops), r.afterDoc, 'the patch gives the document after');
@@ -153,6 +158,16 @@ describe('the recording view', () => {
       assert.ok(r.same, 'undo keeps the very same objects');
     });
   }
+});
+
+// The window's `state` while a change runs: code that reaches the books by
+// that name records what it writes, and reads the real books afterwards.
+describe('the books by name in the page', () => {
+  let app;
+  before(async () => {
+    app = await boot();
+  });
+  after(() => app.close());
 
   test('only the apply sees the view; afterwards the global is the real document', async () => {
     app.run('state = ' + JSON.stringify(books()));
@@ -175,12 +190,6 @@ describe('the recording view', () => {
 // with it), on the cases a recorded change does not make: each operation,
 // pointer escapes, the end of a list, and what must not apply.
 describe('applying a patch', () => {
-  let app;
-  before(async () => {
-    app = await boot();
-  });
-  after(() => app.close());
-
   const doc = () => ({ a: { 'x/y': 1, 'm~n': 2 }, list: [1, 2, 3], deep: { inner: [{ k: 'v' }] } });
   // [name, ops, the document after, or an Error pattern]
   const CASES = [
@@ -205,16 +214,13 @@ describe('applying a patch', () => {
   ];
   for (const [name, ops, expected] of CASES) {
     test(name, () => {
-      const r = JSON.parse(
-        app.run(`(() => {
-          try {
-            const d = applyPatch(${JSON.stringify(doc())}, ${JSON.stringify(ops)});
-            return JSON.stringify({ doc: d, own: d.a ? Object.keys(d.a) : [], proto: d.a ? Object.getPrototypeOf(d.a) === Object.prototype : true });
-          } catch (e) {
-            return JSON.stringify({ error: e.message });
-          }
-        })()`),
-      );
+      let r;
+      try {
+        const d = applyPatch(doc(), JSON.parse(JSON.stringify(ops)));
+        r = JSON.parse(JSON.stringify({ doc: d, own: d.a ? Object.keys(d.a) : [], proto: d.a ? Object.getPrototypeOf(d.a) === Object.prototype : true }));
+      } catch (e) {
+        r = { error: e.message };
+      }
       if (expected instanceof RegExp) assert.match(r.error || '', expected);
       else if (expected === 'proto') {
         assert.equal(r.error, undefined);

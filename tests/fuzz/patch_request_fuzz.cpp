@@ -5,6 +5,7 @@
 // Each input is one raw HTTP request. Besides the host's answer, the patch
 // in a body is applied to a document held here and taken back again: the
 // document must be exactly as before, whether the patch applied or not.
+#include "journal_format.h"
 #include "json_patch.h"
 #include "live_state.h"
 #include "router.h"
@@ -62,6 +63,26 @@ void checkUndo(std::string_view body) {
   if (document != books) std::abort();
 }
 
+// The journal's lines: any bytes read as a line are taken or refused
+// without fault, and a change written with any patch text reads back as
+// that text.
+void checkJournalLines(std::string_view bytes) {
+  const auto line = bytes.substr(0, bytes.find('\n'));
+  (void)host::readJournalHeader(line);
+  (void)host::readJournalFold(line);
+  if (const auto entry = host::readJournalEntry(line)) {
+    std::string again = host::journalEntryLine(entry->sequence, entry->patch);
+    again.pop_back();
+    const auto reread = host::readJournalEntry(again);
+    if (!reread || reread->sequence != entry->sequence || reread->patch != entry->patch) std::abort();
+  }
+  if (line.size() != bytes.size()) return;  // a text with a line break is not one change
+  std::string written = host::journalEntryLine(9, bytes);
+  written.pop_back();
+  const auto back = host::readJournalEntry(written);
+  if (!back || back->sequence != 9 || back->patch != bytes) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::length_error&) {
     return 0;
   }
+  checkJournalLines(std::string_view(reinterpret_cast<const char*>(data), size));
   if (ec || !parser.is_header_done()) return 0;
   host::ServeSettings settings;
   settings.port = 28741;

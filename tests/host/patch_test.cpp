@@ -53,6 +53,13 @@ TEST(JsonPatch, OperationsAndPointerEscapes) {
       {"move onto itself", R"([{"op":"move","from":"/a","path":"/a"}])", "{}"},
       {"copy", R"([{"op":"copy","from":"/a","path":"/list/0"}])", R"({"list":[{"b":1},10,20,30]})"},
       {"test that holds", R"([{"op":"test","path":"/list","value":[10,20,30.0]}])", "{}"},
+      // Objects compare by their members, whatever their order, at every depth.
+      {"test with members in another order",
+       R"([{"op":"test","path":"","value":{"":"empty name","~1":"both","m~n":"tilde","a/b":"slash",
+                                          "list":[10,20,30],"a":{"b":1}}}])", "{}"},
+      {"test with members reordered below an array",
+       R"([{"op":"add","path":"/x","value":[{"p":{"q":1,"r":2}}]},
+           {"op":"test","path":"/x","value":[{"p":{"r":2,"q":1}}]}])", R"({"x":[{"p":{"q":1,"r":2}}]})"},
       {"~1 is a slash", R"([{"op":"replace","path":"/a~1b","value":1}])", R"({"a/b":1})"},
       {"~0 is a tilde", R"([{"op":"remove","path":"/m~0n"}])", std::string("{\"m~n\":null}")},
       {"~01 is ~1, not a slash", R"([{"op":"replace","path":"/~01","value":2}])", R"({"~1":2})"},
@@ -65,6 +72,9 @@ TEST(JsonPatch, OperationsAndPointerEscapes) {
       {"leading zero", R"([{"op":"remove","path":"/list/01"}])", std::nullopt},
       {"index into an object", R"([{"op":"add","path":"/a/b/c","value":1}])", std::nullopt},
       {"test that fails", R"([{"op":"test","path":"/a/b","value":"1"}])", std::nullopt},
+      {"test with a member more", R"([{"op":"test","path":"/a","value":{"b":1,"c":2}}])", std::nullopt},
+      {"test with a member less", R"([{"op":"test","path":"","value":{"a":{"b":1}}}])", std::nullopt},
+      {"test with a member's value other", R"([{"op":"test","path":"/a","value":{"b":2}}])", std::nullopt},
       {"move into its own child", R"([{"op":"move","from":"/a","path":"/a/b/c"}])", std::nullopt},
       {"copy of nothing", R"([{"op":"copy","from":"/x","path":"/y"}])", std::nullopt},
       {"remove the document", R"([{"op":"remove","path":""}])", std::nullopt},
@@ -510,7 +520,7 @@ TEST_F(StatePatches, PruningSparesPicturesThatOnlyTheJournalNames) {
   // An old version beyond the twenty makes the next pruning remove one.
   fs::copy_file(host::listVersions(data_).back().file,
                 host::historyFolder(data_) / "0000000000-20260301T000000000Z.json");
-  host::schedulePruning(data_, "state.json", clock);
+  host::schedulePruning(data_, "state.json", clock, [&] { return host::stateTextsNamingPictures(data_); });
   host::waitForPruning();
   EXPECT_TRUE(fs::exists(pictures / (named + ".jpg")));
   EXPECT_FALSE(fs::exists(pictures / (unnamed + ".jpg")));

@@ -1,6 +1,6 @@
-// Globals shared by every part of the client script, and the small helpers
-// that every page uses. All parts are concatenated into one classic script,
-// so these declarations are visible everywhere.
+// The small helpers every layer uses: escaping and the html template,
+// numbers read from forms, money, volume and piece formats, dates, ids and
+// rounding.
 
 const ESC_MAP = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" };
 

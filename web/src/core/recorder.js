@@ -1,5 +1,5 @@
-// The change being made, recorded as it is made. While a change's apply
-// runs, the global `state` is a recording view over the real document:
+// The change being made, recorded as it is made. A change's apply is handed
+// a recording view over the real document:
 // every write goes through to the real objects and is noted twice, once as
 // what it replaced (so a failed change is undone exactly, on the same
 // objects a form may still hold) and once as a JSON Patch operation (so the

@@ -1,3 +1,8 @@
+// The page table: every page in menu order with its id, menu icon, Bengali
+// and English menu texts, renderer and the tables of its buttons and
+// controls, and the quick actions of the right bar. main.js hands both to
+// the shell.
+
 import { cancelEntry, deleteEntry } from "../ui/corrections.js";
 import { del } from "../ui/dialogs.js";
 import { LIST_CLICKS, LIST_INPUTS } from "../ui/lists.js";

@@ -19,11 +19,12 @@ import { confirmReplacingBooks, historySection, loadVersionList } from "./histor
 // The logo a save stores: the stored one, cleared by either box ("use the
 // default logo" or the picker's own "remove picture"), replaced by a chosen
 // file, which wins over both boxes.
-export async function settingsLogo(values, stored) {
+// `scale` makes the stored JPEG of a chosen file (the page's canvas unless told).
+export async function settingsLogo(values, stored, scale = fileToDataURL) {
   let logo = stored == null ? "" : String(stored);
   if (values.resetLogo === "1" || values.removeImage === "1") logo = "";
   const file = values.logoFile;
-  if (file && file.size) logo = await fileToDataURL(file, LOGO_MAX_SIDE, LOGO_QUALITY);
+  if (file && file.size) logo = await scale(file, LOGO_MAX_SIDE, LOGO_QUALITY);
   return logo;
 }
 

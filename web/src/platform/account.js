@@ -1,3 +1,7 @@
+// The one local account: where it is kept (the host's account document in
+// desktop mode, the browser's storage otherwise) and how its password is
+// hashed.
+
 import { IS_DESKTOP } from "../core/app-state.js";
 import { api } from "./host-api.js";
 

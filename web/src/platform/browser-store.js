@@ -1,3 +1,6 @@
+// Browser mode's storage: the books in IndexedDB with their revision and
+// journal of changes, and a compact mirror in localStorage.
+
 import { applyPatch } from "../core/recorder.js";
 import { staleWriteError } from "./host-api.js";
 

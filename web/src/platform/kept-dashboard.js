@@ -1,3 +1,6 @@
+// The dashboard's figures kept for the revision last stored or read, so a
+// start-up can draw the dashboard before the books are read.
+
 import { state } from "../core/app-state.js";
 import { today } from "../core/format.js";
 import { dashboardFigures, figuresMemo } from "../rules/dashboard.js";

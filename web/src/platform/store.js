@@ -37,7 +37,7 @@ import { holdsInlinePictures, movePicturesOfChange, movePicturesOut } from "./pi
 export let storageReadOk = false;
 
 const STORAGE_LOCKED_MESSAGE =
-  "সংরক্ষিত ডেটা পড়া যায়নি, তাই এখন কিছু সংরক্ষণ করা হবে না। অ্যাপটি আবার চালু করুন।";
+  "সংরক্ষিত ডেটা পড়া যায়নি, তাই এখন কিছু সংরক্ষণ করা হবে না। অ্যাপটি আবার চালু করুন।";
 
 const DESKTOP_STORAGE = "PC Local Database";
 const BROWSER_STORAGE = "Browser Local Database";
@@ -99,10 +99,12 @@ let queue = Promise.resolve();
 export let changesPending = 0;
 
 // Runs `job` after everything asked before it; gives its outcome. A job that
-// fails does not stop the ones behind it.
-function enqueue(job) {
+// fails does not stop the ones behind it. With `now`, a job asked for while
+// nothing is under way starts at once, so a whole write sends the books as
+// they are at the moment it is asked for.
+function enqueue(job, now = false) {
+  const turn = now && changesPending === 0 ? job() : queue.then(job);
   changesPending++;
-  const turn = queue.then(job);
   queue = turn.catch(() => {}).then(() => {
     changesPending--;
   });
@@ -305,7 +307,7 @@ export function persist() {
   return enqueue(async () => {
     if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
     stored(await writeWhole());
-  });
+  }, true);
 }
 
 // A write has succeeded when at least one store took the whole document.

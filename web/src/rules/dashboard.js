@@ -1,3 +1,6 @@
+// The figures over the whole books that the dashboard and the status panel
+// show, made once per version of the books and following each change.
+
 import { booksVersion, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
 import { isCancelled } from "./records.js";

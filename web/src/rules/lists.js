@@ -1,3 +1,6 @@
+// What every long list shares: its kinds, the search (folded texts kept per
+// record), the choice of rows by period and search, and their totals.
+
 import { booksVersion, state } from "../core/app-state.js";
 import { cft, fmtDate, money, num, pcs, roundTo, sum } from "../core/format.js";
 import { inRange, periodRange } from "../core/periods.js";

@@ -1,3 +1,6 @@
+// The rules of the mill's own work: yards, timber stock items, log
+// purchases, sawing batches and expenses.
+
 import { num, refuseNegative, roundCft, roundMoney, sum, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { enteredText, findById, placeRecord } from "./records.js";

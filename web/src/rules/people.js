@@ -1,3 +1,6 @@
+// The rules of the people the mill deals with: customers, suppliers,
+// workers, wage lines and the payments to and from them.
+
 import { num, refuseNegative, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";

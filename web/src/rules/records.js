@@ -1,3 +1,7 @@
+// What every rule shares about records: cancelled or not, document
+// numbers, the one insert-or-replace, find by id, entered text and the kinds
+// of payment.
+
 import { state } from "../core/app-state.js";
 import { num } from "../core/format.js";
 import { findRecord, recordIndex, unwrapped } from "../core/recorder.js";

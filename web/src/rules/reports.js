@@ -1,3 +1,6 @@
+// The reports page's figures for a period, the period before, the twelve
+// months of the chart and the ranked tables, each list walked once.
+
 import { num, roundCft, roundMoney, sum, today } from "../core/format.js";
 import { ISO_DAY, isDayText, monthStart, previousRange } from "../core/periods.js";
 import { isCancelled } from "./records.js";

@@ -1,3 +1,5 @@
+// The settings form's rule: which texts are kept and how.
+
 import { num } from "../core/format.js";
 
 const SETTINGS_TEXT_KEYS = ["businessName", "tagline", "owner", "phone", "whatsapp", "email", "website", "tradeLicense", "address", "invoiceNote"];

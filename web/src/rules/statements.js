@@ -1,3 +1,6 @@
+// A party's account over a period, the due reminders and the texts sent to
+// a party (WhatsApp link, reminder).
+
 import { DEFAULT_NAME } from "../core/document.js";
 import { cft, fmtDate, money, num, roundMoney, today } from "../core/format.js";
 import { ISO_DAY, dayNumber, isDayText } from "../core/periods.js";

@@ -1,3 +1,6 @@
+// The sale rule: what a sale takes from stock and puts on the customer,
+// edits, the live line of the dialog and the narrowing of its lists.
+
 import { num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";

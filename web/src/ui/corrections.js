@@ -1,3 +1,6 @@
+// The buttons that put entries right (বাতিল, edit, delete) and their
+// questions, over the cancellation rule.
+
 import { state } from "../core/app-state.js";
 import { html, today } from "../core/format.js";
 import { commitChange } from "../platform/store.js";

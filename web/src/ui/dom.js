@@ -1,3 +1,5 @@
+// The page's small helpers: element lookup, the toast and the page actions.
+
 export const DEFAULT_LOGO = "brand-logo.webp";
 
 export const $ = (sel, root = document) => root.querySelector(sel);

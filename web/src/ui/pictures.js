@@ -1,3 +1,6 @@
+// Pictures chosen in a dialog: the preview, the compact JPEG a file becomes
+// and the picture a save keeps.
+
 import { enteredText } from "../rules/records.js";
 import { $, $$ } from "./dom.js";
 

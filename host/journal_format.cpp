@@ -1,0 +1,103 @@
+#include "journal_format.h"
+
+#include "fault_injection.h"
+
+#include <cstdio>
+
+namespace host {
+
+namespace {
+
+constexpr std::string_view kJournalMagic = "sawmill-journal 1";
+
+std::string hex(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// Splits the line at its first `count - 1` spaces; the last part is the rest.
+bool words(std::string_view line, std::string_view* out, std::size_t count) {
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) return false;
+    out[i] = line.substr(0, space);
+    line.remove_prefix(space + 1);
+  }
+  out[count - 1] = line;
+  return true;
+}
+
+std::optional<JournalBase> readBase(std::string_view seq, std::string_view size, std::string_view hash) {
+  const auto s = parseNumber(seq), n = parseNumber(size), h = parseNumber(hash, 16);
+  if (!s || !n || !h || hash.size() != 16) return std::nullopt;
+  return JournalBase{*s, *n, *h};
+}
+
+std::string baseText(const JournalBase& base) {
+  return std::to_string(base.sequence) + " " + std::to_string(base.size) + " " + hex(base.hash);
+}
+
+}  // namespace
+
+std::uint64_t contentHash(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+std::optional<std::uint64_t> parseNumber(std::string_view text, int base) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0 || digit >= base) return std::nullopt;
+    const std::uint64_t next = value * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    if (next / static_cast<unsigned>(base) != value) return std::nullopt;  // past 64 bits
+    value = next;
+  }
+  return value;
+}
+
+std::string journalHeaderLine(const JournalHeader& header) {
+  return std::string(kJournalMagic) + " " + header.generation + " " + baseText(header.base) + "\n";
+}
+
+std::string journalEntryLine(std::uint64_t sequence, std::string_view patchText) {
+  return std::to_string(sequence) + " " + hex(contentHash(patchText)) + " " + std::string(patchText) + "\n";
+}
+
+std::string journalFoldLine(const JournalBase& folded) { return "F " + baseText(folded) + "\n"; }
+
+std::optional<JournalHeader> readJournalHeader(std::string_view line) {
+  std::string_view fields[6];
+  if (!words(line, fields, 6) || std::string(fields[0]) + " " + std::string(fields[1]) != kJournalMagic ||
+      fields[2].empty())
+    return std::nullopt;
+  const auto base = readBase(fields[3], fields[4], fields[5]);
+  if (!base) return std::nullopt;
+  return JournalHeader{std::string(fields[2]), *base};
+}
+
+std::optional<JournalEntry> readJournalEntry(std::string_view line) {
+  std::string_view part[3];
+  if (!words(line, part, 3)) return std::nullopt;
+  const auto sequence = parseNumber(part[0]);
+  const auto check = parseNumber(part[1], 16);
+  if (!sequence || !check || part[1].size() != 16) return std::nullopt;
+  if (*check != contentHash(part[2]) && !faultOn(Fault::EntryWithoutHash)) return std::nullopt;
+  return JournalEntry{*sequence, part[2]};
+}
+
+std::optional<JournalBase> readJournalFold(std::string_view line) {
+  std::string_view part[4];
+  if (!words(line, part, 4) || part[0] != "F") return std::nullopt;
+  return readBase(part[1], part[2], part[3]);
+}
+
+}  // namespace host

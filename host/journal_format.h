@@ -1,0 +1,65 @@
+#pragma once
+// The text of the state document's journal, line by line: pure functions,
+// no files. The journal is
+//
+//   sawmill-journal 1 <generation> <sequence> <size> <hash>   (the header)
+//   <sequence> <hash of the patch text> <patch text>           (a change)
+//   F <sequence> <size> <hash>                                 (a fold)
+//
+// each line ending in "\n". The header names the state.json the journal
+// goes on from (the change it holds, its length and the hash of its
+// bytes); a fold line says that state.json may from then on be the
+// document after change <sequence>, with that length and hash. A change's
+// hash covers its patch text, so a line that a power cut left with wrong
+// bytes inside is never taken for a change.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// FNV-1a, 64 bits: enough to tell whether state.json is the file a journal
+// goes on from (a file replaced by hand, a whole save), and whether a line
+// holds the bytes written, at a fraction of a cryptographic hash's cost on
+// ten years of books.
+std::uint64_t contentHash(std::string_view bytes);
+
+// Which state.json a journal, or a fold in it, goes on from.
+struct JournalBase {
+  std::uint64_t sequence = 0;  // the change that state.json holds
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+  bool names(std::uint64_t stateSize, std::uint64_t stateHash) const {
+    return size == stateSize && hash == stateHash;
+  }
+  bool operator==(const JournalBase&) const = default;
+};
+
+struct JournalHeader {
+  std::string generation;
+  JournalBase base;
+};
+
+struct JournalEntry {
+  std::uint64_t sequence = 0;
+  std::string_view patch;  // the patch's JSON text, a view into the line
+};
+
+// The lines, each with its "\n".
+std::string journalHeaderLine(const JournalHeader& header);
+std::string journalEntryLine(std::uint64_t sequence, std::string_view patchText);
+std::string journalFoldLine(const JournalBase& folded);
+
+// Each reads one line without its "\n"; nullopt for a line that is not
+// exactly one of its kind (an entry whose hash does not match its text is
+// none).
+std::optional<JournalHeader> readJournalHeader(std::string_view line);
+std::optional<JournalEntry> readJournalEntry(std::string_view line);
+std::optional<JournalBase> readJournalFold(std::string_view line);
+
+// A decimal number (or a lower-case hexadecimal one) of up to 20 digits.
+std::optional<std::uint64_t> parseNumber(std::string_view text, int base = 10);
+
+}  // namespace host
