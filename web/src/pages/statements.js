@@ -98,7 +98,7 @@ function statementSheet(st, settings, logo) {
     s.phone ? html` • ${s.phone}` : ""
   }</p></div></div><div class="sheet-party"><h3>${k.title}</h3><p><b>${st.name}</b></p>${st.phone ? html`<p>ফোন: ${st.phone}</p>` : ""}${
     st.address ? html`<p>ঠিকানা: ${st.address}</p>` : ""
-  }<p>সময়: ${period}</p></div><div class="tablewrap"><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
+  }<p>সময়: ${period}</p></div><div class="tablewrap" tabindex="0" role="region" aria-label="${st.name} — ${period}"><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
     st.range.from ? fmtDate(st.range.from) : ""
   }</td><td>প্রারম্ভিক জের${st.adjustmentInOpening ? html` <span class="small">(${ADJUSTMENT_TEXT} ${money(st.adjustment)} সহ)</span>` : ""}</td><td></td><td></td><td class="num">${money(
     st.opening
