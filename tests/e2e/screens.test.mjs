@@ -41,5 +41,11 @@ test('at 1280 px a sales row keeps its buttons on one line', async () => {
     for (const h of heights) assert.ok(h <= 48, `a row ${h} px high: ${heights}`);
     const buttons = await page.evaluate(() => Array.from(document.querySelectorAll('#listBody tbody tr:first-child td.act button')).map((b) => b.textContent.trim()));
     assert.ok(buttons.includes('প্রিন্ট') && buttons.includes('মুছুন'), String(buttons));
+    // Every button inside the table's frame, none cut off at its edge.
+    const spill = await page.evaluate(() => {
+      const frame = document.querySelector('#listBody .tablewrap').getBoundingClientRect();
+      return Array.from(document.querySelectorAll('#listBody td.act button')).filter((b) => b.getBoundingClientRect().right > frame.right + 0.5).length;
+    });
+    assert.equal(spill, 0);
   });
 });
