@@ -54,7 +54,7 @@ function summaryMarkup(kind, chosen, choice, whole = false) {
   const q = String(choice.q || "").trim();
   const meant = chosenParties(kind, choice);
   const party = meant ? meant.parties.map(partyText).join(", ") : "";
-  return html`${range ? html`<span class="sum-period">${periodLabel(range)}</span>` : ""}${party ? html`<span class="sum-party">${party}</span>` : ""}${q && !(meant && meant.byName) ? html`<span>খোঁজ: “${q}”</span>` : ""}<span><b>${countText(t.count)}টি</b> ${spec.noun || ""}</span>${
+  return html`${range ? html`<span class="sum-period">${periodLabel(range)}</span>` : ""}${party ? html`<span class="sum-party">${party}</span>` : ""}${q ? html`<span>খোঁজ: “${q}”</span>` : ""}<span><b>${countText(t.count)}টি</b> ${spec.noun || ""}</span>${
     t.cancelled ? html`<span class="muted">বাতিল ${countText(t.cancelled)}টি (হিসাবের বাইরে)</span>` : ""
   }${t.figures.map(([label, value, format]) => html`<span>${label} <b>${FIGURE_FORMATS[format](value)}</b></span>`)}`;
 }
