@@ -3,7 +3,7 @@
 // before the books are replaced.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { withApp, fakeHost, settle, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
+import { withApp, fakeHost, settle, until, DESKTOP_URL, BROWSER_URL } from './storage-fakes.mjs';
 
 const NOTE = 'বর্তমান হিসাব আগের সংস্করণের তালিকায় থেকে যাবে।';
 
@@ -113,6 +113,7 @@ test('in desktop mode a restore from a file asks first, saying the current books
     assert.equal(app.run('state.settings.businessName'), 'এখনকার');
     answer = true;
     await choose();
+    await until(() => stored(host).settings.businessName === 'ফাইলের' && host.history.length > 0);
     assert.equal(stored(host).settings.businessName, 'ফাইলের');
     assert.equal(host.history[0].body, JSON.stringify(books('এখনকার', 1, 1)));
   });

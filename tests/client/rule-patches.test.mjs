@@ -1,7 +1,8 @@
 // Every rule that changes the books, run on a recording view as the store
 // runs it: the patch it records, applied to the books from before, gives
-// the books after; and the dashboard's figures, following the change, equal
-// the figures made anew over the books after. Plain modules, no page.
+// the books after; and the dashboard's figures and the whole lists' totals,
+// following the change, equal those made anew over the books after. Plain
+// modules, no page.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
@@ -9,6 +10,7 @@ import { normalize, seed } from '../../web/src/core/document.js';
 import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
+import { LIST_KINDS, chosenTotals, followListChange, listTotals, selectRows } from '../../web/src/rules/lists.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
@@ -77,16 +79,38 @@ test('the dashboard figures follow each change as a walk of the books after woul
     const doc = books();
     setBooks(doc);
     bumpBooksVersion();
-    dashboardFigures();
+    const kept = dashboardFigures();
     const change = recordChange(doc);
     rule(change.view);
     change.finish();
     bumpBooksVersion();
     followChange(change);
+    assert.equal(dashboardFigures(), kept, `${what}: followed, not made anew`);
     const followed = copy(dashboardFigures());
     bumpBooksVersion(); // the kept figures no longer count: made anew
     const fresh = copy(dashboardFigures());
     for (const key of Object.keys(fresh)) assert.ok(Math.abs(followed[key] - fresh[key]) < 1e-6, `${what}: ${key} ${followed[key]} against ${fresh[key]}`);
+  }
+});
+
+test("the whole lists' totals follow each change as a sum over the list after would make them", () => {
+  const kinds = Object.keys(LIST_KINDS).filter((k) => LIST_KINDS[k].totals);
+  const whole = (doc, kind) => selectRows(kind, doc[kind], {}, DAY, doc);
+  for (const [what, rule] of RULES) {
+    const doc = books();
+    setBooks(doc);
+    bumpBooksVersion();
+    const kept = Object.fromEntries(kinds.map((kind) => [kind, chosenTotals(kind, whole(doc, kind), true)]));
+    const change = recordChange(doc);
+    rule(change.view);
+    change.finish();
+    bumpBooksVersion();
+    followListChange(change);
+    for (const kind of kinds) {
+      const followed = chosenTotals(kind, whole(doc, kind), true);
+      assert.equal(followed, kept[kind], `${what}: ${kind} followed, not summed anew`);
+      assert.deepEqual(copy(followed), copy(listTotals(kind, whole(doc, kind))), `${what}: ${kind}`);
+    }
   }
 });
 

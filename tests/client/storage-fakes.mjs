@@ -9,6 +9,13 @@ export const BROWSER_URL = 'http://example.test/';
 
 export const settle = (ms = 20) => new Promise((r) => setTimeout(r, ms));
 
+// Waits until `ready()` holds, looking every few milliseconds, for at most
+// `ms`; a loaded machine makes a fixed wait too short.
+export async function until(ready, ms = 5000) {
+  const end = Date.now() + ms;
+  while (!ready() && Date.now() < end) await settle(10);
+}
+
 function reply(status, body, type, etag = null) {
   return {
     ok: status >= 200 && status < 300,

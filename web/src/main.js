@@ -16,7 +16,7 @@ import { keepDashboardSoon } from "./platform/kept-dashboard.js";
 import { inlinePictures } from "./platform/pictures.js";
 import { commitChange, storageRead, takeDocument, watchOtherWindows } from "./platform/store.js";
 import { followChange } from "./rules/dashboard.js";
-import { forgetSearchTextsOf } from "./rules/lists.js";
+import { followListChange, forgetSearchTextsOf } from "./rules/lists.js";
 import { bindDialogButtons } from "./ui/dialogs.js";
 import { $, nextFrame, toast } from "./ui/dom.js";
 import { bindListPrinting } from "./ui/lists.js";
@@ -156,6 +156,7 @@ async function restoreFromFile(event) {
 setHooks({
   changed(change) {
     followChange(change);
+    followListChange(change);
     if (change) forgetSearchTextsOf(change);
   },
   stored() {
