@@ -219,16 +219,18 @@ describe('the sale dialog', () => {
 describe('dialogs', () => {
   test('open with their first field focused', () => {
     load();
-    // [dialog, name of the first field]
+    // [dialog, name of the first field]; a new sale is dated today and
+    // starts at the customer's narrowing box.
     const cases = [
-      ['saleForm()', 'date'],
+      ['saleForm()', 'customer'],
       ['logForm()', 'invoice'],
       ['wageForm()', 'date'],
       ['workerPaymentForm("wk1")', 'date'],
     ];
     for (const [code, name] of cases) {
       app.run(code);
-      assert.equal(app.doc.activeElement?.getAttribute('name'), name, code);
+      const el = app.doc.activeElement;
+      assert.equal(el?.getAttribute('name') || el?.getAttribute('data-narrow'), name, code);
     }
   });
 

@@ -56,7 +56,13 @@ describe('field builders', () => {
       const [f1, f2, s1, s2, s3, i1, i2] = box.children;
       assert.equal(f1.className, 'field');
       assert.equal(f1.querySelector('label').innerHTML, '<b>নাম</b>', 'a label marked as markup');
-      assert.equal(app.run('String(field("<b>x</b>", "n"))').includes('<label>&lt;b&gt;x&lt;/b&gt;</label>'), true, 'a plain label is text');
+      assert.match(app.run('String(field("<b>x</b>", "n"))'), /<label for="[^"]+">&lt;b&gt;x&lt;\/b&gt;<\/label>/, 'a plain label is text');
+      // Every label names its control for a screen reader.
+      for (const el of [f1, f2, s1, s2, s3, i1, i2]) {
+        const label = el.querySelector('label');
+        assert.equal(label.control, el.querySelector(`#${label.htmlFor}`), el.innerHTML);
+        assert.ok(label.control, el.innerHTML);
+      }
       assert.equal(app.run('field("a", "n") instanceof Markup && selectField("a", "n", []) instanceof Markup'), true);
       assert.equal(f1.querySelector('input').value, 'a "b" <c>');
       assert.equal(f2.className, 'field full');

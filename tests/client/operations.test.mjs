@@ -110,7 +110,7 @@ describe('batch rule', () => {
   });
 
   test('stock sums carry no floating-point noise', () => {
-    const { doc } = apply(`doc.products[0].cft = 0; doc.products[0].pieces = 0; applyBatch(doc, ${values({ outputCft: '0.2', pieces: '0.2' })}, "")`, `applyBatch(doc, ${values({ outputCft: '0.1', pieces: '0.1' })}, "")`);
+    const { doc } = apply(`doc.products[0].cft = 0; doc.products[0].pieces = 0; applyBatch(doc, ${values({ outputCft: '0.2', pieces: '0.2' })}, "")`, `applyBatch(doc, ${values({ batch: 'BATCH-010', outputCft: '0.1', pieces: '0.1' })}, "")`);
     assert.equal(doc.products[0].cft, 0.3);
     assert.equal(doc.products[0].pieces, 0.3);
   });

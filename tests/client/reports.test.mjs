@@ -50,10 +50,14 @@ describe('figures of a period', () => {
     const doc = fixture();
     const cases = [
       // period, today, from, to, weights summed now and their count, weights summed in the period before (null: none)
-      ['month', '2026-03-15', '', '', 11000, 2, 100],
+      // A period in progress is compared with the same days of the one
+      // before: 1–15 February, 1 December, 1 January–1 June 2025.
+      ['month', '2026-03-15', '', '', 11000, 2, 0],
       ['lastmonth', '2026-01-20', '', '', 1, 1, 0],
-      ['month', '2026-01-01', '', '', 10, 1, 1],
-      ['year', '2026-06-01', '', '', 11110, 4, 1],
+      ['month', '2026-01-01', '', '', 10, 1, 0],
+      ['year', '2026-06-01', '', '', 11110, 4, 0],
+      // Over, a month is compared with the whole month before.
+      ['lastmonth', '2026-04-02', '', '', 11000, 2, 100],
       ['custom', '2026-06-01', '2026-01-01', '2025-12-31', 11, 2, 0],
       ['custom', '2026-06-01', '2026-02-28', '2026-03-01', 1100, 2, 0],
       ['all', '2026-06-01', '', '', 11111, 5, null],
@@ -274,7 +278,7 @@ test('the page follows the chosen period', async () => {
   // estimated result while the timber sold that day made a margin.
   assert.deepEqual([...doc.querySelectorAll('.result-bar')].map((b) => [b.className, b.querySelector('span').textContent]), [
     ['result-bar loss', 'আনুমানিক ফলাফল: -২,০৬,০৫০ ৳ (লোকসান)'],
-    ['result-bar gain', 'বিক্রীত কাঠে মার্জিন: ৯,৩২৫ ৳'],
+    ['result-bar gain', 'বিক্রীত কাঠে লাভ: ৯,৩২৫ ৳'],
   ]);
   assert.equal(doc.getElementById('reportTo').value, '2026-09-23');
   assert.equal(doc.activeElement.id, 'reportTo');

@@ -38,6 +38,7 @@ const sale = (doc) => ({ date: DAY, customer: doc.customers[1].name, product: do
 const RULES = [
   ['a sale', (b) => applySale(b, sale(b))],
   ['a sale edited to another item and customer', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: '' })],
+  ['a sale given a new চালান number', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: 'INV-NEW-1' })],
   ['a log purchase', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', logs: '3', cft: '40', rate: '2000', paid: '50000', image: '' }, '')],
   ['a log purchase edited', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[2].name, wood: 'গামারি', logs: '1', cft: '10', rate: '900', paid: '0', image: '' }, b.logs[1].id)],
   ['a sawing batch into stock', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', inputCft: '20', outputCft: '15', product: b.products[2].name, pieces: '9' }, '')],

@@ -57,7 +57,9 @@ test('the whole books, then a month, then a day against the day before', async (
     ['customerDue', '▲ ৪৩%'],
     ['supplierDue', '▲ ১০৬%'],
   ]);
-  assert.equal(await page.textContent('.report-period'), '০১ সেপ, ২০২৬ – ৩০ সেপ, ২০২৬ • তুলনা: ০১ আগ, ২০২৬ – ৩১ আগ, ২০২৬');
+  // A month in progress (the clock stands on 25 September) is compared
+  // with the same days of the month before.
+  assert.equal(await page.textContent('.report-period'), '০১ সেপ, ২০২৬ – ৩০ সেপ, ২০২৬ • তুলনা: ০১ আগ, ২০২৬ – ২৫ আগ, ২০২৬');
   // Last month is empty.
   await choose('lastmonth');
   assert.deepEqual(await cardValues(), [['০ ৳', 'চালান 0'], ['০ ৳', 'লট 0'], ['০ ৳', 'অপারেশন খরচ']]);

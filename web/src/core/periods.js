@@ -84,8 +84,17 @@ export function periodRange(kind, todayText, from, to) {
 
 // The period just before a range and of the same length: the month before a
 // month, the year before a year, otherwise as many days just before. Null
-// for a range with an open end.
-export function previousRange(range) {
+// for a range with an open end. A range still in progress on `todayText` is
+// compared like with like: the days of the period before up to the same
+// day (1–16 November for a December seen on the 16th), marked `partial`.
+export function previousRange(range, todayText) {
+  const whole = wholePreviousRange(range);
+  if (!whole || !isDayText(todayText) || !(todayText >= range.from && todayText <= range.to)) return whole;
+  const to = dayText(Math.min(dayNumber(whole.from) + dayNumber(todayText) - dayNumber(range.from), dayNumber(whole.to)));
+  return { ...whole, to, partial: true };
+}
+
+function wholePreviousRange(range) {
   if (!range || !range.from || !range.to) return null;
   const from = range.from;
   const y = Number(from.slice(0, 4));

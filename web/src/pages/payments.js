@@ -5,6 +5,7 @@
 
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, num, roundMoney, today } from "../core/format.js";
+import { inRange, periodLabel, periodRange } from "../core/periods.js";
 import { CORRECTIONS } from "../rules/corrections.js";
 import { PAYMENT_AMOUNT_ERROR, applyPayment, editPayment, paymentTotals } from "../rules/people.js";
 import { PAYMENT_KINDS, formValues, isCancelled, partyById, paymentKind } from "../rules/records.js";
@@ -72,9 +73,11 @@ export function workerPaymentForm(id) {
   paymentForm("worker", id);
 }
 
-function paymentTotalsMarkup(payments) {
-  const t = paymentTotals(payments);
-  return html`<div class="grid g3 payment-totals">${[
+// The cards total the period the list is set to, and say which.
+function paymentTotalsMarkup(payments, choice) {
+  const range = periodRange((choice && choice.period) || "all", today(), choice && choice.from, choice && choice.to);
+  const t = paymentTotals(range.from || range.to ? payments.filter((p) => p && inRange(p.date, range)) : payments);
+  return html`<div class="small muted payment-period" id="paymentPeriod">${periodLabel(range)}</div><div class="grid g3 payment-totals">${[
     stat("গ্রাহক থেকে আদায়", money(t.customer), "মোট আদায়", "var(--green)"),
     stat("সাপ্লায়ারকে পরিশোধ", money(t.supplier), "মোট পরিশোধ", "var(--gold)"),
     stat("শ্রমিককে মজুরি পরিশোধ", money(t.worker), "মোট পরিশোধ", "var(--purple)"),
@@ -83,7 +86,8 @@ function paymentTotalsMarkup(payments) {
 
 export function renderPayments(c) {
   drawList(c, "payments", state.payments, {
-    head: () => html`${paymentTotalsMarkup(state.payments)}${dueRemindersSection()}`,
+    head: (choice) => html`${paymentTotalsMarkup(state.payments, choice)}${dueRemindersSection()}`,
+    headFollowsPeriod: true,
     columns: [
       ["তারিখ", (p) => fmtDate(p.date)],
       ["ধরন", (p) => paymentKind(p.type).ledger],

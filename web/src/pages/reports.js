@@ -6,7 +6,7 @@
 
 import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
-import { cft, html, money, pcs, raw, roundCft, roundMoney, today } from "../core/format.js";
+import { cft, html, money, num, pcs, raw, roundCft, roundMoney, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
 import { CSV_FILES, csvFileName, csvOf } from "../rules/exports.js";
 import { changePercent, recoveryText, reportData, wholePercent } from "../rules/reports.js";
@@ -57,8 +57,15 @@ export function changeText(p) {
 
 // The arrow beside a figure; `higherIsBetter` colours it, the arrow itself
 // always points the way the figure went.
+// What a period still in progress has none of yet is said in words: a
+// morning before the first sale is no fall of a hundred percent.
+const NONE_YET = { sales: "এখনো বিক্রয় নেই", salesCount: "এখনো বিক্রয় নেই", logs: "এখনো লগ ক্রয় নেই" };
+
 function changeMark(data, key, higherIsBetter = true) {
   if (!data.previous) return "";
+  if (data.inProgress && num(data.figures[key]) === 0 && num(data.previous[key]) !== 0) {
+    return html` <span class="change same" data-change="${key}">${NONE_YET[key] || "এখনো নেই"}</span>`;
+  }
   const p = changePercent(data.figures[key], data.previous[key]);
   if (p === null) return "";
   const r = wholePercent(p);
@@ -70,21 +77,26 @@ function changeLine(data, label, key, value, higherIsBetter = true) {
   return html`<div class="reportline"><span>${label}</span><b>${value}${changeMark(data, key, higherIsBetter)}</b></div>`;
 }
 
-// Month names once per page: the formatter is costly to build.
-let monthNames = null;
+// Month names of one style, short on the axis and whole in the heading:
+// the locale's own short names mix cut and whole words.
+const MONTHS = [
+  ["জানু", "জানুয়ারি"],
+  ["ফেব্রু", "ফেব্রুয়ারি"],
+  ["মার্চ", "মার্চ"],
+  ["এপ্রিল", "এপ্রিল"],
+  ["মে", "মে"],
+  ["জুন", "জুন"],
+  ["জুলাই", "জুলাই"],
+  ["আগস্ট", "আগস্ট"],
+  ["সেপ্টে", "সেপ্টেম্বর"],
+  ["অক্টো", "অক্টোবর"],
+  ["নভে", "নভেম্বর"],
+  ["ডিসে", "ডিসেম্বর"],
+];
 
 function monthName(key, long = false) {
-  if (!monthNames) {
-    const f = (month) => new Intl.DateTimeFormat("bn-BD", { month, timeZone: "UTC" });
-    const short = f("short");
-    const full = f("long");
-    monthNames = Array.from({ length: 12 }, (_, i) => {
-      const d = new Date(Date.UTC(2026, i, 1));
-      return [short.format(d), full.format(d)];
-    });
-  }
   const m = Number(key.slice(5, 7)) - 1;
-  const names = monthNames[m] || ["", ""];
+  const names = MONTHS[m] || ["", ""];
   return long ? names[1] + " " + Number(key.slice(0, 4)).toLocaleString("bn-BD", { useGrouping: false }) : names[0];
 }
 
@@ -223,7 +235,7 @@ export function renderReports(c) {
 <div class="report-tools">${periodChooser(reportChoice, REPORT_IDS)}<span class="report-period">${label}${data.before ? html` • তুলনা: ${periodLabel(data.before)}` : ""}</span></div>
 <div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${f.salesCount}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${f.logCount}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
 <div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", recoveryText(f.recovery))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", f.batches.toLocaleString("bn-BD"))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", money(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", money(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", money(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
-<div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে মার্জিন", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে মার্জিন", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে মার্জিন = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
+<div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে লাভ", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে লাভ", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে লাভ = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
 ${moneyReportCard(data.range)}
 <div class="card report-chart-card" style="margin-top:10px"><h3>বারো মাস: ${monthName(data.months[0].key, true)} – ${monthName(data.months[11].key, true)}</h3>${chartLegend()}${reportChart(data.months, narrow)}<div class="small muted" id="chartInfo">মাসের উপর রাখুন বা ট্যাপ করুন: সেই মাসের হিসাব এখানে</div></div>
 <div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => r.sales.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => r.lots.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "সাপ্লায়ার")}</div>

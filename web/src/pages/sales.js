@@ -17,8 +17,14 @@ import { resolvedLogo } from "../ui/shell.js";
 
 const POPUP_BLOCKED_ERROR = "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
 
+// A sale that leaves a due says so before it is saved, in words that stand
+// out, with the key that takes the whole total in cash.
+function saleDueWarning(f) {
+  return f.due > 0 ? html`<strong class="sale-due-warning full">বাকি থাকবে ${money(f.due)} — পুরো টাকা নগদ হলে নগদ ঘরে = চাপুন</strong>` : "";
+}
+
 function saleSummaryMarkup(f) {
-  return html`<span>মোট <b>${money(f.total)}</b></span><span>নগদ <b>${money(f.paid)}</b></span><span>বাকি <b>${money(f.due)}</b></span><span class="${
+  return html`${saleDueWarning(f)}<span>মোট <b>${money(f.total)}</b></span><span>নগদ <b>${money(f.paid)}</b></span><span>বাকি <b>${money(f.due)}</b></span><span class="${
     f.over ? "over" : ""
   }">বিক্রির পর স্টক <b>${cft(f.stockAfter)}</b> · <b>${pcs(f.piecesAfter)}</b></span><span>ক্রেতার বাকি <b>${money(f.dueBefore)}</b> → <b>${money(f.dueAfter)}</b></span>`;
 }
@@ -80,6 +86,13 @@ export function saleForm(id) {
     }
     showLine();
   };
+  // "=" in the cash field puts the whole total there.
+  const onKey = (event) => {
+    if (event.key !== "=" || !event.target || event.target.name !== "paid") return;
+    event.preventDefault();
+    event.target.value = String(saleSummary(state, formValues(new FormData(form)), old ? old.id : "").total);
+    showLine();
+  };
   const save = (data, books) => {
     const values = formValues(data);
     const sale = old ? editSale(books, old.id, values) : applySale(books, values);
@@ -87,6 +100,10 @@ export function saleForm(id) {
     return sale;
   };
   modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput);
+  form.onkeydown = onKey;
+  // A new sale is dated today: the clerk starts at the customer.
+  const start = old ? null : form.querySelector('[data-narrow="customer"]');
+  if (start) start.focus({ preventScroll: true });
   showLine();
 }
 

@@ -14,7 +14,7 @@ import { DEFAULT_NAME } from "../core/document.js";
 import { fmtDate, html, money, raw, sum, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
 import { enteredText } from "../rules/records.js";
-import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderText, sides, whatsappLink, whatsappNumber } from "../rules/statements.js";
+import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, whatsappLink, whatsappNumber } from "../rules/statements.js";
 import { periodChooser, recordTable, reportLine, rowButton, tag } from "../ui/builders.js";
 import { setActions, toast } from "../ui/dom.js";
 import { drawPage, openPage, resolvedLogo } from "../ui/shell.js";
@@ -98,7 +98,7 @@ function statementSheet(st, settings, logo) {
     s.phone ? html` • ${s.phone}` : ""
   }</p></div></div><div class="sheet-party"><h3>${k.title}</h3><p><b>${st.name}</b></p>${st.phone ? html`<p>ফোন: ${st.phone}</p>` : ""}${
     st.address ? html`<p>ঠিকানা: ${st.address}</p>` : ""
-  }<p>সময়: ${period}</p></div><div class="tablewrap"><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
+  }<p>সময়: ${period}</p></div><div class="tablewrap" tabindex="0" role="region" aria-label="${st.name} — ${period}"><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
     st.range.from ? fmtDate(st.range.from) : ""
   }</td><td>প্রারম্ভিক জের${st.adjustmentInOpening ? html` <span class="small">(${ADJUSTMENT_TEXT} ${money(st.adjustment)} সহ)</span>` : ""}</td><td></td><td></td><td class="num">${money(
     st.opening
@@ -160,14 +160,24 @@ function printStatements(statements) {
 // chosen period. Reset each time a statement is opened.
 export let statementView = { kind: "customer", id: "", back: "customers", choice: { period: "month", from: "", to: "" } };
 
-export function openStatement(kind, id, back) {
+export function openStatement(kind, id, back, choice) {
   if (!STATEMENT_KINDS[kind]) return;
-  statementView = { kind, id, back: back || STATEMENT_KINDS[kind].page, choice: { period: "month", from: "", to: "" } };
+  statementView = { kind, id, back: back || STATEMENT_KINDS[kind].page, choice: choice || { period: "month", from: "", to: "" } };
   openPage(STATEMENT_PAGE);
 }
 
+// A period still in progress ends today: its closing line is today's
+// balance, dated today, not a day still to come.
 function statementRange(choice) {
-  return periodRange(choice.period, today(), choice.from, choice.to);
+  const day = today();
+  const range = periodRange(choice.period, day, choice.from, choice.to);
+  return range.to && range.from && range.from <= day && range.to > day ? { ...range, to: day } : range;
+}
+
+// A customer's statement opened from a due reminder shows the sales that
+// make the due.
+export function openReminderStatement(id) {
+  openStatement("customer", id, "payments", reminderChoice(state, id, today()));
 }
 
 export function shownStatement() {
@@ -269,7 +279,7 @@ export function openDueReminders() {
 }
 
 export function whatsappCustomer(id) {
-  const st = buildStatement(state, "customer", id, statementRange({ period: "month" }));
+  const st = buildStatement(state, "customer", id, statementRange(reminderChoice(state, id, today())));
   if (st) openWhatsapp(st);
 }
 

@@ -5,7 +5,7 @@
 // that same undoing followed by the new entry, in one change. Plain deletion
 // stays as it always was: the record goes, balances stay.
 
-import { cft, money, num, roundCft, roundMoney, today } from "../core/format.js";
+import { cft, fmtDate, money, num, roundCft, roundMoney, today } from "../core/format.js";
 import { findRecord, unwrapped } from "../core/recorder.js";
 import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
 
@@ -109,7 +109,7 @@ export const CORRECTIONS = {
     },
   },
   wages: {
-    label: (r) => "মজুরি " + enteredText(r.date) + " • " + enteredText(r.worker) + " • " + money(r.amount),
+    label: (r) => "মজুরি " + String(fmtDate(r.date)) + " • " + enteredText(r.worker) + " • " + money(r.amount),
     effect: "শ্রমিকের বাকি থেকে এই মজুরির বাকি কমবে।",
     targets(doc, r) {
       const worker = byExactName(doc.workers, r.worker);

@@ -2,7 +2,7 @@
 // record), the choice of rows by period and search, and their totals.
 
 import { booksVersion, state } from "../core/app-state.js";
-import { cft, money, num, pcs, roundTo, sum } from "../core/format.js";
+import { cft, fmtDate, money, num, pcs, roundTo, sum } from "../core/format.js";
 import { inRange, periodRange } from "../core/periods.js";
 import { isCancelled, paymentKind } from "./records.js";
 
@@ -18,6 +18,15 @@ function phoneBook(list) {
 
 const phoneOf = (book, name) => book.get(String(name == null ? "" : name));
 
+// A date is found as it is stored and as it is shown: "2026-12-15",
+// "১৫ ডিসে, ২০২৬" and "১৫/১২/২০২৬".
+function shownDates(date) {
+  const d = date == null ? "" : String(date);
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(d);
+  if (!m) return [d];
+  return [d, String(fmtDate(d)), m[3] + "/" + m[2] + "/" + m[1], Number(m[3]) + "/" + Number(m[2]) + "/" + m[1]];
+}
+
 // Each list's texts to search and figures to total. `date` marks a dated
 // list (it gets the period chooser); `book` gives what `search` needs from
 // the rest of the document; `totals` gives [label, figure, format] over the
@@ -27,20 +36,22 @@ export const LIST_KINDS = {
     noun: "বিক্রয়",
     date: (s) => s.date,
     book: (doc) => phoneBook(doc.customers),
-    search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, s.date],
+    party: { of: (s) => partyKey("customer", s.customer), lists: ["customer"] },
+    search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, ...shownDates(s.date)],
     totals: (rows) => tradeTotals(rows),
   },
   logs: {
     noun: "লগ ক্রয়",
     date: (l) => l.date,
     book: (doc) => phoneBook(doc.suppliers),
-    search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, l.date],
+    party: { of: (l) => partyKey("supplier", l.supplier), lists: ["supplier"] },
+    search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, ...shownDates(l.date)],
     totals: (rows) => tradeTotals(rows),
   },
   production: {
     noun: "চেরাই ব্যাচ",
     date: (b) => b.date,
-    search: (b) => [b.batch, b.wood, b.product, b.worker, b.machine, b.note, b.date],
+    search: (b) => [b.batch, b.wood, b.product, b.worker, b.machine, b.note, ...shownDates(b.date)],
     totals: (rows) => {
       const input = sumRounded(rows, "inputCft", 3);
       const output = sumRounded(rows, "outputCft", 3);
@@ -71,7 +82,8 @@ export const LIST_KINDS = {
     noun: "লেনদেন",
     date: (p) => p.date,
     book: (doc) => ({ customer: phoneBook(doc.customers), supplier: phoneBook(doc.suppliers), worker: phoneBook(doc.workers) }),
-    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, p.date],
+    party: { of: (p) => partyKey(paymentKind(p.type) === paymentKind("supplier") ? "supplier" : p.type, p.party), lists: ["customer", "supplier", "worker"] },
+    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, ...shownDates(p.date)],
     totals: (rows) => [
       ["আদায়", sumRounded(rows.filter((p) => p.type === "customer"), "amount"), "money"],
       ["পরিশোধ", sumRounded(rows.filter((p) => p.type !== "customer"), "amount"), "money"],
@@ -81,7 +93,8 @@ export const LIST_KINDS = {
     noun: "মজুরি এন্ট্রি",
     date: (g) => g.date,
     book: (doc) => phoneBook(doc.workers),
-    search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note, g.date],
+    party: { of: (g) => partyKey("worker", g.worker), lists: ["worker"] },
+    search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note, ...shownDates(g.date)],
     totals: (rows) => [
       ["মজুরি", sumRounded(rows, "amount"), "money"],
       ["পরিশোধ", sumRounded(rows, "paid"), "money"],
@@ -95,7 +108,7 @@ export const LIST_KINDS = {
   expenses: {
     noun: "খরচ",
     date: (e) => e.date,
-    search: (e) => [e.category, e.title, e.note, e.date],
+    search: (e) => [e.category, e.title, e.note, ...shownDates(e.date)],
     totals: (rows) => [["পরিমাণ", sumRounded(rows, "amount"), "money"]],
   },
   products: {
@@ -138,6 +151,13 @@ const BENGALI_DIGITS = "০১২৩৪৫৬৭৮৯";
 // of records folds every one of them.
 const FOLD_NEEDED = /[\u09E6-\u09EF\u09BC]|[^\S ]|  /;
 
+// A size is written 1x4, 1X4, 1×4 or 1*4: one sign to the search.
+const TIMES_SIGNS = /[xX*\u00D7]/g;
+
+export function foldSigns(text) {
+  return String(text == null ? "" : text).replace(TIMES_SIGNS, "\u00D7");
+}
+
 const CASED = /[A-Z\u00C0-\u097F\u0A00-\uFFFF]/;
 
 function searchFold(text) {
@@ -150,6 +170,7 @@ function searchFold(text) {
       .replace(/\u09A2\u09BC/g, "\u09DD")
       .replace(/\s+/g, " ");
   }
+  s = foldSigns(s);
   return CASED.test(s) ? s.toLowerCase() : s;
 }
 
@@ -208,20 +229,71 @@ export function listSearchText(kind, record, book) {
   return text;
 }
 
-// The rows of a list that a choice { q, period, from, to } selects, in the
-// list's own order (newest first). `doc` is the document the parties' phones
-// are read from.
+// ---------- the party filter ----------
+
+// A party of a list by its kind and exact name: names are unique within a
+// kind, not across kinds (a customer may also sell logs).
+export function partyKey(type, name) {
+  return type + ":" + (name == null ? "" : String(name));
+}
+
+const PARTY_LISTS = { customer: "customers", supplier: "suppliers", worker: "workers" };
+
+export const PARTY_NOUNS = { customer: "ক্রেতা", supplier: "সাপ্লায়ার", worker: "শ্রমিক" };
+
+// The parties a list can be narrowed to: { key, type, name, phone }, in the
+// order their lists keep.
+export function listParties(kind, doc = state) {
+  const spec = LIST_KINDS[kind] || {};
+  if (!spec.party) return [];
+  const out = [];
+  for (const type of spec.party.lists) {
+    const list = doc && Array.isArray(doc[PARTY_LISTS[type]]) ? doc[PARTY_LISTS[type]] : [];
+    for (const r of list) if (r && typeof r === "object" && r.name != null && r.name !== "") out.push({ key: partyKey(type, r.name), type, name: String(r.name), phone: r.phone == null ? "" : String(r.phone) });
+  }
+  return out;
+}
+
+// The parties a choice means: the one chosen in the party filter, or, when
+// the whole search reads as a party's full name or phone (typed, or picked
+// from the suggestions), that party and no record that only shares its
+// words. Null when no party is meant.
+export function chosenParties(kind, choice, doc = state) {
+  const spec = LIST_KINDS[kind] || {};
+  const c = choice || {};
+  if (!spec.party) return null;
+  const parties = listParties(kind, doc);
+  if (c.party) {
+    const p = parties.find((x) => x.key === c.party);
+    return { parties: p ? [p] : [{ key: c.party, type: c.party.split(":")[0], name: c.party.slice(c.party.indexOf(":") + 1), phone: "" }], byName: false };
+  }
+  const q = searchFold(String(c.q || "").trim());
+  if (!q) return null;
+  const digits = q.replace(/[\s-]/g, "");
+  const found = parties.filter((p) => searchFold(p.name.trim()) === q || (/^\+?\d{6,}$/.test(digits) && searchFold(p.phone).replace(/[\s-]/g, "") === digits));
+  return found.length ? { parties: found, byName: true } : null;
+}
+
+// The rows of a list that a choice { q, party, period, from, to } selects,
+// in the list's own order (newest first). `doc` is the document the
+// parties' phones are read from.
 export function selectRows(kind, rows, choice, todayText, doc = state) {
   const spec = LIST_KINDS[kind] || {};
   const list = (Array.isArray(rows) ? rows : []).filter((r) => r && typeof r === "object");
   const c = choice || {};
   const range = spec.date ? periodRange(c.period || "all", todayText, c.from, c.to) : null;
   const dated = range && (range.from || range.to);
-  const terms = spec.search ? searchTerms(c.q) : [];
-  if (!dated && !terms.length) return list;
+  const meant = chosenParties(kind, c, doc);
+  const keys = meant ? new Set(meant.parties.map((p) => p.key)) : null;
+  // A search that named a party is that party, not its words.
+  const terms = spec.search && !(meant && meant.byName) ? searchTerms(c.q) : [];
+  if (!dated && !terms.length && !keys) return list;
   const book = terms.length && spec.book ? spec.book(doc || {}) : null;
   return list.filter(
-    (r) => (!dated || inRange(spec.date(r), range)) && (!terms.length || matchesTerms(listSearchText(kind, r, book), terms))
+    (r) =>
+      (!keys || keys.has(spec.party.of(r))) &&
+      (!dated || inRange(spec.date(r), range)) &&
+      (!terms.length || matchesTerms(listSearchText(kind, r, book), terms))
   );
 }
 

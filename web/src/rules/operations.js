@@ -5,6 +5,7 @@ import { num, refuseNegative, roundCft, roundMoney, sum, uid } from "../core/for
 import { findRecord } from "../core/recorder.js";
 import { moneyFields } from "./money.js";
 import { enteredText, findById, placeRecord } from "./records.js";
+import { refuseTakenNumber } from "./numbers.js";
 
 export const WOOD_TYPES = ["সেগুন", "মেহগনি", "গামারি", "কাঁঠাল", "আকাশমনি", "শাল", "রেইনট্রি", "কড়ই", "চাম্বল", "অন্যান্য"];
 
@@ -93,6 +94,7 @@ export function applyLogPurchase(doc, values, id) {
   refuseNegative(values, ["logs", "cft", "rate", "paid"]);
   const old = findById(doc.logs, id);
   const base = old || NEW_LOG_PURCHASE;
+  refuseTakenNumber(doc, "logs", values.invoice, id, old);
   const volume = num(values.cft);
   const rate = num(values.rate);
   const total = roundMoney(volume * rate);
@@ -157,6 +159,7 @@ export function nextBatch(list) {
 export function applyBatch(doc, values, id) {
   refuseNegative(values, ["inputCft", "outputCft", "wasteCft", "pieces"]);
   const old = findById(doc.production, id);
+  refuseTakenNumber(doc, "production", values.batch, id, old);
   const output = num(values.outputCft);
   const pieces = num(values.pieces);
   const product = enteredText(values.product);

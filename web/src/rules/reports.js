@@ -107,8 +107,9 @@ function rankRow(map, key, name, fields) {
 // of the period and of the one before, the twelve months of the chart and
 // the three ranked tables.
 export function reportData(doc, range, todayText = today()) {
-  const before = previousRange(range);
-  const keys = chartMonthKeys(range, isDayText(todayText) ? todayText : today());
+  const day = isDayText(todayText) ? todayText : today();
+  const before = previousRange(range, day);
+  const keys = chartMonthKeys(range, day);
   const months = keys.map((key) => ({ key, sales: 0, logs: 0, cost: 0 }));
   const cur = emptyFigures();
   const prev = emptyFigures();
@@ -257,6 +258,8 @@ export function reportData(doc, range, todayText = today()) {
   return {
     range,
     before,
+    // A period that holds today is still filling up.
+    inProgress: !!(range.from && range.to && day >= range.from && day <= range.to),
     figures: finishFigures(cur, balances),
     previous: before ? finishFigures(prev, balances) : null,
     months: months.map((m) => ({ key: m.key, sales: roundMoney(m.sales), logs: roundMoney(m.logs), cost: roundMoney(m.cost), result: roundMoney(m.sales - m.logs - m.cost) })),

@@ -302,6 +302,18 @@ export function dueReminders(doc, todayText, limit = Infinity) {
   return rows;
 }
 
+// The period a customer's statement opens on from a due reminder: from the
+// oldest sale whose unpaid part is still in the due up to today, so the
+// lines that make the due are on it; the whole account when the due
+// reaches back past every sale; this month when nothing is due.
+export function reminderChoice(doc, customerId, todayText) {
+  const c = partyById(listOf(doc.customers), customerId);
+  const due = c ? roundMoney(num(c.due)) : 0;
+  if (!(due > 0)) return { period: "month", from: "", to: "" };
+  const since = oldestUnpaidSale(listOf(doc.sales).filter((s) => s.customer === c.name), due);
+  return since ? { period: "custom", from: since, to: isDayText(todayText) ? todayText : today() } : { period: "all", from: "", to: "" };
+}
+
 /* ---------- every customer's statement at once, for হালখাতা ---------- */
 
 // The mill's year of accounts runs from পহেলা বৈশাখ (14 April) to the next;

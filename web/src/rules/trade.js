@@ -4,7 +4,9 @@
 import { num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
+import { foldSigns } from "./lists.js";
 import { moneyFields } from "./money.js";
+import { refuseTakenNumber } from "./numbers.js";
 import { isCancelled, nextInvoice, placeRecord } from "./records.js";
 
 const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
@@ -96,6 +98,7 @@ export function applySale(doc, values) {
 // reasons a cancellation or a new sale would be.
 export function editSale(doc, id, values) {
   const old = liveRecord(doc.sales, id);
+  refuseTakenNumber(doc, "sales", values.invoice, id, old);
   const targets = CORRECTIONS.sales.targets(doc, old);
   const plan = planSale(doc, values, { item: targets.item, cft: old.cft, pieces: old.pieces });
   const money = moneyFields(doc, values, old);
@@ -108,8 +111,9 @@ export function editSale(doc, id, values) {
 }
 
 // Bengali digits typed into a search box read as their Latin twins.
+// So do the signs of a size: 1x4 finds ১×৪.
 function latinDigits(text) {
-  return String(text == null ? "" : text).replace(/[\u09E6-\u09EF]/g, (d) => String(d.charCodeAt(0) - 0x09e6));
+  return foldSigns(String(text == null ? "" : text).replace(/[\u09E6-\u09EF]/g, (d) => String(d.charCodeAt(0) - 0x09e6)));
 }
 
 // Whether a list entry answers what was typed: part of its name or code, or,

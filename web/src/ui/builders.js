@@ -75,6 +75,14 @@ export function periodChooser(choice, ids = { period: "listPeriod", from: "listF
 
 export const PICTURE_PLACEHOLDER = "sawmill-icon.svg";
 
+// Each field's label is tied to its control by an id, so a screen reader
+// names the control by its visible label.
+let fieldSerial = 0;
+
+function fieldId(name) {
+  return "f-" + String(name).replace(/[^\w-]/g, "") + "-" + ++fieldSerial;
+}
+
 function fieldClass(extra) {
   return extra ? "field " + extra : "field";
 }
@@ -82,17 +90,20 @@ function fieldClass(extra) {
 export function field(label, name, value = "", type = "text", cls = "") {
   // "any" lets number inputs take fractions such as 22.5 CFT.
   const step = type === "number" ? raw(' step="any"') : "";
-  return html`<div class="${fieldClass(cls)}"><label>${label}</label><input name="${name}" type="${type}" value="${value}"${step}></div>`;
+  const id = fieldId(name);
+  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${type}" value="${value}"${step}></div>`;
 }
 
 export function selectField(label, name, options, selected = "", cls = "") {
   const want = String(selected);
   const opts = (options || []).map((o) => html`<option${String(o) === want ? raw(" selected") : ""}>${o}</option>`);
-  return html`<div class="${fieldClass(cls)}"><label>${label}</label><select name="${name}">${opts}</select></div>`;
+  const id = fieldId(name);
+  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><select id="${id}" name="${name}">${opts}</select></div>`;
 }
 
 export function imageField(label, name, current = "", cls = "full") {
-  return html`<div class="${fieldClass(cls)}"><label>${label}</label><div class="image-picker"><img class="image-preview" src="${current || PICTURE_PLACEHOLDER}" alt="ছবি"><div class="image-picker-actions"><input type="file" name="${name}" accept="image/*" capture="environment"><label class="checkline"><input type="checkbox" name="removeImage" value="1"> ছবি মুছুন</label><small>JPG/PNG/WebP · মোবাইল ক্যামেরা/গ্যালারি থেকেও ছবি নেওয়া যাবে</small></div></div></div>`;
+  const id = fieldId(name);
+  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><div class="image-picker"><img class="image-preview" src="${current || PICTURE_PLACEHOLDER}" alt="ছবি"><div class="image-picker-actions"><input id="${id}" type="file" name="${name}" accept="image/*" capture="environment"><label class="checkline"><input type="checkbox" name="removeImage" value="1"> ছবি মুছুন</label><small>JPG/PNG/WebP · মোবাইল ক্যামেরা/গ্যালারি থেকেও ছবি নেওয়া যাবে</small></div></div></div>`;
 }
 
 export function thumb(record) {
@@ -102,7 +113,8 @@ export function thumb(record) {
 
 // The wood of a purchase or a batch: any name, with the known ones offered.
 export function woodField(value) {
-  return html`<div class="field"><label>কাঠের ধরন</label><input name="wood" type="text" value="${value}" list="woodChoices" autocomplete="off"><datalist id="woodChoices">${woodChoices(state).map(
+  const id = fieldId("wood");
+  return html`<div class="field"><label for="${id}">কাঠের ধরন</label><input id="${id}" name="wood" type="text" value="${value}" list="woodChoices" autocomplete="off"><datalist id="woodChoices">${woodChoices(state).map(
     (w) => html`<option value="${w}"></option>`
   )}</datalist></div>`;
 }
@@ -120,7 +132,8 @@ export function optionsMarkup(names, selected) {
 // A list with a box above it that narrows the list as the owner types. The
 // box has no name, so the form submits the list's choice alone.
 export function narrowSelectField(label, name, options, selected, hint) {
-  return html`<div class="field narrow"><label>${label}</label><input type="search" data-narrow="${name}" placeholder="${hint}" autocomplete="off" aria-label="${hint}"><select name="${name}">${optionsMarkup(
+  const id = fieldId(name);
+  return html`<div class="field narrow"><label for="${id}">${label}</label><input type="search" data-narrow="${name}" placeholder="${hint}" autocomplete="off" aria-label="${label}: ${hint}"><select id="${id}" name="${name}">${optionsMarkup(
     options,
     selected
   )}</select></div>`;

@@ -5,6 +5,7 @@
 import { html, raw } from "../core/format.js";
 import { commitChange } from "../platform/store.js";
 import { $, $$, toast } from "./dom.js";
+import { bindDialogKeys, noteDialogOpened, returnFocus } from "./keys.js";
 import { bindImagePreview } from "./pictures.js";
 import { drawPage, renderPage } from "./shell.js";
 
@@ -27,8 +28,11 @@ export function errorText(err, fallback) {
 // has closed its dialog and opened another does not close the new one.
 let dialogSerial = 0;
 
-export function closeModal() {
+// The focus goes back to what opened the dialog; after a save, only once
+// the page is drawn anew (`refocus` false until then).
+export function closeModal(refocus = true) {
   $("#modal").classList.add("hidden");
+  if (refocus) returnFocus();
 }
 
 // The first entry of the dialog: where the owner starts typing.
@@ -39,6 +43,7 @@ const FIRST_FIELD = "#modalBody input:not([type=hidden]):not([type=file]):not([t
 // form, for dialogs whose fields follow one another (the sale dialog).
 export function modal(title, body, onSave, onInput = null) {
   const serial = ++dialogSerial;
+  noteDialogOpened();
   const form = $("#modalForm");
   $("#modalTitle").textContent = title;
   $("#modalBody").innerHTML = String(html`<div class="formgrid">${raw(body)}</div>`);
@@ -46,6 +51,7 @@ export function modal(title, body, onSave, onInput = null) {
   bindImagePreview($("#modal"));
   form.oninput = onInput;
   form.onchange = onInput;
+  form.onkeydown = null;
   // A dialog opens at its top, whatever the one before was scrolled to.
   for (const el of [$("#modal"), $("#modal .modalbox")]) if (el) el.scrollTop = 0;
   const first = $(FIRST_FIELD);
@@ -68,8 +74,10 @@ export function modal(title, body, onSave, onInput = null) {
         toast(errorText(err, "সংরক্ষণ হয়নি"), true);
         return;
       }
-      if (serial === dialogSerial) closeModal();
+      const closing = serial === dialogSerial;
+      if (closing) closeModal(false);
       redrawAfterSave();
+      if (closing) returnFocus();
       toast("সংরক্ষণ হয়েছে");
     } finally {
       saving = false;
@@ -81,8 +89,9 @@ export function modal(title, body, onSave, onInput = null) {
 export function bindDialogButtons() {
   const close = $("#modalClose");
   const cancel = $("#modalCancel");
-  if (close) close.addEventListener("click", closeModal);
-  if (cancel) cancel.addEventListener("click", closeModal);
+  if (close) close.addEventListener("click", () => closeModal());
+  if (cancel) cancel.addEventListener("click", () => closeModal());
+  bindDialogKeys(() => closeModal());
 }
 
 // Deletions under way, by collection and id, so a second press on the same

@@ -17,9 +17,15 @@ export function toast(message, error = false) {
   toastTimer = setTimeout(() => t.classList.add("hidden"), 2600);
 }
 
+// A page's new-record button (id "add…") names its key in its tooltip.
 export function setActions(markup = "") {
   const a = $("#pageActions");
-  if (a) a.innerHTML = String(markup);
+  if (!a) return;
+  a.innerHTML = String(markup);
+  for (const b of $$("button[id^=add]", a)) {
+    if (!b.title) b.title = "নতুন এন্ট্রি (Alt+N)";
+    b.setAttribute("aria-keyshortcuts", "Alt+N");
+  }
 }
 
 // Resolves once the browser has drawn what the page holds now.

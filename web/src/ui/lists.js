@@ -7,7 +7,7 @@ import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
 import { html, raw, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
-import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, chosenTotals, countText, listSearchText, selectRows } from "../rules/lists.js";
+import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, PARTY_NOUNS, chosenParties, chosenTotals, countText, listParties, listSearchText, selectRows } from "../rules/lists.js";
 import { periodChooser, tableHead, tableRows } from "./builders.js";
 import { $ } from "./dom.js";
 import { menuLabel } from "./page-table.js";
@@ -43,7 +43,7 @@ function warmSearchTexts(kind, rows) {
 const listChoices = new Map();
 
 function listChoice(kind) {
-  if (!listChoices.has(kind)) listChoices.set(kind, { q: "", period: "all", from: "", to: "", shown: LIST_PAGE_SIZE });
+  if (!listChoices.has(kind)) listChoices.set(kind, { q: "", party: "", period: "all", from: "", to: "", shown: LIST_PAGE_SIZE });
   return listChoices.get(kind);
 }
 
@@ -52,9 +52,16 @@ function summaryMarkup(kind, chosen, choice, whole = false) {
   const t = chosenTotals(kind, chosen, whole);
   const range = spec.date ? periodRange(choice.period || "all", today(), choice.from, choice.to) : null;
   const q = String(choice.q || "").trim();
-  return html`${range ? html`<span class="sum-period">${periodLabel(range)}</span>` : ""}${q ? html`<span>খোঁজ: “${q}”</span>` : ""}<span><b>${countText(t.count)}টি</b> ${spec.noun || ""}</span>${
+  const meant = chosenParties(kind, choice);
+  const party = meant ? meant.parties.map(partyText).join(", ") : "";
+  return html`${range ? html`<span class="sum-period">${periodLabel(range)}</span>` : ""}${party ? html`<span class="sum-party">${party}</span>` : ""}${q ? html`<span>খোঁজ: “${q}”</span>` : ""}<span><b>${countText(t.count)}টি</b> ${spec.noun || ""}</span>${
     t.cancelled ? html`<span class="muted">বাতিল ${countText(t.cancelled)}টি (হিসাবের বাইরে)</span>` : ""
   }${t.figures.map(([label, value, format]) => html`<span>${label} <b>${FIGURE_FORMATS[format](value)}</b></span>`)}`;
+}
+
+// A party as the summary and the printed header name it.
+function partyText(p) {
+  return (PARTY_NOUNS[p.type] || "") + ": " + p.name + (p.phone ? " (" + p.phone + ")" : "");
 }
 
 function listCountText(total, shown) {
@@ -76,11 +83,24 @@ export function forgetActiveList() {
 
 function listTools(kind, choice) {
   const spec = LIST_KINDS[kind] || {};
+  const parties = spec.party ? listParties(kind) : [];
   return html`<div class="listtools" data-list="${kind}">${
     spec.search
-      ? html`<label class="list-search"><span>খুঁজুন</span><input type="search" id="listSearch" aria-label="খুঁজুন" placeholder="নাম, ফোন, চালান নম্বর…" value="${choice.q}" autocomplete="off"></label>`
+      ? html`<label class="list-search"><span>খুঁজুন</span><span class="search-box"><input type="search" id="listSearch" aria-label="খুঁজুন" placeholder="নাম, ফোন, চালান নম্বর…" value="${choice.q}" autocomplete="off"${
+          parties.length ? html` list="listPartyNames"` : ""
+        }><button type="button" class="search-clear" id="listSearchClear" aria-label="খোঁজ মুছুন" title="খোঁজ মুছুন"${choice.q ? "" : html` hidden`}>×</button></span></label>${
+          parties.length ? html`<datalist id="listPartyNames">${parties.map((p) => html`<option value="${p.name}">${p.phone}</option>`)}</datalist>` : ""
+        }`
       : ""
-  }${spec.date ? periodChooser(choice) : ""}${spec.search ? html`<button type="button" class="secondary list-print" id="listPrint">প্রিন্ট</button>` : ""}</div>`;
+  }${spec.party ? partyChooser(parties, choice) : ""}${spec.date ? periodChooser(choice) : ""}${spec.search ? html`<button type="button" class="secondary list-print" id="listPrint">প্রিন্ট</button>` : ""}</div>`;
+}
+
+// The party filter: every party of the list by name and phone.
+function partyChooser(parties, choice) {
+  const several = new Set(parties.map((p) => p.type)).size > 1;
+  return html`<label class="list-party"><span>পার্টি</span><select id="listParty"><option value="">সব পার্টি</option>${parties.map(
+    (p) => html`<option value="${p.key}"${p.key === choice.party ? html` selected` : ""}>${several ? PARTY_NOUNS[p.type] + ": " : ""}${p.name}${p.phone ? " · " + p.phone : ""}</option>`
+  )}</select></label>`;
 }
 
 // Each row's markup by itself, so a redraw can tell the rows that stay
@@ -161,12 +181,11 @@ export function drawList(c, kind, rows, view) {
   activeList = { kind, rows, view, chosen: [], container: c };
   const tools = Array.from(c.children).find((el) => el.classList.contains("listtools"));
   const keep = tools && tools.getAttribute("data-list") === kind && $("#listBody", c);
-  const head = view.head ? view.head() : "";
+  const head = view.head ? view.head(choice) : "";
   if (!keep) {
     c.innerHTML = String(html`${head}${listTools(kind, choice)}<div id="listBody" class="listbody"></div>`);
   } else {
-    while (c.firstElementChild && c.firstElementChild !== tools) c.firstElementChild.remove();
-    if (head) tools.insertAdjacentHTML("beforebegin", String(head));
+    putHead(c, tools, head);
   }
   drawListBody();
   warmSearchTexts(kind, rows);
@@ -179,10 +198,10 @@ function drawListBody(all = false) {
   const choice = listChoice(a.kind);
   a.chosen = selectRows(a.kind, a.rows, choice, today());
   // Nothing narrowed it: the list's own records, drawn from the books.
-  const whole = a.rows === state[a.kind] && a.chosen.length === a.rows.length && !String(choice.q || "").trim() && (choice.period || "all") === "all";
+  const whole = a.rows === state[a.kind] && a.chosen.length === a.rows.length && !String(choice.q || "").trim() && !choice.party && (choice.period || "all") === "all";
   const shown = all ? a.chosen.length : Math.min(a.chosen.length, choice.shown);
   const head = String(
-    html`<div class="print-only list-print-title">${printTitle()}</div>${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
+    html`<div class="print-only list-print-title">${printTitle(a.kind, choice)}</div>${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
       a.kind,
       a.chosen,
       choice,
@@ -214,9 +233,13 @@ function drawListBody(all = false) {
 const drawnFrames = new WeakMap();
 
 // On paper the list is headed by the business and the page it came from.
-function printTitle() {
+// A list narrowed to a party and a period says so on paper, as on screen.
+function printTitle(kind, choice) {
   const name = (state && state.settings && state.settings.businessName) || DEFAULT_NAME;
-  return name + " — " + menuLabel(current);
+  const meant = chosenParties(kind, choice);
+  const spec = LIST_KINDS[kind] || {};
+  const range = spec.date ? periodRange(choice.period || "all", today(), choice.from, choice.to) : null;
+  return [name, menuLabel(current), meant ? meant.parties.map(partyText).join(", ") : "", range ? periodLabel(range) : ""].filter(Boolean).join(" — ");
 }
 
 // The next rows go under those drawn; nothing drawn is drawn again.
@@ -263,9 +286,25 @@ function redrawChosen() {
   drawListBody();
 }
 
+// What stands above the controls, made anew.
+function putHead(c, tools, head) {
+  while (c.firstElementChild && c.firstElementChild !== tools) c.firstElementChild.remove();
+  if (head) tools.insertAdjacentHTML("beforebegin", String(head));
+}
+
+const PERIOD_KEYS = new Set(["period", "from", "to"]);
+
 function setListChoice(key, value) {
   if (!activeList) return;
-  listChoice(activeList.kind)[key] = value == null ? "" : String(value);
+  const choice = listChoice(activeList.kind);
+  choice[key] = value == null ? "" : String(value);
+  // A head whose figures follow the period (the payments page's cards) is
+  // made anew with it.
+  const a = activeList;
+  if (PERIOD_KEYS.has(key) && a.view.headFollowsPeriod && a.view.head) {
+    const tools = Array.from(a.container.children).find((el) => el.classList.contains("listtools"));
+    if (tools) putHead(a.container, tools, a.view.head(choice));
+  }
   redrawChosen();
 }
 
@@ -277,7 +316,12 @@ function choosePeriod(value) {
 
 // The controls every list page answers, for its `inputs` and `clicks` tables.
 export const LIST_INPUTS = {
-  "#listSearch": (value) => setListChoice("q", value),
+  "#listSearch": (value) => {
+    const clear = $("#listSearchClear");
+    if (clear) clear.hidden = !value;
+    setListChoice("q", value);
+  },
+  "#listParty": (value) => setListChoice("party", value),
   "#listPeriod": (value) => choosePeriod(value),
   "#listFrom": (value) => setListChoice("from", value),
   "#listTo": (value) => setListChoice("to", value),
@@ -285,6 +329,16 @@ export const LIST_INPUTS = {
 
 export const LIST_CLICKS = {
   "#listMore": () => showMoreRows(),
+  "#listSearchClear": () => {
+    const box = $("#listSearch");
+    if (box) {
+      box.value = "";
+      box.focus();
+    }
+    const clear = $("#listSearchClear");
+    if (clear) clear.hidden = true;
+    setListChoice("q", "");
+  },
   "#listPrint": () => window.print(),
 };
 

@@ -35,6 +35,14 @@ export function openPage(page) {
   renderPage();
 }
 
+// On a phone the menu stands as a grid above the content: a tap brings
+// the page's head into view, so the tap visibly opens the page.
+function showPageHead() {
+  if (typeof window.matchMedia !== "function" || !window.matchMedia("(max-width: 720px)").matches) return;
+  const head = $(".pagehead");
+  if (head && typeof head.scrollIntoView === "function") head.scrollIntoView({ block: "start" });
+}
+
 function pageRenderer(page) {
   return shownPage(page).render;
 }
@@ -170,7 +178,10 @@ export function setLang(next) {
 export function bindShellControls() {
   $("#sidebar").addEventListener("click", (event) => {
     const button = event.target.closest("[data-page]");
-    if (button) openPage(button.getAttribute("data-page"));
+    if (button) {
+      openPage(button.getAttribute("data-page"));
+      showPageHead();
+    }
   });
   $("#bnBtn").addEventListener("click", () => setLang("bn"));
   $("#enBtn").addEventListener("click", () => setLang("en"));
