@@ -172,7 +172,7 @@ test('an edited sale keeps its invoice number; a worker is paid from the workers
     await waitToast(page, 'সংরক্ষণ হয়েছে');
     d = stored();
     assert.equal(d.workers[0].due, 800);
-    assert.deepEqual({ ...d.payments[0], id: 0 }, { id: 0, type: 'worker', party: 'রফিক মিয়া', date: await page.evaluate(() => today()), amount: 1000, note: 'সাপ্তাহিক' });
+    assert.deepEqual({ ...d.payments[0], id: 0, at: 0 }, { id: 0, at: 0, account: 'cash', ref: '', method: '', type: 'worker', party: 'রফিক মিয়া', date: await page.evaluate(() => today()), amount: 1000, note: 'সাপ্তাহিক' });
     await openMenu(page, 'payments');
     assert.ok((await page.textContent('#content')).includes('শ্রমিককে মজুরি পরিশোধ'));
   });
