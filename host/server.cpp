@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "backup.h"
 #include "browser.h"
 #include "data_dir.h"
 #include "document_api.h"
@@ -397,11 +398,13 @@ std::error_code runApp() {
   const std::string program = platform::utf8(platform::installedExecutableName());
   names.push_back(program);
   names.push_back(kJournalFileName);
+  names.push_back(kBackupSettingsFileName);
   removeStrayTemporaries(dataDir(), names);
   removeStrayHistoryTemporaries(dataDir());
   removeStrayPictureTemporaries(dataDir());
   server.start(serverThreadCount());
   prepareState(dataDir());
+  startBackups(dataDir);
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   (void)openApp(url);
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
