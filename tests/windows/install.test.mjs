@@ -146,6 +146,13 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     };
     const boot = wine(['wineboot', '--init'], prefix);
     await exitWithin(boot, 180_000, 'wineboot --init');
+    // Drive E: (a USB drive to the backups), there before the first program
+    // starts: Wine's mount manager learns the drives as it starts, so the
+    // prefix's first wineserver is let go first.
+    const usb = path.join(prefix, 'usb-drive');
+    fs.mkdirSync(usb, { recursive: true });
+    fs.symlinkSync(usb, path.join(prefix, 'dosdevices', 'e:'));
+    await exitWithin(spawn(WINESERVER, ['-w'], { env, stdio: 'ignore' }), 60_000, 'wineserver -w');
     profile = path.join(prefix, 'drive_c', 'users', USER_NAME);
     assert.ok(fs.existsSync(profile), `Wine made no profile folder named ${USER_NAME}: ${fs.readdirSync(path.join(prefix, 'drive_c', 'users'))}`);
     dataDir = path.join(profile, 'AppData', 'Local', 'Quillvane', 'VadIdev');
@@ -370,15 +377,9 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     assert.deepEqual(JSON.parse(folded.body), expected);
   });
 
-  // A USB drive as Wine sees one: a drive letter of the prefix that leads to
-  // a folder outside drive C.
-  function driveE() {
-    const usb = path.join(prefix, 'usb-drive');
-    fs.mkdirSync(usb, { recursive: true });
-    const letter = path.join(prefix, 'dosdevices', 'e:');
-    if (!fs.existsSync(letter)) fs.symlinkSync(usb, letter);
-    return usb;
-  }
+  // A USB drive as Wine sees one: drive E: of the prefix, a folder outside
+  // drive C.
+  const driveE = () => path.join(prefix, 'usb-drive');
 
   // Local date of a moment as a backup's name spells it.
   const stamp = (d) =>
