@@ -6,7 +6,10 @@
 // the same saves with no backup running. Goal: no save held up by more than
 // 20 ms.
 //
-// usage: backup_phases ROUNDS tenyears.json WORK_FOLDER
+// usage: backup_phases ROUNDS tenyears.json WORK_FOLDER [BACKUP_FOLDER]
+// (the backup folder defaults to one in the work folder, on the same disk
+// as the books: the hardest case, where the backup's writes and a save's
+// flush meet in one disk's queue)
 // (bench/backup_host.sh makes the books with bench/books.mjs and runs it)
 #include "backup.h"
 #include "history_pruning.h"
@@ -83,8 +86,8 @@ void saveLoop(const fs::path& data, std::atomic<bool>& stop, Saves& out, int& co
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: backup_phases ROUNDS tenyears.json WORK_FOLDER\n");
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: backup_phases ROUNDS tenyears.json WORK_FOLDER [BACKUP_FOLDER]\n");
     return 2;
   }
   const int rounds = std::max(1, std::atoi(argv[1]));
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
   const fs::path work = argv[3];
   fs::remove_all(work);
   const fs::path data = work / "data";
-  const fs::path usb = work / "usb";
+  const fs::path usb = argc == 5 ? fs::path(argv[4]) : work / "usb";
   fs::create_directories(data);
   fs::create_directories(usb);
 
@@ -118,29 +121,35 @@ int main(int argc, char** argv) {
   for (const auto& e : fs::directory_iterator(data / "pictures")) pictureBytes += e.file_size();
   std::printf("books %.1f MiB, %zu pictures %.1f MiB\n", books.size() / 1048576.0, placed, pictureBytes / 1048576.0);
 
-  // Saves with no backup beside them.
-  Saves quiet;
-  {
-    std::atomic<bool> stop{false};
-    int counter = 0;
-    std::thread saver([&] { saveLoop(data, stop, quiet, counter); });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    stop = true;
-    saver.join();
-  }
-
+  // Each round: saves alone for as long as the last backup took, then saves
+  // while a backup is written beside them. Both see the background folds
+  // (one after every 200 changes), so only the backup tells them apart.
   std::vector<double> total;
   std::vector<double> fileMiB;
-  Saves during;
+  Saves quiet, during;
+  double lastMs = 6000;
   for (int round = 0; round < rounds; ++round) {
+    {
+      std::atomic<bool> stop{false};
+      int counter = 1000000 * (round + 1);
+      Saves saves;
+      std::thread saver([&] { saveLoop(data, stop, saves, counter); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(lastMs)));
+      stop = true;
+      saver.join();
+      // The first save of all parses the books; it waits on that, not on a backup.
+      if (round == 0 && !saves.waits.empty()) saves.waits.erase(saves.waits.begin());
+      quiet.waits.insert(quiet.waits.end(), saves.waits.begin(), saves.waits.end());
+    }
     std::atomic<bool> stop{false};
     int counter = 100000 * (round + 1);
     Saves saves;
     std::thread saver([&] { saveLoop(data, stop, saves, counter); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto start = Clock::now();
-    const auto result = host::writeBackup(data, usb, {3650, 0}, 1'800'000'000'000 + round * 1000LL);
+    const auto result = host::writeBackupInBackground(data, usb, {3650, 0}, 1'800'000'000'000 + round * 1000LL);
     total.push_back(ms(Clock::now() - start));
+    lastMs = total.back();
     stop = true;
     saver.join();
     if (!std::holds_alternative<host::BackupWritten>(result)) {
@@ -149,7 +158,6 @@ int main(int argc, char** argv) {
     }
     const auto& written = std::get<host::BackupWritten>(result);
     fileMiB.push_back(written.bytes / 1048576.0);
-    // Only the saves made while the backup ran count.
     during.waits.insert(during.waits.end(), saves.waits.begin(), saves.waits.end());
     std::printf("round %d: backup %.0f ms, %.1f MiB, %zu pictures, %zu saves beside it, slowest %.1f ms\n", round + 1,
                 total.back(), fileMiB.back(), written.pictures, saves.waits.size(),
@@ -164,5 +172,8 @@ int main(int argc, char** argv) {
   const double worst = percentile(during.waits, 1.0);
   std::printf("goal: no save held up by more than 20 ms: %s\n", worst <= 20.0 ? "met" : "NOT met");
   fs::remove_all(work);
+  if (argc == 5)
+    for (const auto& e : fs::directory_iterator(usb))
+      if (host::parseBackupFileName(e.path().filename().string())) fs::remove(e.path());
   return 0;
 }

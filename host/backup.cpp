@@ -241,8 +241,14 @@ std::string_view reasonCode(BackupReason reason) {
 // ---- the disk ----------------------------------------------------------------
 
 std::error_code BackupDisk::create(const fs::path& file, std::string_view bytes) {
+  constexpr std::size_t kPiece = 4 * kMiB;
   std::string_view step;
-  return platform::writeFileDurably(file, bytes, platform::CreateMode::Exclusive, platform::FileKind::Document, step);
+  if (auto ec = platform::writeFileDurably(file, bytes.substr(0, kPiece), platform::CreateMode::Exclusive,
+                                           platform::FileKind::Document, step))
+    return ec;
+  for (std::size_t at = kPiece; at < bytes.size(); at += kPiece)
+    if (auto ec = platform::writeAtDurably(file, at, bytes.substr(at, kPiece))) return ec;
+  return {};
 }
 
 std::error_code BackupDisk::read(const fs::path& file, std::string& out) { return platform::readWholeFile(file, out); }
@@ -569,6 +575,21 @@ std::variant<BackupWritten, BackupFault> writeBackup(const fs::path& dataFolder,
   return written;
 }
 
+std::variant<BackupWritten, BackupFault> writeBackupInBackground(const fs::path& dataFolder, const fs::path& folder,
+                                                                 const KeepRule& rule, std::int64_t atMs) {
+  std::variant<BackupWritten, BackupFault> result = BackupFault{};
+  std::thread worker([&] {
+    platform::becomeBackgroundThread();
+    try {
+      result = writeBackup(dataFolder, folder, rule, atMs);
+    } catch (const std::exception& e) {
+      result = BackupFault{BackupReason::Failed, e.what()};
+    }
+  });
+  worker.join();
+  return result;
+}
+
 // ---- restore ---------------------------------------------------------------------------
 
 namespace {
@@ -770,7 +791,7 @@ std::variant<BackupWritten, BackupFault> backupNow(const fs::path& dataFolder) {
   if (settings.folder.empty()) return fault(BackupReason::NoFolder, "no backup folder is chosen");
   const fs::path folder = pathFromUtf8(settings.folder);
   const std::int64_t started = nowMs();
-  auto result = writeBackup(dataFolder, folder, settings.rule, started);
+  auto result = writeBackupInBackground(dataFolder, folder, settings.rule, started);
   const std::int64_t tookMs = nowMs() - started;
   if (auto* written = std::get_if<BackupWritten>(&result)) {
     const nlohmann::json place = placeOf(folder);

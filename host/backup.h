@@ -73,7 +73,8 @@ class BackupDisk {
  public:
   virtual ~BackupDisk() = default;
   // A new file, never over an existing name (a link of that name fails
-  // too), written and flushed.
+  // too), written and flushed. Flushed piece by piece, so a save's own
+  // flush on the same disk never waits behind the whole backup.
   virtual std::error_code create(const fs::path& file, std::string_view bytes);
   virtual std::error_code read(const fs::path& file, std::string& out);
   // Never over an existing name.
@@ -156,6 +157,12 @@ struct BackupWritten {
 std::variant<BackupWritten, BackupFault> writeBackup(const fs::path& dataFolder, const fs::path& folder,
                                                      const KeepRule& rule, std::int64_t nowMs,
                                                      BackupDisk& disk = systemDisk());
+
+// writeBackup on a thread of its own at background priority (CPU and
+// disk), waited for: how the host writes every backup, so the saves that
+// go on meanwhile come first.
+std::variant<BackupWritten, BackupFault> writeBackupInBackground(const fs::path& dataFolder, const fs::path& folder,
+                                                                 const KeepRule& rule, std::int64_t nowMs);
 
 // ---- restore ---------------------------------------------------------------
 

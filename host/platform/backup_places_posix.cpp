@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -110,6 +112,15 @@ LocalTime localTime(std::int64_t unixMs) {
   struct tm local {};
   if (!::localtime_r(&seconds, &local)) ::gmtime_r(&seconds, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+void becomeBackgroundThread() {
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  (void)::setpriority(PRIO_PROCESS, tid, 19);
+#ifdef SYS_ioprio_set
+  // IOPRIO_WHO_PROCESS, IOPRIO_CLASS_IDLE: the disk serves it when idle.
+  (void)::syscall(SYS_ioprio_set, 1, static_cast<int>(tid), 3 << 13);
+#endif
 }
 
 std::error_code openFolder(const fs::path& folder) {

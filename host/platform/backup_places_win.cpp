@@ -139,6 +139,12 @@ LocalTime localTime(std::int64_t unixMs) {
   return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
 }
 
+void becomeBackgroundThread() {
+  // Background mode lowers the thread's CPU, disk and memory priority.
+  if (!::SetThreadPriority(::GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN))
+    (void)::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+}
+
 std::error_code openFolder(const fs::path& folder) {
   return startProcess(L"explorer.exe", {folder.native()}, /*wait=*/false);
 }
