@@ -22,24 +22,18 @@ set(SITE_SCRIPT sawmill-app.js)
 
 set(WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(CLIENT_SOURCE_LIST ${WEB_DIR}/src/bundle.txt)
-
-# The script's parts, in the order bundle.txt gives (the one place that order is kept).
-file(STRINGS ${CLIENT_SOURCE_LIST} _client_parts REGEX "^[^#]")
-set(CLIENT_SOURCES "")
-foreach(part IN LISTS _client_parts)
-  string(STRIP "${part}" part)
-  if(part)
-    list(APPEND CLIENT_SOURCES ${WEB_DIR}/src/${part})
-  endif()
-endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CLIENT_SOURCE_LIST})
+# The client's ES modules, bundled by esbuild into the one classic script the
+# page loads (an immediately invoked function, so nothing leaks into the
+# page's global scope except what window-names.js hands on). The source map
+# sits beside it for development and is not embedded.
+file(GLOB_RECURSE CLIENT_SOURCES CONFIGURE_DEPENDS ${WEB_DIR}/src/*.js)
+find_program(ESBUILD esbuild REQUIRED)
 
 add_custom_command(
   OUTPUT ${SITE_DIR}/${SITE_SCRIPT}
-  COMMAND ${CMAKE_COMMAND} -DLIST=${CLIENT_SOURCE_LIST} -DSRC_DIR=${WEB_DIR}/src
-          -DOUT=${SITE_DIR}/${SITE_SCRIPT} -P ${CMAKE_SOURCE_DIR}/cmake/bundle_client.cmake
-  DEPENDS ${CLIENT_SOURCE_LIST} ${CLIENT_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/bundle_client.cmake
+  COMMAND ${ESBUILD} ${WEB_DIR}/src/main.js --bundle --format=iife --target=es2020 --charset=utf8
+          --log-level=warning --sourcemap=external --outfile=${SITE_DIR}/${SITE_SCRIPT}
+  DEPENDS ${CLIENT_SOURCES}
   COMMENT "Bundling the client script"
   VERBATIM)
 

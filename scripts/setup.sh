@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 what=${1:-test}
-run_pkgs=(cmake g++ make libboost-dev nlohmann-json3-dev)
+run_pkgs=(cmake g++ make libboost-dev nlohmann-json3-dev esbuild)
 test_pkgs=(
   googletest libgtest-dev
   clang libfuzzer-14-dev

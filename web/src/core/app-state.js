@@ -1,0 +1,41 @@
+// The app's state: the books in memory, the page shown, the menu language
+// and where the books are stored. Every module reads these names as live
+// imports; only the setters below change them, so one place says who may.
+
+// The state document; main.js sets it to the demo books at load, start-up
+// to the stored ones.
+export let state = null;
+// Id of the page shown.
+export let current = "dashboard";
+// Menu language: "bn" or "en"; never stored.
+export let lang = "bn";
+// Storage label shown in the footer.
+export let storageMode = "Browser Local Database";
+
+// Desktop mode: served by the host on the loopback interface, whatever the port.
+export const IS_DESKTOP = location.protocol === "http:" && (location.hostname === "127.0.0.1" || location.hostname === "localhost");
+
+// Counts the versions of the books in memory: every change (made or undone)
+// and every document taken from outside. Figures made over the whole books
+// are kept until it moves, so a page drawn again computes none of them anew.
+export let booksVersion = 0;
+
+export function setBooks(doc) {
+  state = doc;
+}
+export function setCurrentPage(page) {
+  current = page;
+}
+export function setLanguage(next) {
+  lang = next;
+}
+export function setStorageMode(mode) {
+  storageMode = mode;
+}
+export function bumpBooksVersion() {
+  booksVersion++;
+}
+// For outside checks that set the count by name.
+export function setBooksVersion(n) {
+  booksVersion = n;
+}

@@ -1,0 +1,72 @@
+// The dashboard: figures over the whole state document, stock per kind of
+// wood, the low-stock list and the three most frequent entry dialogs.
+
+import { bumpBooksVersion, setBooks, state } from "../core/app-state.js";
+import { seed } from "../core/document.js";
+import { cft, html, money, pcs } from "../core/format.js";
+import { keptDashboardOf } from "../platform/kept-dashboard.js";
+import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
+import { isLowStock } from "../rules/records.js";
+import { reportLine } from "../ui/builders.js";
+import { setActions } from "../ui/dom.js";
+import { applySettings, openPage, stat } from "../ui/shell.js";
+import { logForm } from "./logs.js";
+import { productionForm } from "./production.js";
+import { saleForm } from "./sales.js";
+import { openDueReminders } from "./statements.js";
+
+// Draws the dashboard from the kept figures of `revision` while the books
+// are read. The document in place meanwhile holds only the settings and the
+// stock; every list is empty, and the page cannot be used until the books
+// replace it. Returns whether anything was drawn.
+export function showKeptDashboard(revision) {
+  const kept = keptDashboardOf(revision);
+  if (!kept) return false;
+  const preview = {};
+  for (const [key, value] of Object.entries(seed())) preview[key] = Array.isArray(value) ? [] : value;
+  preview.settings = kept.settings;
+  preview.products = kept.products;
+  setBooks(preview);
+  bumpBooksVersion();
+  useKeptFigures(preview, kept);
+  applySettings();
+  openPage("dashboard");
+  return true;
+}
+
+// The dashboard's action buttons, by their data-act value. Each page adds
+// the line of its own dialog.
+export const DASHBOARD_ACTIONS = {
+  sale: () => saleForm(),
+  log: () => logForm(),
+  prod: () => productionForm(),
+  dues: () => openDueReminders(),
+};
+
+export function renderDashboard(c) {
+  const f = dashboardFigures();
+  const threshold = state.settings ? state.settings.lowStock : undefined;
+  const low = state.products.filter((p) => isLowStock(p, threshold));
+
+  setActions(
+    html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button>`
+  );
+
+  c.innerHTML = String(html`<div class="grid g4">${[
+    stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)"),
+    stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)"),
+    stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)"),
+    stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন", "var(--gold)", "dues"),
+  ]}</div><div class="grid g4" style="margin-top:10px">${[
+    stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
+    stat("চেরাই ব্যাচ", f.batches.toLocaleString("bn-BD") + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
+    stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
+    stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)"),
+  ]}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
+    reportLine(r.category, cft(r.volume))
+  )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${
+    low.length
+      ? low.map((p) => html`<div class="notice" style="margin-bottom:6px">⚠️ ${p.name} — ${cft(p.cft)}</div>`)
+      : html`<div class="empty">কোন Low Stock নেই</div>`
+  }</div></div>`);
+}

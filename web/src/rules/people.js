@@ -1,0 +1,151 @@
+import { num, refuseNegative, roundMoney, uid } from "../core/format.js";
+import { findRecord } from "../core/recorder.js";
+import { CORRECTIONS, liveRecord } from "./corrections.js";
+import { PAYMENT_KINDS, enteredText, findById, liveRecords, partyById, placeRecord } from "./records.js";
+
+export const CUSTOMER_TYPES = ["ফার্নিচার কারখানা", "কন্ট্রাক্টর", "ডিলার", "খুচরা ক্রেতা", "অন্যান্য"];
+
+// Fields the dialog does not own (and keys of later versions) stay as they were.
+export function applyCustomer(doc, id, values) {
+  const old = (id && partyById(doc.customers, id)) || {};
+  placeRecord(doc, "customers", {
+    ...old,
+    id: old.id || uid("C"),
+    name: values.name,
+    phone: values.phone,
+    type: values.type,
+    totalBuy: num(values.totalBuy),
+    due: num(values.due),
+    lastBuy: values.lastBuy,
+  });
+}
+
+export function applySupplier(doc, id, values) {
+  const old = (id && partyById(doc.suppliers, id)) || {};
+  placeRecord(doc, "suppliers", {
+    ...old,
+    id: old.id || uid("SP"),
+    name: values.name,
+    phone: values.phone,
+    address: values.address,
+    totalPurchase: num(values.totalPurchase),
+    due: num(values.due),
+  });
+}
+
+export const PAYMENT_AMOUNT_ERROR = "সঠিক পরিমাণ দিন";
+
+// The party is looked up by id when the payment is saved, so the change lands
+// on the record of the document being written.
+export function applyPayment(doc, type, partyId, values) {
+  const party = partyById(doc[PAYMENT_KINDS[type].list], partyId);
+  const amount = num(values.amount);
+  if (!party || amount <= 0 || amount > roundMoney(num(party.due))) throw new Error(PAYMENT_AMOUNT_ERROR);
+  party.due = roundMoney(num(party.due) - amount);
+  const record = {
+    id: uid("PAY"),
+    type,
+    party: party.name,
+    date: values.date,
+    amount,
+    note: values.note == null ? "" : values.note,
+  };
+  doc.payments.unshift(record);
+  return record;
+}
+
+// An edited payment: its amount goes back onto the party's due and the new
+// amount comes off, with the refusals of a new payment against the due as it
+// was before this payment.
+export function editPayment(doc, id, values) {
+  const old = liveRecord(doc.payments, id);
+  const { party } = CORRECTIONS.payments.targets(doc, old);
+  const amount = num(values.amount);
+  const dueBefore = roundMoney(num(party.due) + num(old.amount));
+  if (amount <= 0 || amount > dueBefore) throw new Error(PAYMENT_AMOUNT_ERROR);
+  party.due = roundMoney(dueBefore - amount);
+  const record = { ...old, date: values.date, amount, note: values.note == null ? "" : values.note };
+  placeRecord(doc, "payments", record);
+  return record;
+}
+
+// Money received from customers and paid to suppliers and workers, cancelled
+// payments left out.
+export function paymentTotals(payments) {
+  const totals = { customer: 0, supplier: 0, worker: 0 };
+  for (const p of liveRecords(payments)) {
+    const type = Object.prototype.hasOwnProperty.call(totals, p.type) ? p.type : "supplier";
+    totals[type] = roundMoney(totals[type] + num(p.amount));
+  }
+  return totals;
+}
+
+export const WORKER_ROLES = ["স মেশিন অপারেটর", "সহকারী শ্রমিক", "লোডিং শ্রমিক", "ড্রাইভার", "মিস্ত্রি", "অন্যান্য"];
+
+export const WAGE_TYPES = ["দৈনিক", "মাসিক", "কাজভিত্তিক"];
+
+export const WORKER_STATUSES = ["কর্মরত", "ছুটিতে", "বন্ধ"];
+
+export const NEW_WORKER = { name: "", phone: "", role: "সহকারী শ্রমিক", wageType: "দৈনিক", rate: 0, due: 0, status: "কর্মরত" };
+
+// The due is left open to any figure: an advance paid to a worker is
+// entered as a negative due.
+export function applyWorker(doc, values, id) {
+  refuseNegative(values, ["rate"]);
+  const old = findById(doc.workers, id);
+  const worker = {
+    ...(old || NEW_WORKER),
+    id: old ? old.id : uid("WK"),
+    name: enteredText(values.name),
+    phone: enteredText(values.phone),
+    role: enteredText(values.role),
+    wageType: enteredText(values.wageType),
+    rate: num(values.rate),
+    due: num(values.due),
+    status: enteredText(values.status),
+  };
+  placeRecord(doc, "workers", worker);
+  return worker;
+}
+
+// A wage line's own figures from the dialog's entries; nothing is changed.
+function wageFigures(values) {
+  refuseNegative(values, ["days", "amount", "paid"]);
+  const amount = num(values.amount);
+  const paid = roundMoney(Math.min(amount, num(values.paid)));
+  return {
+    date: enteredText(values.date),
+    worker: enteredText(values.worker),
+    days: num(values.days),
+    amount,
+    paid,
+    due: roundMoney(amount - paid),
+    note: enteredText(values.note),
+  };
+}
+
+function chargeWage(doc, figures) {
+  const worker = findRecord(doc.workers, (w) => w && w.name === figures.worker);
+  if (worker) worker.due = roundMoney(num(worker.due) + figures.due);
+}
+
+export function applyWage(doc, values) {
+  const figures = wageFigures(values);
+  chargeWage(doc, figures);
+  const entry = { id: uid("WG"), ...figures };
+  doc.wages.unshift(entry);
+  return entry;
+}
+
+// An edited wage line: its due comes off the worker it charged and the new
+// due goes onto the worker now chosen, the line kept in its place.
+export function editWage(doc, id, values) {
+  const old = liveRecord(doc.wages, id);
+  const targets = CORRECTIONS.wages.targets(doc, old);
+  const figures = wageFigures(values);
+  CORRECTIONS.wages.undo(doc, old, targets);
+  chargeWage(doc, figures);
+  const entry = { ...old, ...figures, id: old.id };
+  placeRecord(doc, "wages", entry);
+  return entry;
+}

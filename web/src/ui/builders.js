@@ -1,0 +1,132 @@
+// The pieces every page is built from. Each returns Markup made through the
+// `html` template, so document values inside them are always escaped.
+
+import { state } from "../core/app-state.js";
+import { html, raw } from "../core/format.js";
+import { PERIOD_CHOICES } from "../core/periods.js";
+import { woodChoices } from "../rules/operations.js";
+
+// A record table in its frame: `columns` is a list of [header, cell, kind],
+// where cell(row, index) gives the cell's value (text, a number or Markup)
+// and the optional kind is a class of the column's cells: "num" for amounts
+// and volumes (right-aligned, figures of one width), "act" for row buttons,
+// "wrap" for a text that may take two lines. With no rows the table shows its
+// header row alone. `rowClass(row)`, when given, gives a row's class (empty
+// for none).
+export function recordTable(columns, rows, rowClass = null) {
+  return html`<div class="tablewrap"><table>${tableHead(columns)}<tbody>${tableRows(columns, rows, 0, rowClass)}</tbody></table></div>`;
+}
+
+function columnClass(kind) {
+  return kind ? html` class="${kind}"` : "";
+}
+
+export function tableHead(columns) {
+  return html`<thead><tr>${columns.map(([head, , kind]) => html`<th${columnClass(kind)}>${head}</th>`)}</tr></thead>`;
+}
+
+// The rows alone; `first` is the index of the first row in the whole list,
+// for rows added under those already drawn.
+export function tableRows(columns, rows, first = 0, rowClass = null) {
+  const list = Array.isArray(rows) ? rows : [];
+  const cls = (row) => columnClass(rowClass ? rowClass(row) : "");
+  return html`${list.map((row, i) => html`<tr${cls(row)}>${columns.map(([, cell, kind]) => html`<td${columnClass(kind)}>${cell(row, first + i)}</td>`)}</tr>`)}`;
+}
+
+// A grid of record cards; an empty list leaves the grid empty.
+export function cardGrid(rows, card) {
+  const list = Array.isArray(rows) ? rows : [];
+  return html`<div class="cards-list">${list.map((row, i) => card(row, i))}</div>`;
+}
+
+// A pill label: kind "ok" for a good state, "warn" for one that needs a look.
+export function tag(text, kind) {
+  return html`<span class="tag ${kind}">${text}</span>`;
+}
+
+// One row button: the attribute names the action, its value the record's id.
+// The attribute name is fixed by the caller, never taken from the document.
+export function rowButton(cls, attr, id, text) {
+  return html`<button class="${cls}" ${raw(attr)}="${id}">${text}</button>`;
+}
+
+// The usual pair: edit, then delete. Without an edit attribute only the
+// delete button is made.
+export function rowButtons(editAttr, delAttr, id, editText = "সম্পাদনা", delText = "মুছুন") {
+  return html`${editAttr ? html`${rowButton("secondary", editAttr, id, editText)} ` : ""}${rowButton("danger", delAttr, id, delText)}`;
+}
+
+// One label and its value on a line.
+export function reportLine(label, value) {
+  return html`<div class="reportline"><span>${label}</span><b>${value}</b></div>`;
+}
+
+// The chooser: a select of the periods and, for a custom period, the two
+// date fields. `choice` is { period, from, to }; the ids are the list
+// pages' unless a page passes its own.
+export function periodChooser(choice, ids = { period: "listPeriod", from: "listFrom", to: "listTo" }) {
+  const c = choice || {};
+  const kind = c.period || "all";
+  const custom = kind === "custom";
+  return html`<label class="period-chooser"><span>সময়</span><select id="${ids.period}" aria-label="সময়">${PERIOD_CHOICES.map(
+    ([value, label]) => html`<option value="${value}"${value === kind ? raw(" selected") : ""}>${label}</option>`
+  )}</select></label><span class="period-custom"${custom ? "" : raw(" hidden")}><input type="date" id="${ids.from}" aria-label="শুরু" value="${c.from || ""}"> <input type="date" id="${ids.to}" aria-label="শেষ" value="${c.to || ""}"></span>`;
+}
+
+export const PICTURE_PLACEHOLDER = "sawmill-icon.svg";
+
+function fieldClass(extra) {
+  return extra ? "field " + extra : "field";
+}
+
+export function field(label, name, value = "", type = "text", cls = "") {
+  // "any" lets number inputs take fractions such as 22.5 CFT.
+  const step = type === "number" ? raw(' step="any"') : "";
+  return html`<div class="${fieldClass(cls)}"><label>${label}</label><input name="${name}" type="${type}" value="${value}"${step}></div>`;
+}
+
+export function selectField(label, name, options, selected = "", cls = "") {
+  const want = String(selected);
+  const opts = (options || []).map((o) => html`<option${String(o) === want ? raw(" selected") : ""}>${o}</option>`);
+  return html`<div class="${fieldClass(cls)}"><label>${label}</label><select name="${name}">${opts}</select></div>`;
+}
+
+export function imageField(label, name, current = "", cls = "full") {
+  return html`<div class="${fieldClass(cls)}"><label>${label}</label><div class="image-picker"><img class="image-preview" src="${current || PICTURE_PLACEHOLDER}" alt="ছবি"><div class="image-picker-actions"><input type="file" name="${name}" accept="image/*" capture="environment"><label class="checkline"><input type="checkbox" name="removeImage" value="1"> ছবি মুছুন</label><small>JPG/PNG/WebP · মোবাইল ক্যামেরা/গ্যালারি থেকেও ছবি নেওয়া যাবে</small></div></div></div>`;
+}
+
+export function thumb(record) {
+  const r = record || {};
+  return html`<img class="product-thumb large" src="${r.image || PICTURE_PLACEHOLDER}" alt="${r.name || r.wood || "কাঠ"}">`;
+}
+
+// The wood of a purchase or a batch: any name, with the known ones offered.
+export function woodField(value) {
+  return html`<div class="field"><label>কাঠের ধরন</label><input name="wood" type="text" value="${value}" list="woodChoices" autocomplete="off"><datalist id="woodChoices">${woodChoices(state).map(
+    (w) => html`<option value="${w}"></option>`
+  )}</datalist></div>`;
+}
+
+// The options of a list, the first whose text is `selected` chosen.
+export function optionsMarkup(names, selected) {
+  let chosen = false;
+  return html`${names.map((n) => {
+    const mark = !chosen && String(n) === String(selected);
+    if (mark) chosen = true;
+    return html`<option${mark ? raw(" selected") : ""}>${n}</option>`;
+  })}`;
+}
+
+// A list with a box above it that narrows the list as the owner types. The
+// box has no name, so the form submits the list's choice alone.
+export function narrowSelectField(label, name, options, selected, hint) {
+  return html`<div class="field narrow"><label>${label}</label><input type="search" data-narrow="${name}" placeholder="${hint}" autocomplete="off" aria-label="${hint}"><select name="${name}">${optionsMarkup(
+    options,
+    selected
+  )}</select></div>`;
+}
+
+// The field builders' markup joined into one dialog or form body.
+export function fieldsMarkup(...parts) {
+  return html`${parts}`;
+}

@@ -1,0 +1,318 @@
+// Lists that grow with the books: a page draws its first rows and more when
+// the owner asks, so what it costs depends on the screen and not on the
+// years behind it. The search box and the period chooser narrow a list, the
+// summary line totals what they chose, and printing prints every chosen row.
+
+import { booksVersion, current, state } from "../core/app-state.js";
+import { DEFAULT_NAME } from "../core/document.js";
+import { html, raw, today } from "../core/format.js";
+import { periodLabel, periodRange } from "../core/periods.js";
+import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, chosenTotals, countText, listSearchText, selectRows } from "../rules/lists.js";
+import { periodChooser, tableHead, tableRows } from "./builders.js";
+import { $ } from "./dom.js";
+import { menuLabel } from "./page-table.js";
+
+const LIST_MORE_TEXT = "আরও দেখুন";
+
+// The search texts of the list on show are made while the owner looks at
+// it, a slice at a time when the page is idle, so the first letter typed
+// finds them made. A change of the books stops it (a party's phone may have
+// changed); the page drawn after the change starts it again.
+let searchWarmUp = null;
+
+function warmSearchTexts(kind, rows) {
+  if (searchWarmUp) searchWarmUp.stopped = true;
+  const spec = LIST_KINDS[kind] || {};
+  if (!spec.search || !Array.isArray(rows) || typeof requestIdleCallback !== "function") return;
+  const job = (searchWarmUp = { stopped: false, version: booksVersion, doc: state });
+  const book = spec.book ? spec.book(state) : null;
+  let i = 0;
+  const step = (deadline) => {
+    if (job.stopped || job.version !== booksVersion || job.doc !== state) return;
+    while (i < rows.length && deadline.timeRemaining() > 1) {
+      const end = Math.min(rows.length, i + 500);
+      for (; i < end; i++) if (rows[i] && typeof rows[i] === "object") listSearchText(kind, rows[i], book);
+    }
+    if (i < rows.length) requestIdleCallback(step);
+  };
+  requestIdleCallback(step);
+}
+
+// ---------- what the owner chose, per list, for as long as the window lives ----------
+
+const listChoices = new Map();
+
+function listChoice(kind) {
+  if (!listChoices.has(kind)) listChoices.set(kind, { q: "", period: "all", from: "", to: "", shown: LIST_PAGE_SIZE });
+  return listChoices.get(kind);
+}
+
+function summaryMarkup(kind, chosen, choice, whole = false) {
+  const spec = LIST_KINDS[kind] || {};
+  const t = chosenTotals(kind, chosen, whole);
+  const range = spec.date ? periodRange(choice.period || "all", today(), choice.from, choice.to) : null;
+  const q = String(choice.q || "").trim();
+  return html`${range ? html`<span class="sum-period">${periodLabel(range)}</span>` : ""}${q ? html`<span>খোঁজ: “${q}”</span>` : ""}<span><b>${countText(t.count)}টি</b> ${spec.noun || ""}</span>${
+    t.cancelled ? html`<span class="muted">বাতিল ${countText(t.cancelled)}টি (হিসাবের বাইরে)</span>` : ""
+  }${t.figures.map(([label, value, format]) => html`<span>${label} <b>${FIGURE_FORMATS[format](value)}</b></span>`)}`;
+}
+
+function listCountText(total, shown) {
+  return countText(total) + "টির মধ্যে " + countText(shown) + "টি দেখানো হচ্ছে";
+}
+
+// ---------- drawing ----------
+
+// The list on show: its kind, all its records, how it draws (`columns` for
+// a table or `card` for cards, `lead(choice)` for what stands above its
+// summary, `head()` for what stands above its controls, `rowClass(row)` for
+// a row's class) and the rows the choice selected.
+export let activeList = null;
+
+// A list left behind no longer answers its controls.
+export function forgetActiveList() {
+  activeList = null;
+}
+
+function listTools(kind, choice) {
+  const spec = LIST_KINDS[kind] || {};
+  return html`<div class="listtools" data-list="${kind}">${
+    spec.search
+      ? html`<label class="list-search"><span>খুঁজুন</span><input type="search" id="listSearch" aria-label="খুঁজুন" placeholder="নাম, ফোন, চালান নম্বর…" value="${choice.q}" autocomplete="off"></label>`
+      : ""
+  }${spec.date ? periodChooser(choice) : ""}${spec.search ? html`<button type="button" class="secondary list-print" id="listPrint">প্রিন্ট</button>` : ""}</div>`;
+}
+
+// Each row's markup by itself, so a redraw can tell the rows that stay
+// from those that are new.
+function rowMarkups(view, rows, first = 0) {
+  if (view.columns) return rows.map((row, i) => String(tableRows(view.columns, [row], first + i, view.rowClass || null)));
+  return rows.map((row, i) => String(view.card(row, first + i)));
+}
+
+function listFrame(view, rowsMarkup) {
+  if (view.columns) return html`<div class="tablewrap"><table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${raw(rowsMarkup)}</tbody></table></div>`;
+  return html`<div class="cards-list" data-list-rows>${raw(rowsMarkup)}</div>`;
+}
+
+// The markup each drawn row was made from. A redraw that finds the same
+// markup keeps the element: after a save the one new row is put in and the
+// others stay, which costs the browser a row's layout, not a list's.
+const drawnRowMarkup = new WeakMap();
+
+// Notes the markups of the elements last added to `holder`; false when they
+// do not pair up one to one (the next redraw then draws all anew).
+function noteRowMarkups(holder, markups, from) {
+  const els = holder.children;
+  if (els.length !== from + markups.length) return false;
+  for (let i = 0; i < markups.length; i++) drawnRowMarkup.set(els[from + i], markups[i]);
+  return true;
+}
+
+// Puts the rows of `markups` into `holder` in order, keeping every element
+// whose markup is unchanged; gives false, touching nothing, when a drawn
+// row's markup is not known.
+function patchRows(holder, markups) {
+  const old = Array.from(holder.children);
+  const spare = new Map();
+  for (const el of old) {
+    const m = drawnRowMarkup.get(el);
+    if (m === undefined) return false;
+    if (!spare.has(m)) spare.set(m, []);
+    spare.get(m).push(el);
+  }
+  const kept = new Set();
+  let cur = holder.firstElementChild;
+  for (const m of markups) {
+    while (cur && kept.has(cur)) cur = cur.nextElementSibling;
+    const same = spare.get(m);
+    let el = same && same.length ? same.shift() : null;
+    if (el) {
+      if (el !== cur) holder.insertBefore(el, cur);
+      else cur = cur.nextElementSibling;
+    } else {
+      if (cur) {
+        cur.insertAdjacentHTML("beforebegin", m);
+        el = cur.previousElementSibling;
+      } else {
+        holder.insertAdjacentHTML("beforeend", m);
+        el = holder.lastElementChild;
+      }
+      drawnRowMarkup.set(el, m);
+    }
+    kept.add(el);
+  }
+  for (const el of old) if (!kept.has(el)) el.remove();
+  return true;
+}
+
+function listFoot(total, shown) {
+  return html`<span id="listCount">${listCountText(total, shown)}</span>${shown < total ? html`<button type="button" class="secondary" id="listMore">${LIST_MORE_TEXT}</button>` : ""}`;
+}
+
+// Draws a list page into `c`: the search and period controls, then the
+// list's body. When the controls of the same list are already there (a
+// redraw after a save or another window's change), only the body is drawn
+// anew, so a box being typed in keeps its focus and caret.
+// `view.head()` gives what stands above the controls; it is drawn anew
+// each time.
+export function drawList(c, kind, rows, view) {
+  const choice = listChoice(kind);
+  activeList = { kind, rows, view, chosen: [], container: c };
+  const tools = Array.from(c.children).find((el) => el.classList.contains("listtools"));
+  const keep = tools && tools.getAttribute("data-list") === kind && $("#listBody", c);
+  const head = view.head ? view.head() : "";
+  if (!keep) {
+    c.innerHTML = String(html`${head}${listTools(kind, choice)}<div id="listBody" class="listbody"></div>`);
+  } else {
+    while (c.firstElementChild && c.firstElementChild !== tools) c.firstElementChild.remove();
+    if (head) tools.insertAdjacentHTML("beforebegin", String(head));
+  }
+  drawListBody();
+  warmSearchTexts(kind, rows);
+}
+
+function drawListBody(all = false) {
+  const a = activeList;
+  const body = a && a.container.isConnected !== false ? $("#listBody", a.container) : null;
+  if (!body) return;
+  const choice = listChoice(a.kind);
+  a.chosen = selectRows(a.kind, a.rows, choice, today());
+  // Nothing narrowed it: the list's own records, drawn from the books.
+  const whole = a.rows === state[a.kind] && a.chosen.length === a.rows.length && !String(choice.q || "").trim() && (choice.period || "all") === "all";
+  const shown = all ? a.chosen.length : Math.min(a.chosen.length, choice.shown);
+  const head = String(
+    html`<div class="print-only list-print-title">${printTitle()}</div>${a.view.lead ? a.view.lead(choice) : ""}${a.view.title ? html`<h3 class="list-title">${a.view.title}</h3>` : ""}<div id="listSummary" class="list-summary">${summaryMarkup(
+      a.kind,
+      a.chosen,
+      choice,
+      whole
+    )}</div>`
+  );
+  const foot = String(listFoot(a.chosen.length, shown));
+  const markups = rowMarkups(a.view, a.chosen.slice(0, shown));
+  // The same list drawn again (a save, a search, another window's change):
+  // what stands around the rows is made anew, the rows are patched.
+  const frame = String(listFrame(a.view, ""));
+  const holder = $("[data-list-rows]", body);
+  const footEl = $(".list-foot", body);
+  const frameEl = holder && (holder.closest(".tablewrap") || holder);
+  if (frameEl && footEl && drawnFrames.get(body) === frame && frameEl.parentNode === body && patchRows(holder, markups)) {
+    while (body.firstChild && body.firstChild !== frameEl) body.firstChild.remove();
+    frameEl.insertAdjacentHTML("beforebegin", head);
+    footEl.innerHTML = foot;
+  } else {
+    body.innerHTML = head + String(listFrame(a.view, markups.join(""))) + `<div class="list-foot">${foot}</div>`;
+    const rows = $("[data-list-rows]", body);
+    drawnFrames.set(body, rows && noteRowMarkups(rows, markups, 0) ? frame : null);
+  }
+  watchListEnd();
+}
+
+// The empty frame (table head or card list) a list body was last drawn
+// with: rows are patched only into a frame of the same look.
+const drawnFrames = new WeakMap();
+
+// On paper the list is headed by the business and the page it came from.
+function printTitle() {
+  const name = (state && state.settings && state.settings.businessName) || DEFAULT_NAME;
+  return name + " — " + menuLabel(current);
+}
+
+// The next rows go under those drawn; nothing drawn is drawn again.
+function showMoreRows() {
+  const a = activeList;
+  const holder = a ? $("#listBody [data-list-rows]", a.container) : null;
+  const foot = a ? $("#listBody .list-foot", a.container) : null;
+  if (!holder || !foot) return;
+  const choice = listChoice(a.kind);
+  const from = holder.children.length;
+  if (from >= a.chosen.length) return;
+  const to = Math.min(a.chosen.length, from + LIST_PAGE_SIZE);
+  choice.shown = Math.max(choice.shown, to);
+  const markups = rowMarkups(a.view, a.chosen.slice(from, to), from);
+  holder.insertAdjacentHTML("beforeend", markups.join(""));
+  const body = $("#listBody", a.container);
+  if (!noteRowMarkups(holder, markups, from) && body) drawnFrames.delete(body);
+  // The button stays the same element (a keyboard user keeps the focus on
+  // it) until nothing is left to show.
+  const count = $("#listCount", foot);
+  if (count) count.textContent = listCountText(a.chosen.length, to);
+  if (to >= a.chosen.length) {
+    const more = $("#listMore", foot);
+    if (more) more.remove();
+    if (listEndWatch) listEndWatch.disconnect();
+  }
+}
+
+// Scrolling to the end of a list shows more, as the button does.
+let listEndWatch = null;
+
+function watchListEnd() {
+  if (listEndWatch) listEndWatch.disconnect();
+  const more = $("#listMore");
+  if (!more || typeof IntersectionObserver !== "function") return;
+  listEndWatch = new IntersectionObserver((entries) => {
+    if (!listPrinting && entries.some((e) => e.isIntersecting)) showMoreRows();
+  });
+  listEndWatch.observe(more);
+}
+
+function redrawChosen() {
+  listChoice(activeList ? activeList.kind : "").shown = LIST_PAGE_SIZE;
+  drawListBody();
+}
+
+function setListChoice(key, value) {
+  if (!activeList) return;
+  listChoice(activeList.kind)[key] = value == null ? "" : String(value);
+  redrawChosen();
+}
+
+function choosePeriod(value) {
+  const custom = $("#content .period-custom");
+  if (custom) custom.hidden = value !== "custom";
+  setListChoice("period", value);
+}
+
+// The controls every list page answers, for its `inputs` and `clicks` tables.
+export const LIST_INPUTS = {
+  "#listSearch": (value) => setListChoice("q", value),
+  "#listPeriod": (value) => choosePeriod(value),
+  "#listFrom": (value) => setListChoice("from", value),
+  "#listTo": (value) => setListChoice("to", value),
+};
+
+export const LIST_CLICKS = {
+  "#listMore": () => showMoreRows(),
+  "#listPrint": () => window.print(),
+};
+
+// Printing a list prints every chosen row, not only those drawn; the screen
+// gets its rows back afterwards.
+let listPrinting = false;
+
+export function printChosenRows() {
+  if (listPrinting || !activeList) return;
+  listPrinting = true;
+  drawListBody(true);
+}
+
+export function afterPrintingRows() {
+  if (!listPrinting) return;
+  listPrinting = false;
+  drawListBody();
+}
+
+export function bindListPrinting() {
+  window.addEventListener("beforeprint", printChosenRows);
+  window.addEventListener("afterprint", afterPrintingRows);
+  // Print media without the print events (a preview, a PDF made by a tool)
+  // still gets every row.
+  if (typeof window.matchMedia === "function") {
+    const media = window.matchMedia("print");
+    if (media && typeof media.addEventListener === "function") {
+      media.addEventListener("change", (e) => (e.matches ? printChosenRows() : afterPrintingRows()));
+    }
+  }
+}
