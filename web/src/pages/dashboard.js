@@ -10,6 +10,7 @@ import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
+import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, showBackupStatus } from "./backup.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
 import { saleForm } from "./sales.js";
@@ -41,6 +42,7 @@ export const DASHBOARD_ACTIONS = {
   log: () => logForm(),
   prod: () => productionForm(),
   dues: () => openDueReminders(),
+  ...BACKUP_DASHBOARD_ACTIONS,
 };
 
 export function renderDashboard(c) {
@@ -52,7 +54,7 @@ export function renderDashboard(c) {
     html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button>`
   );
 
-  c.innerHTML = String(html`<div class="grid g4">${[
+  c.innerHTML = String(html`${backupStatusSlot()}<div class="grid g4">${[
     stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)"),
     stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)"),
     stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)"),
@@ -69,4 +71,5 @@ export function renderDashboard(c) {
       ? low.map((p) => html`<div class="notice" style="margin-bottom:6px">⚠️ ${p.name} — ${cft(p.cft)}</div>`)
       : html`<div class="empty">কোন Low Stock নেই</div>`
   }</div></div>`);
+  showBackupStatus();
 }
