@@ -50,22 +50,22 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     await signIn(page);
     // Nothing chosen yet: the dashboard says so where it cannot be missed.
     await page.waitForSelector('#backupWarning');
-    assert.match(await page.textContent('#backupWarning'), /স্বয়ংক্রিয় ব্যাকআপ চালু নেই/);
+    assert.match(await page.textContent('#backupWarning'), /স্বয়ংক্রিয় ব্যাকআপ চালু নেই/);
 
     await page.click('[data-act="backupSettings"]');
     await page.waitForSelector('#backupFolderInput');
     // A folder that is not there is refused with its reason.
     await page.fill('#backupFolderInput', path.join(usbRoot, 'নেই'));
     await page.click('#backupSettingsSave');
-    await waitToast(page, /ফোল্ডারটি নেওয়া গেল না: ফোল্ডারটি পাওয়া যায়নি/);
+    await waitToast(page, /ফোল্ডারটি নেওয়া গেল না: ফোল্ডারটি পাওয়া যায়নি/);
     await page.fill('#backupFolderInput', usb);
     await page.click('#backupSettingsSave');
-    await waitToast(page, 'ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে');
+    await waitToast(page, 'ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে');
     assert.equal(await page.inputValue('#backupFolderInput'), usb);
     assert.equal(await page.textContent('#dataFolderPath'), host.dataDir);
 
     await page.click('#backupNow');
-    await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-নদীর-ধারের-স-মিল-\d{4}-\d\d-\d\d-\d{6}\.json$/);
+    await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-নদীর-ধারের-স-মিল-\d{4}-\d\d-\d\d-\d{6}\.json$/);
     const files = fs.readdirSync(usb);
     assert.equal(files.length, 1);
     backupFile = path.join(usb, files[0]);
@@ -82,7 +82,7 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     fs.renameSync(usb, away);
     await page.evaluate(() => openPage('dashboard'));
     await page.waitForSelector('#backupWarning');
-    assert.match(await page.textContent('#backupWarning'), /ব্যাকআপ ফোল্ডার পাওয়া যাচ্ছে না .* USB ড্রাইভটি লাগান/);
+    assert.match(await page.textContent('#backupWarning'), /ব্যাকআপ ফোল্ডার পাওয়া যাচ্ছে না .* USB ড্রাইভটি লাগান/);
     fs.renameSync(away, usb);
     assert.deepEqual(page.errors, []);
     await context.close();
@@ -100,7 +100,7 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     await page.click(`[data-start-backup="${backupFile}"]`);
     await page.waitForSelector('#restoredSummary');
     assert.equal(await page.textContent('#restoredBusiness'), 'নদীর ধারের স মিল');
-    assert.match(await page.textContent('#restoredCounts'), /বিক্রয়: ২টি · গ্রাহক: ২ জন · ছবি: ১টি/);
+    assert.match(await page.textContent('#restoredCounts'), /বিক্রয়: ২টি · গ্রাহক: ২ জন · ছবি: ১টি/);
     assert.equal(await page.textContent('#brandName'), 'নদীর ধারের স মিল');
     assert.equal(await page.$('#firstStart'), null);
     // The picture is beside the books again, and the books name it.

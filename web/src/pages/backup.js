@@ -1,5 +1,5 @@
 // Backups that leave the PC, as the owner sees them: the settings section
-// "স্বয়ংক্রিয় ব্যাকআপ" (where, how many kept, now, the data folder), the
+// "স্বয়ংক্রিয় ব্যাকআপ" (where, how many kept, now, the data folder), the
 // dashboard's line of the last backup and its warning, the first start that
 // offers "ব্যাকআপ থেকে শুরু করুন" before the demo, the word after an update,
 // and in browser mode the backup to a folder the owner picked (or, where the
@@ -37,7 +37,7 @@ const BN_DIGITS = "০১২৩৪৫৬৭৮৯";
 const bn = (v) => String(v).replace(/\d/g, (d) => BN_DIGITS[d]);
 const count = (n) => Number(n || 0).toLocaleString("bn-BD");
 
-const KIND_WORDS = { usb: "USB", fixed: "ড্রাইভ", network: "নেটওয়ার্ক", cloud: "ক্লাউড", mount: "ড্রাইভ" };
+const KIND_WORDS = { usb: "USB", fixed: "ড্রাইভ", network: "নেটওয়ার্ক", cloud: "ক্লাউড", mount: "ড্রাইভ" };
 
 // "আজ ১০:১২", "গতকাল ১৮:০৫" or the date and time.
 export function whenText(ms, now = new Date()) {
@@ -58,7 +58,7 @@ function placeText(place, folder) {
 }
 
 function lastText(last) {
-  if (!last) return "এখনও কোনো ব্যাকআপ হয়নি";
+  if (!last) return "এখনও কোনো ব্যাকআপ হয়নি";
   return "শেষ ব্যাকআপ: " + whenText(last.at) + ", " + placeText(last.place, last.folder);
 }
 
@@ -66,12 +66,12 @@ function lastText(last) {
 function warningTexts(status) {
   const out = [];
   for (const w of status.warnings || []) {
-    if (w === "unset") out.push("স্বয়ংক্রিয় ব্যাকআপ চালু নেই — সেটিংসে একটি USB ড্রাইভ, অন্য ড্রাইভ বা ক্লাউড ফোল্ডার বেছে নিন।");
-    if (w === "missing") out.push("ব্যাকআপ ফোল্ডার পাওয়া যাচ্ছে না (" + status.folder + ") — USB ড্রাইভটি লাগান বা অন্য ফোল্ডার বেছে নিন।");
-    if (w === "full") out.push("ব্যাকআপ ড্রাইভে জায়গা নেই — পুরনো ফাইল সরান বা অন্য ড্রাইভ বেছে নিন।");
+    if (w === "unset") out.push("স্বয়ংক্রিয় ব্যাকআপ চালু নেই — সেটিংসে একটি USB ড্রাইভ, অন্য ড্রাইভ বা ক্লাউড ফোল্ডার বেছে নিন।");
+    if (w === "missing") out.push("ব্যাকআপ ফোল্ডার পাওয়া যাচ্ছে না (" + status.folder + ") — USB ড্রাইভটি লাগান বা অন্য ফোল্ডার বেছে নিন।");
+    if (w === "full") out.push("ব্যাকআপ ড্রাইভে জায়গা নেই — পুরনো ফাইল সরান বা অন্য ড্রাইভ বেছে নিন।");
     if (w === "stale")
-      out.push(status.last ? "শেষ ব্যাকআপ তিন দিনের বেশি পুরনো — এখনই ব্যাকআপ নিন।" : "এখনও কোনো ব্যাকআপ হয়নি — এখনই ব্যাকআপ নিন।");
-    if (w === "failed" && status.failure) out.push("শেষ ব্যাকআপ হয়নি: " + reasonText({ reason: status.failure.reason, message: status.failure.detail }));
+      out.push(status.last ? "শেষ ব্যাকআপ তিন দিনের বেশি পুরনো — এখনই ব্যাকআপ নিন।" : "এখনও কোনো ব্যাকআপ হয়নি — এখনই ব্যাকআপ নিন।");
+    if (w === "failed" && status.failure) out.push("শেষ ব্যাকআপ হয়নি: " + reasonText({ reason: status.failure.reason, message: status.failure.detail }));
   }
   return out;
 }
@@ -87,13 +87,19 @@ function warningMarkup(texts, buttons) {
 
 // ---- the dashboard -----------------------------------------------------------------
 
-export const backupStatusSlot = () => html`<div id="backupStatus"></div>`;
+// The slot at the top of the dashboard. Browser mode without folder access
+// knows all it shows at once, so it is drawn with the dashboard; the rest
+// is filled in once the host or the folder has answered.
+export function backupStatusSlot() {
+  if (!IS_DESKTOP && !canWriteFolders()) return html`<div id="backupStatus">${browserStatusNow(null)}</div>`;
+  return html`<div id="backupStatus"></div>`;
+}
 
 // Fills the dashboard's slot once the status is known; a slot redrawn
 // meanwhile is left to its own call.
 export async function showBackupStatus() {
   const slot = $("#backupStatus");
-  if (!slot) return;
+  if (!slot || (!IS_DESKTOP && !canWriteFolders())) return;
   let markup;
   try {
     markup = IS_DESKTOP ? desktopStatusMarkup(await backupStatus()) : await browserStatusMarkup();
@@ -110,20 +116,24 @@ function desktopStatusMarkup(status) {
   return html`${warningMarkup(warnings, buttons)}<div class="notice" id="backupLast" style="margin-bottom:10px">💾 ${lastText(status.last)}</div>`;
 }
 
-async function browserStatusMarkup() {
+function browserStatusNow(handle) {
   const last = lastBrowserBackup();
   const stale = !last || Date.now() - last > STALE_MS;
   const folder = browserFolderBackup();
-  const line = last ? "শেষ ব্যাকআপ: " + whenText(last) + (folder && folder.at === last ? ", " + folder.folder : "") : "এখনও কোনো ব্যাকআপ হয়নি";
-  if (!stale) return html`<div class="notice" id="backupLast" style="margin-bottom:10px">💾 ${line}</div>`;
-  const handle = canWriteFolders() ? await savedFolderHandle() : null;
+  const line = last ? "শেষ ব্যাকআপ: " + whenText(last) + (folder && folder.at === last ? ", " + folder.folder : "") : "এখনও কোনো ব্যাকআপ হয়নি";
+  const lastLine = html`<div class="notice" id="backupLast" style="margin-bottom:10px">💾 ${line}</div>`;
+  if (!stale) return lastLine;
   const text = handle
-    ? "ব্যাকআপ ফোল্ডারে তিন দিনের বেশি লেখা হয়নি — অনুমতি দিয়ে এখনই ব্যাকআপ নিন।"
+    ? "ব্যাকআপ ফোল্ডারে তিন দিনের বেশি লেখা হয়নি — অনুমতি দিয়ে এখনই ব্যাকআপ নিন।"
     : "শেষ ব্যাকআপ তিন দিনের বেশি পুরনো — ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন।";
   const buttons = handle
     ? html`<button class="primary" data-act="browserBackupNow">এখনই ব্যাকআপ</button>`
     : html`<button class="primary" data-act="backupDownload">ব্যাকআপ ডাউনলোড</button>`;
-  return html`${warningMarkup([text], buttons)}<div class="notice" id="backupLast" style="margin-bottom:10px">💾 ${line}</div>`;
+  return html`${warningMarkup([text], buttons)}${lastLine}`;
+}
+
+async function browserStatusMarkup() {
+  return browserStatusNow(canWriteFolders() ? await savedFolderHandle() : null);
 }
 
 export const BACKUP_DASHBOARD_ACTIONS = {
@@ -136,7 +146,7 @@ export const BACKUP_DASHBOARD_ACTIONS = {
 // ---- the settings section --------------------------------------------------------------
 
 export const backupSection = () =>
-  html`<div class="card" id="autoBackup" style="margin-top:12px"><h3>স্বয়ংক্রিয় ব্যাকআপ</h3><div id="autoBackupBody"><div class="empty">লোড হচ্ছে…</div></div></div>`;
+  html`<div class="card" id="autoBackup" style="margin-top:12px"><h3>স্বয়ংক্রিয় ব্যাকআপ</h3><div id="autoBackupBody"><div class="empty">লোড হচ্ছে…</div></div></div>`;
 
 function gb(bytes) {
   return bytes == null ? "" : bn((bytes / 1e9).toFixed(1)) + " GB খালি";
@@ -161,22 +171,22 @@ async function desktopSection() {
     (p) => html`<button class="secondary" type="button" data-backup-place="${p.path}">${placeText(p)}${p.label && p.kind !== "cloud" ? " · " + p.label : ""}${p.freeBytes != null ? " · " + gb(p.freeBytes) : ""}</button>`
   );
   return html`<p id="backupLastLine">${lastText(status.last)}</p>${warningMarkup(warnings, "")}
-<p>এক দিনে একবার, হিসাব বদলানোর পর প্রথম অবসরে, বাছাই করা ফোল্ডারে নিজে থেকেই ব্যাকআপ লেখা হয়; USB ড্রাইভ আবার লাগালেও। Windows নতুন করে বসালে বা নতুন PC-তে প্রথমবার চালু করলে এই ফাইল থেকেই সব হিসাব ও ছবি ফিরে আসে।</p>
-${places.length ? html`<p>পাওয়া ড্রাইভ ও ফোল্ডার:</p><div class="actionrow" id="backupPlaces">${placeButtons}</div>` : html`<p>কোনো USB বা অন্য ড্রাইভ পাওয়া যায়নি; ঠিকানা লিখে দিন।</p>`}
-<div class="formgrid"><div class="field full"><label>ব্যাকআপ ফোল্ডারের ঠিকানা (অন্য PC-র শেয়ার করা ফোল্ডারও হতে পারে)</label><input id="backupFolderInput" type="text" value="${status.folder}" placeholder="E:\\ব্যাকআপ"></div>
+<p>এক দিনে একবার, হিসাব বদলানোর পর প্রথম অবসরে, বাছাই করা ফোল্ডারে নিজে থেকেই ব্যাকআপ লেখা হয়; USB ড্রাইভ আবার লাগালেও। Windows নতুন করে বসালে বা নতুন PC-তে প্রথমবার চালু করলে এই ফাইল থেকেই সব হিসাব ও ছবি ফিরে আসে।</p>
+${places.length ? html`<p>পাওয়া ড্রাইভ ও ফোল্ডার:</p><div class="actionrow" id="backupPlaces">${placeButtons}</div>` : html`<p>কোনো USB বা অন্য ড্রাইভ পাওয়া যায়নি; ঠিকানা লিখে দিন।</p>`}
+<div class="formgrid"><div class="field full"><label>ব্যাকআপ ফোল্ডারের ঠিকানা (অন্য PC-র শেয়ার করা ফোল্ডারও হতে পারে)</label><input id="backupFolderInput" type="text" value="${status.folder}" placeholder="E:\\ব্যাকআপ"></div>
 <div class="field"><label>শেষ কত দিনের সব ব্যাকআপ থাকবে</label><input id="backupKeepDays" type="number" min="1" value="${status.keepDays}"></div>
 <div class="field"><label>কত মাস ধরে মাসে একটি থাকবে</label><input id="backupKeepMonths" type="number" min="0" value="${status.keepMonths}"></div></div>
-<div class="actionrow"><button class="primary" type="button" id="backupSettingsSave">ব্যাকআপ ফোল্ডার সংরক্ষণ</button><button class="secondary" type="button" id="backupNow">এখনই ব্যাকআপ</button>${status.folder ? html`<button class="danger" type="button" id="backupOff">স্বয়ংক্রিয় ব্যাকআপ বন্ধ</button>` : ""}</div>
+<div class="actionrow"><button class="primary" type="button" id="backupSettingsSave">ব্যাকআপ ফোল্ডার সংরক্ষণ</button><button class="secondary" type="button" id="backupNow">এখনই ব্যাকআপ</button>${status.folder ? html`<button class="danger" type="button" id="backupOff">স্বয়ংক্রিয় ব্যাকআপ বন্ধ</button>` : ""}</div>
 <p id="backupMessage" role="status"></p>
 <p>হিসাবের ফোল্ডার: <code id="dataFolderPath">${status.dataFolder}</code> <button class="secondary" type="button" id="openDataFolder">ফোল্ডার খুলুন</button></p>`;
 }
 
 async function browserSection() {
-  const line = lastBrowserBackup() ? "শেষ ব্যাকআপ: " + whenText(lastBrowserBackup()) : "এখনও কোনো ব্যাকআপ হয়নি";
+  const line = lastBrowserBackup() ? "শেষ ব্যাকআপ: " + whenText(lastBrowserBackup()) : "এখনও কোনো ব্যাকআপ হয়নি";
   if (!canWriteFolders())
-    return html`<p id="backupLastLine">${line}</p><p>এই ব্রাউজার নিজে থেকে ফোল্ডারে লিখতে পারে না। নিয়মিত ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন; তিন দিনের বেশি পুরনো হলে ড্যাশবোর্ডে মনে করিয়ে দেওয়া হবে।</p><div class="actionrow"><button class="primary" type="button" id="backupDownloadNow">ব্যাকআপ ডাউনলোড</button></div>`;
+    return html`<p id="backupLastLine">${line}</p><p>এই ব্রাউজার নিজে থেকে ফোল্ডারে লিখতে পারে না। নিয়মিত ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন; তিন দিনের বেশি পুরনো হলে ড্যাশবোর্ডে মনে করিয়ে দেওয়া হবে।</p><div class="actionrow"><button class="primary" type="button" id="backupDownloadNow">ব্যাকআপ ডাউনলোড</button></div>`;
   const handle = await savedFolderHandle();
-  return html`<p id="backupLastLine">${line}</p><p>ফোল্ডার: <b>${handle ? handle.name : "বাছাই করা হয়নি"}</b></p><p>প্রতিদিন প্রথমবার হিসাব খুললে বা বদলালে এই ফোল্ডারে ব্যাকআপ লেখা হয়; শেষ ৩০ দিনের সব আর দুই বছর ধরে মাসে একটি থাকে।</p><div class="actionrow"><button class="primary" type="button" id="browserBackupPick">ব্যাকআপ ফোল্ডার বাছুন</button>${handle ? html`<button class="secondary" type="button" id="browserBackupNow">এখনই ব্যাকআপ</button>` : ""}</div><p id="backupMessage" role="status"></p>`;
+  return html`<p id="backupLastLine">${line}</p><p>ফোল্ডার: <b>${handle ? handle.name : "বাছাই করা হয়নি"}</b></p><p>প্রতিদিন প্রথমবার হিসাব খুললে বা বদলালে এই ফোল্ডারে ব্যাকআপ লেখা হয়; শেষ ৩০ দিনের সব আর দুই বছর ধরে মাসে একটি থাকে।</p><div class="actionrow"><button class="primary" type="button" id="browserBackupPick">ব্যাকআপ ফোল্ডার বাছুন</button>${handle ? html`<button class="secondary" type="button" id="browserBackupNow">এখনই ব্যাকআপ</button>` : ""}</div><p id="backupMessage" role="status"></p>`;
 }
 
 function message(text, error = false) {
@@ -197,11 +207,11 @@ async function saveBackupSettings(folder) {
   try {
     await chooseBackup(settings);
   } catch (err) {
-    message("ফোল্ডারটি নেওয়া গেল না: " + reasonText(err), true);
+    message("ফোল্ডারটি নেওয়া গেল না: " + reasonText(err), true);
     return false;
   }
   await loadBackupSection();
-  message(folder ? "ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে" : "স্বয়ংক্রিয় ব্যাকআপ বন্ধ করা হয়েছে");
+  message(folder ? "ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে" : "স্বয়ংক্রিয় ব্যাকআপ বন্ধ করা হয়েছে");
   return true;
 }
 
@@ -212,9 +222,9 @@ export async function backupNow() {
   backingUp = true;
   try {
     const done = await backupNowOnHost();
-    message("ব্যাকআপ হয়েছে: " + done.file + (done.missingPictures ? " (" + count(done.missingPictures) + "টি ছবি পাওয়া যায়নি)" : ""));
+    message("ব্যাকআপ হয়েছে: " + done.file + (done.missingPictures ? " (" + count(done.missingPictures) + "টি ছবি পাওয়া যায়নি)" : ""));
   } catch (err) {
-    message("ব্যাকআপ হয়নি: " + reasonText(err), true);
+    message("ব্যাকআপ হয়নি: " + reasonText(err), true);
   } finally {
     backingUp = false;
   }
@@ -225,9 +235,9 @@ export async function backupNow() {
 export async function browserBackupNow(ask = false) {
   try {
     const name = await writeBrowserBackup(JSON.stringify(state), state.settings && state.settings.businessName, ask);
-    if (ask) message(name ? "ব্যাকআপ হয়েছে: " + name : "ফোল্ডারে লেখার অনুমতি পাওয়া যায়নি", !name);
+    if (ask) message(name ? "ব্যাকআপ হয়েছে: " + name : "ফোল্ডারে লেখার অনুমতি পাওয়া যায়নি", !name);
   } catch (err) {
-    if (ask) message("ব্যাকআপ হয়নি: " + reasonText(err), true);
+    if (ask) message("ব্যাকআপ হয়নি: " + reasonText(err), true);
     else console.error(err);
   }
   await Promise.all([loadBackupSection(), showBackupStatus()]);
@@ -271,8 +281,8 @@ export async function announceUpdate() {
     if (!status.update) return;
     const u = status.update;
     const text = u.file
-      ? "নতুন সংস্করণ বসানোর আগে হিসাব রাখা হয়েছে (আগের সংস্করণে ও ব্যাকআপ ফাইলে: " + u.file + ")"
-      : "নতুন সংস্করণ বসানোর আগে হিসাব আগের সংস্করণ হিসেবে রাখা হয়েছে" + (u.failure ? "; ব্যাকআপ হয়নি: " + reasonText(u.failure) : "");
+      ? "নতুন সংস্করণ বসানোর আগে হিসাব রাখা হয়েছে (আগের সংস্করণে ও ব্যাকআপ ফাইলে: " + u.file + ")"
+      : "নতুন সংস্করণ বসানোর আগে হিসাব আগের সংস্করণ হিসেবে রাখা হয়েছে" + (u.failure ? "; ব্যাকআপ হয়নি: " + reasonText(u.failure) : "");
     toast(text);
     await updateSeen();
   } catch (err) {
@@ -281,7 +291,7 @@ export async function announceUpdate() {
 }
 
 function summaryMarkup(summary) {
-  return html`<div class="card" id="restoredSummary" style="border:2px solid #4fd18b;margin-bottom:10px"><h3>ব্যাকআপ থেকে হিসাব ফিরে এসেছে</h3><p><b id="restoredBusiness">${summary.business}</b></p><p id="restoredCounts">শেষ বিক্রয়: ${summary.lastSale ? fmtDate(summary.lastSale) : "নেই"} · বিক্রয়: ${count(summary.sales)}টি · গ্রাহক: ${count(summary.customers)} জন · ছবি: ${count(summary.pictures)}টি</p></div>`;
+  return html`<div class="card" id="restoredSummary" style="border:2px solid #4fd18b;margin-bottom:10px"><h3>ব্যাকআপ থেকে হিসাব ফিরে এসেছে</h3><p><b id="restoredBusiness">${summary.business}</b></p><p id="restoredCounts">শেষ বিক্রয়: ${summary.lastSale ? fmtDate(summary.lastSale) : "নেই"} · বিক্রয়: ${count(summary.sales)}টি · গ্রাহক: ${count(summary.customers)} জন · ছবি: ${count(summary.pictures)}টি</p></div>`;
 }
 
 // After a restore the books are read again and drawn, with what came back.
@@ -297,7 +307,7 @@ async function adoptRestored(summary) {
 }
 
 function fileButtons(files) {
-  if (!files.length) return html`<div class="empty">এখানে কোনো ব্যাকআপ পাওয়া যায়নি</div>`;
+  if (!files.length) return html`<div class="empty">এখানে কোনো ব্যাকআপ পাওয়া যায়নি</div>`;
   return html`<div class="actionrow">${files.map(
     (f) => html`<button class="primary" type="button" data-start-backup="${f.path}">${f.business} · ${bn(f.time.slice(0, 16))} · ${f.path}</button>`
   )}</div>`;
@@ -311,7 +321,7 @@ export function offerStartFromBackup() {
   if (!content || $("#firstStart")) return;
   content.insertAdjacentHTML(
     "afterbegin",
-    String(html`<div class="card" id="firstStart" style="border:2px solid #ffc857;margin-bottom:10px"><h3>ব্যাকআপ থেকে শুরু করুন</h3><p>নতুন PC বা নতুন করে Windows বসানো? আগের ব্যাকআপের USB ড্রাইভ লাগিয়ে ফাইলটি বেছে নিন — সব হিসাব ও ছবি ফিরে আসবে। নিচে এখন ডেমো হিসাব দেখানো হচ্ছে।</p><div id="firstStartFiles"><div class="empty">ব্যাকআপ খোঁজা হচ্ছে…</div></div><div class="formgrid"><div class="field full"><label>অন্য ফোল্ডারে খুঁজুন</label><input id="firstStartFolder" type="text" placeholder="E:\\ব্যাকআপ"></div></div><div class="actionrow"><button class="secondary" type="button" id="firstStartSearch">খুঁজুন</button><label class="secondary">ব্যাকআপ ফাইল বেছে নিন <input id="firstStartFile" type="file" accept=".json,application/json"></label><button class="secondary" type="button" id="firstStartDemo">ডেমো দিয়ে শুরু করুন</button></div><p id="firstStartMessage" role="status"></p></div>`)
+    String(html`<div class="card" id="firstStart" style="border:2px solid #ffc857;margin-bottom:10px"><h3>ব্যাকআপ থেকে শুরু করুন</h3><p>নতুন PC বা নতুন করে Windows বসানো? আগের ব্যাকআপের USB ড্রাইভ লাগিয়ে ফাইলটি বেছে নিন — সব হিসাব ও ছবি ফিরে আসবে। নিচে এখন ডেমো হিসাব দেখানো হচ্ছে।</p><div id="firstStartFiles"><div class="empty">ব্যাকআপ খোঁজা হচ্ছে…</div></div><div class="formgrid"><div class="field full"><label>অন্য ফোল্ডারে খুঁজুন</label><input id="firstStartFolder" type="text" placeholder="E:\\ব্যাকআপ"></div></div><div class="actionrow"><button class="secondary" type="button" id="firstStartSearch">খুঁজুন</button><label class="secondary">ব্যাকআপ ফাইল বেছে নিন <input id="firstStartFile" type="file" accept=".json,application/json"></label><button class="secondary" type="button" id="firstStartDemo">ডেমো দিয়ে শুরু করুন</button></div><p id="firstStartMessage" role="status"></p></div>`)
   );
   const card = $("#firstStart");
   const say = (text, error = false) => {
@@ -329,13 +339,13 @@ export function offerStartFromBackup() {
   const restore = async (run) => {
     if (busy) return;
     busy = true;
-    say("ব্যাকআপ যাচাই করে ফিরিয়ে আনা হচ্ছে…");
+    say("ব্যাকআপ যাচাই করে ফিরিয়ে আনা হচ্ছে…");
     try {
       const reply = await run();
       await adoptRestored(reply.summary);
       toast("ব্যাকআপ থেকে হিসাব ফিরে এসেছে");
     } catch (err) {
-      say("ফিরিয়ে আনা যায়নি: " + reasonText(err), true);
+      say("ফিরিয়ে আনা যায়নি: " + reasonText(err), true);
     } finally {
       busy = false;
     }
