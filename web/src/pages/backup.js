@@ -307,7 +307,7 @@ async function adoptRestored(summary) {
 }
 
 function fileButtons(files) {
-  if (!files.length) return html`<div class="empty">এখানে কোনো ব্যাকআপ পাওয়া যায়নি</div>`;
+  if (!files.length) return html`<p>এখানে কোনো ব্যাকআপ পাওয়া যায়নি</p>`;
   return html`<div class="actionrow">${files.map(
     (f) => html`<button class="primary" type="button" data-start-backup="${f.path}">${f.business} · ${bn(f.time.slice(0, 16))} · ${f.path}</button>`
   )}</div>`;
@@ -321,7 +321,7 @@ export function offerStartFromBackup() {
   if (!content || $("#firstStart")) return;
   content.insertAdjacentHTML(
     "afterbegin",
-    String(html`<div class="card" id="firstStart" style="border:2px solid #ffc857;margin-bottom:10px"><h3>ব্যাকআপ থেকে শুরু করুন</h3><p>নতুন PC বা নতুন করে Windows বসানো? আগের ব্যাকআপের USB ড্রাইভ লাগিয়ে ফাইলটি বেছে নিন — সব হিসাব ও ছবি ফিরে আসবে। নিচে এখন ডেমো হিসাব দেখানো হচ্ছে।</p><div id="firstStartFiles"><div class="empty">ব্যাকআপ খোঁজা হচ্ছে…</div></div><div class="formgrid"><div class="field full"><label>অন্য ফোল্ডারে খুঁজুন</label><input id="firstStartFolder" type="text" placeholder="E:\\ব্যাকআপ"></div></div><div class="actionrow"><button class="secondary" type="button" id="firstStartSearch">খুঁজুন</button><label class="secondary">ব্যাকআপ ফাইল বেছে নিন <input id="firstStartFile" type="file" accept=".json,application/json"></label><button class="secondary" type="button" id="firstStartDemo">ডেমো দিয়ে শুরু করুন</button></div><p id="firstStartMessage" role="status"></p></div>`)
+    String(html`<div class="card" id="firstStart" style="border:2px solid #ffc857;margin-bottom:10px"><h3>ব্যাকআপ থেকে শুরু করুন</h3><p>নতুন PC বা নতুন করে Windows বসানো? আগের ব্যাকআপের USB ড্রাইভ লাগিয়ে ফাইলটি বেছে নিন — সব হিসাব ও ছবি ফিরে আসবে। নিচে এখন ডেমো হিসাব দেখানো হচ্ছে।</p><div id="firstStartFiles"><p>ব্যাকআপ খোঁজা হচ্ছে…</p></div><div class="formgrid"><div class="field full"><label>অন্য ফোল্ডারে খুঁজুন</label><input id="firstStartFolder" type="text" placeholder="E:\\ব্যাকআপ"></div></div><div class="actionrow"><button class="secondary" type="button" id="firstStartSearch">খুঁজুন</button><label class="secondary">ব্যাকআপ ফাইল বেছে নিন <input id="firstStartFile" type="file" accept=".json,application/json"></label><button class="secondary" type="button" id="firstStartDemo">ডেমো দিয়ে শুরু করুন</button></div><p id="firstStartMessage" role="status"></p></div>`)
   );
   const card = $("#firstStart");
   const say = (text, error = false) => {
@@ -332,7 +332,7 @@ export function offerStartFromBackup() {
     try {
       $("#firstStartFiles").innerHTML = String(fileButtons(await backupFilesIn(folder)));
     } catch (err) {
-      $("#firstStartFiles").innerHTML = String(html`<div class="empty">${reasonText(err)}</div>`);
+      $("#firstStartFiles").innerHTML = String(html`<p>${reasonText(err)}</p>`);
     }
   };
   let busy = false;
