@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchBrowser, startHost, tempDir } from './harness.mjs';
+import { launchBrowser, startHost, startStaticServer, tempDir } from './harness.mjs';
 import { openApp, signIn, waitToast } from './client-helpers.mjs';
 
 let browser;
@@ -65,10 +65,11 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     assert.equal(await page.textContent('#dataFolderPath'), host.dataDir);
 
     await page.click('#backupNow');
-    await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-নদীর-ধারের-স-মিল-\d{4}-\d\d-\d\d-\d{6}\.json$/);
-    const files = fs.readdirSync(usb);
-    assert.equal(files.length, 1);
-    backupFile = path.join(usb, files[0]);
+    const done = await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-নদীর-ধারের-স-মিল-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.json$/);
+    // The daily backup may have come by itself first: a folder was chosen
+    // for books never backed up.
+    backupFile = path.join(usb, done.text.replace('ব্যাকআপ হয়েছে: ', ''));
+    assert.ok(fs.existsSync(backupFile));
     const written = JSON.parse(fs.readFileSync(backupFile, 'utf8'));
     assert.equal(written.products[0].image, `data:image/jpeg;base64,${photo.toString('base64')}`);
 
@@ -112,5 +113,73 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     await context.close().catch(() => {});
     await host.stop().catch(() => {});
     fs.rmSync(usbRoot, { recursive: true, force: true });
+  }
+});
+
+// The origin's private folder stands in for the folder the owner picks:
+// the same kind of handle, without the system's dialog.
+const OWN_OLD = ['sawmill-backup-স-মিল-ম্যানেজমেন্ট-2020-01-05-100000.json', 'sawmill-backup-স-মিল-ম্যানেজমেন্ট-2020-02-05-100000.json'];
+const OTHERS = ['sawmill-backup-2020-01-01.json', 'notes.txt'];
+
+const folderNames = (page) =>
+  page.evaluate(async () => {
+    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('usb', { create: true });
+    const names = [];
+    for await (const [name] of dir.entries()) names.push(name);
+    return names.sort();
+  });
+
+test('browser mode: the picked folder gets the backup and keeps what the rule keeps; without folder access, a reminder', async () => {
+  const server = await startStaticServer();
+  let context = await browser.newContext();
+  try {
+    await context.addInitScript(() => {
+      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('usb', { create: true });
+    });
+    let page = await openApp(context, server.url);
+    await signIn(page);
+    await page.evaluate(async ([names]) => {
+      const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('usb', { create: true });
+      for (const name of names) {
+        const w = await (await dir.getFileHandle(name, { create: true })).createWritable();
+        await w.write('{}');
+        await w.close();
+      }
+    }, [[...OWN_OLD, ...OTHERS]]);
+    await page.evaluate(() => openPage('settings'));
+    await page.click('#browserBackupPick');
+    const done = await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-স-মিল-ম্যানেজমেন্ট-\d{4}-\d\d-\d\d-\d{6}\.json$/);
+    const file = done.text.replace('ব্যাকআপ হয়েছে: ', '');
+    // The host's keeping rule: the old backups go, nothing of another program does.
+    assert.deepEqual(await folderNames(page), [...OTHERS, file].sort());
+    const written = await page.evaluate(async (name) => {
+      const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('usb');
+      return (await (await dir.getFileHandle(name)).getFile()).text();
+    }, file);
+    assert.deepEqual(JSON.parse(written), await page.evaluate(() => JSON.parse(JSON.stringify(state))));
+    await page.evaluate(() => openPage('dashboard'));
+    await page.waitForSelector('#backupLast');
+    assert.match(await page.textContent('#backupLast'), /শেষ ব্যাকআপ: আজ [০-৯]{2}:[০-৯]{2}, usb/);
+    assert.equal(await page.$('#backupWarning'), null);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+
+    // A browser without folder access: the reminder with the download.
+    context = await browser.newContext();
+    await context.addInitScript(() => {
+      window.showDirectoryPicker = undefined;
+    });
+    page = await openApp(context, server.url);
+    await signIn(page);
+    await page.waitForSelector('#backupWarning');
+    assert.match(await page.textContent('#backupWarning'), /ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন/);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-act="backupDownload"]')]);
+    assert.match(download.suggestedFilename(), /^sawmill-backup-/);
+    await page.evaluate(() => openPage('dashboard'));
+    assert.equal(await page.$('#backupWarning'), null);
+    assert.match(await page.textContent('#backupLast'), /শেষ ব্যাকআপ: আজ/);
+  } finally {
+    await context.close().catch(() => {});
+    await server.stop();
   }
 });

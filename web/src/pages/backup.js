@@ -123,12 +123,16 @@ function browserStatusNow(handle) {
   const line = last ? "শেষ ব্যাকআপ: " + whenText(last) + (folder && folder.at === last ? ", " + folder.folder : "") : "এখনও কোনো ব্যাকআপ হয়নি";
   const lastLine = html`<div class="notice" id="backupLast" style="margin-bottom:10px">💾 ${line}</div>`;
   if (!stale) return lastLine;
-  const text = handle
-    ? "ব্যাকআপ ফোল্ডারে তিন দিনের বেশি লেখা হয়নি — অনুমতি দিয়ে এখনই ব্যাকআপ নিন।"
-    : "শেষ ব্যাকআপ তিন দিনের বেশি পুরনো — ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন।";
-  const buttons = handle
-    ? html`<button class="primary" data-act="browserBackupNow">এখনই ব্যাকআপ</button>`
-    : html`<button class="primary" data-act="backupDownload">ব্যাকআপ ডাউনলোড</button>`;
+  const download = html`<button class="primary" data-act="backupDownload">ব্যাকআপ ডাউনলোড</button>`;
+  let text = "শেষ ব্যাকআপ তিন দিনের বেশি পুরনো — ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন।";
+  let buttons = download;
+  if (handle) {
+    text = "ব্যাকআপ ফোল্ডারে তিন দিনের বেশি লেখা হয়নি — অনুমতি দিয়ে এখনই ব্যাকআপ নিন।";
+    buttons = html`<button class="primary" data-act="browserBackupNow">এখনই ব্যাকআপ</button>`;
+  } else if (canWriteFolders()) {
+    text = "শেষ ব্যাকআপ তিন দিনের বেশি পুরনো — সেটিংসে একটি USB ড্রাইভের ফোল্ডার বেছে নিন, প্রতিদিন নিজে থেকে ব্যাকআপ হবে; অথবা ডাউনলোড করুন।";
+    buttons = html`<button class="primary" data-act="backupSettings">ফোল্ডার বাছুন</button>${download}`;
+  }
   return html`${warningMarkup([text], buttons)}${lastLine}`;
 }
 
