@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: backup_phases ROUNDS tenyears.json WORK_FOLDER [BACKUP_FOLDER]\n");
     return 2;
   }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int rounds = std::max(1, std::atoi(argv[1]));
   std::ifstream in(argv[2], std::ios::binary);
   std::stringstream text;
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
   for (const auto& e : fs::directory_iterator(data / "pictures")) pictureBytes += e.file_size();
   std::printf("books %.1f MiB, %zu pictures %.1f MiB\n", books.size() / 1048576.0, placed, pictureBytes / 1048576.0);
 
-  // Each round: saves alone for as long as the last backup took, then saves
+  // Each round: saves alone for as long as the last backup took (20 s at
+  // most), then saves
   // while a backup is written beside them. Both see the background folds
   // (one after every 200 changes), so only the backup tells them apart.
   std::vector<double> total;
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     const auto result = host::writeBackupInBackground(data, usb, {3650, 0}, 1'800'000'000'000 + round * 1000LL);
     total.push_back(ms(Clock::now() - start));
-    lastMs = total.back();
+    lastMs = std::min(total.back(), 20000.0);
     stop = true;
     saver.join();
     if (!std::holds_alternative<host::BackupWritten>(result)) {

@@ -56,9 +56,9 @@ struct LocalTime {
 // A moment (milliseconds since 1970 UTC) on the local calendar and clock.
 LocalTime localTime(std::int64_t unixMs);
 
-// Makes the calling thread background work for the rest of its life: the
-// lowest CPU priority and, where the system has one, the lowest disk
-// priority, so the saves of the books go first. For threads of their own
+// Makes the calling thread background work for the rest of its life: a
+// low CPU priority and, where the system has one, a low disk priority, so
+// the saves of the books go first. For threads of their own
 // only (a lowered priority cannot always be raised again).
 void becomeBackgroundThread();
 

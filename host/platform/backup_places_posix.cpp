@@ -116,10 +116,12 @@ LocalTime localTime(std::int64_t unixMs) {
 
 void becomeBackgroundThread() {
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-  (void)::setpriority(PRIO_PROCESS, tid, 19);
+  // Low, not the lowest: on a busy machine the idle class could starve the
+  // backup for good.
+  (void)::setpriority(PRIO_PROCESS, tid, 10);
 #ifdef SYS_ioprio_set
-  // IOPRIO_WHO_PROCESS, IOPRIO_CLASS_IDLE: the disk serves it when idle.
-  (void)::syscall(SYS_ioprio_set, 1, static_cast<int>(tid), 3 << 13);
+  // IOPRIO_WHO_PROCESS, best effort at its lowest level (7).
+  (void)::syscall(SYS_ioprio_set, 1, static_cast<int>(tid), (2 << 13) | 7);
 #endif
 }
 
