@@ -29,10 +29,14 @@ set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 file(GLOB_RECURSE CLIENT_SOURCES CONFIGURE_DEPENDS ${WEB_DIR}/src/*.js)
 find_program(ESBUILD esbuild REQUIRED)
 
+# Bundled beside its map in client/, then copied alone into the site, which
+# holds exactly the files served.
+set(CLIENT_BUNDLE_DIR ${CMAKE_BINARY_DIR}/client)
 add_custom_command(
   OUTPUT ${SITE_DIR}/${SITE_SCRIPT}
   COMMAND ${ESBUILD} ${WEB_DIR}/src/main.js --bundle --format=iife --target=es2020 --charset=utf8
-          --log-level=warning --sourcemap=external --outfile=${SITE_DIR}/${SITE_SCRIPT}
+          --log-level=warning --sourcemap=external --outfile=${CLIENT_BUNDLE_DIR}/${SITE_SCRIPT}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CLIENT_BUNDLE_DIR}/${SITE_SCRIPT} ${SITE_DIR}/${SITE_SCRIPT}
   DEPENDS ${CLIENT_SOURCES}
   COMMENT "Bundling the client script"
   VERBATIM)

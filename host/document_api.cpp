@@ -1,5 +1,6 @@
 #include "document_api.h"
 
+#include "backup_api.h"
 #include "document_store.h"
 #include "history_api.h"
 #include "json_check.h"
@@ -154,6 +155,7 @@ void readStateReply(Reply& reply, const Request& request, const std::filesystem:
 std::span<const std::string_view> documentFileNames() { return kFileNames; }
 
 bool acceptsBody(http::verb method, std::string_view path) {
+  if (backupAcceptsBody(method, path)) return true;
   const Document* document = findDocument(path);
   return document && (method == http::verb::post ||
                       (method == http::verb::patch && document->file == kStateFileName));
@@ -165,6 +167,10 @@ Reply apiHandler(const Request& request, std::string_view path,
   reply.set(http::field::cache_control, "no-store");
   if (isHistoryPath(path)) {
     historyReply(reply, request, path, dataFolder());
+    return reply;
+  }
+  if (isBackupPath(path)) {
+    backupReply(reply, request, path, dataFolder());
     return reply;
   }
   const Document* document = findDocument(path);

@@ -1,5 +1,6 @@
 #include "installer.h"
 
+#include "backup.h"
 #include "data_dir.h"
 #include "document_store.h"
 #include "platform/platform.h"
@@ -36,6 +37,11 @@ void installAndRun() {
   const fs::path target = fs::absolute(folder / platform::installedExecutableName(), ec);
   if (ec) return;
   if (!isInstalledCopy(running, target)) {
+    // Another program is about to take the installed one's place: the
+    // books are kept first, as a version and in the backup folder.
+    std::string now, before;
+    if (!platform::readWholeFile(target, before) && !platform::readWholeFile(running, now) && now != before)
+      keepBooksBeforeUpdate(folder);
     if (copyFile(running, target)) return;
   }
   platform::createShortcut(target);

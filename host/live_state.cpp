@@ -1,5 +1,6 @@
 #include "live_state.h"
 
+#include "backup.h"
 #include "document_store.h"
 #include "fault_injection.h"
 #include "history_pruning.h"
@@ -674,6 +675,7 @@ PatchResult patchState(const fs::path& folder, const json& patch, std::string_vi
   s.dumped.reset();
   s.unfolded.push_back(std::make_shared<const json>(patch));
   scheduleFold(s);
+  noteBooksChanged();
   result.outcome = PatchResult::Outcome::Applied;
   result.etag = etagOf(s);
   return result;
@@ -738,6 +740,7 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   refresh(s);
   result.etag = etagOf(s);
   schedulePruning(folder, kStateFileName, clock, picturesNamedBy(folder));
+  noteBooksChanged();
   result.outcome = StoreResult::Outcome::Stored;
   return result;
 }
@@ -770,6 +773,56 @@ std::optional<std::string> stateTextsNamingPictures(const fs::path& folder) {
     if (ec && !platform::isNotFound(ec)) return std::nullopt;
   }
   return state + "\n" + journal;
+}
+
+StateSnapshot snapshotState(const fs::path& folder) {
+  LiveState& s = stateFor(folder);
+  StateSnapshot snapshot;
+  // A whole save between the two steps sends the copy round again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::optional<FoldPoint> point;
+    std::string identity;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      refresh(s);
+      if (s.error) {
+        snapshot.error = *s.error;
+        return snapshot;
+      }
+      snapshot.etag = etagOf(s);
+      // The text the last read made is that revision's already: a copy.
+      if (s.hasChanges() && s.dumped) {
+        snapshot.bytes = *s.dumped;
+        return snapshot;
+      }
+      point = foldPoint(s);
+      identity = s.identity;
+    }
+    if (point) {
+      std::string error;
+      switch (documentAtPoint(s, *point, error)) {
+        case Made::Text:
+          snapshot.bytes = std::move(point->bytes);
+          return snapshot;
+        case Made::Replaced:
+          continue;
+        case Made::Failed:
+          snapshot.error = std::move(error);
+          return snapshot;
+      }
+    }
+    if (identity.empty()) return snapshot;
+    std::string bytes;
+    if (auto error = readStateBytes(s, bytes)) {
+      snapshot.error = std::move(error);
+      return snapshot;
+    }
+    if (platform::fileIdentity(s.statePath()).value_or("") != identity) continue;
+    snapshot.bytes = std::move(bytes);
+    return snapshot;
+  }
+  snapshot.error = failure("read", s.statePath(), "the books kept changing while they were copied");
+  return snapshot;
 }
 
 }  // namespace host

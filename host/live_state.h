@@ -105,4 +105,15 @@ void foldAllStates();
 // one of them is there but cannot be read.
 std::optional<std::string> stateTextsNamingPictures(const std::filesystem::path& folder);
 
+// A copy of the books as they stood at one revision, taken without holding
+// up changes: the lock is held only to note the revision and what makes it
+// (state.json's identity, or the changes since), and the text is made
+// aside from state.json and those changes. Backups are written from it.
+struct StateSnapshot {
+  std::string etag;
+  std::string bytes;                 // "" while there are no books
+  std::optional<std::string> error;  // the books cannot be read
+};
+StateSnapshot snapshotState(const std::filesystem::path& folder);
+
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include "backup.h"
 #include "browser.h"
 #include "data_dir.h"
 #include "document_api.h"
@@ -389,6 +390,7 @@ void tidyDataFolder(const std::filesystem::path& folder) {
   const std::string program = platform::utf8(platform::installedExecutableName());
   names.push_back(program);
   names.push_back(kJournalFileName);
+  names.push_back(kBackupSettingsFileName);
   removeStrayTemporaries(folder, names);
   removeStrayHistoryTemporaries(folder);
   removeStrayPictureTemporaries(folder);
@@ -406,6 +408,7 @@ std::error_code runApp() {
   tidyDataFolder(dataDir());
   server.start(serverThreadCount());
   prepareState(dataDir());
+  startBackups(dataDir);
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   (void)openApp(url);
   for (;;) std::this_thread::sleep_for(std::chrono::hours(24));

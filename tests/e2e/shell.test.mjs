@@ -72,7 +72,7 @@ async function checkShell(page, { footer, note }) {
   assert.deepEqual(await texts(page, '#content .reportline'), ['সেগুন২২৬.৭ ঘনফুট', 'মেহগনি১৫০ ঘনফুট', 'গামারি৯৫ ঘনফুট']);
   assert.equal(await page.textContent('#content .empty'), 'কোন Low Stock নেই');
   // Four figure cards side by side at this width.
-  const tops = await page.$$eval('#content .grid.g4:first-child > .card', (els) => els.map((e) => Math.round(e.getBoundingClientRect().top)));
+  const tops = await page.$eval('#content .grid.g4', (row) => [...row.querySelectorAll(':scope > .card')].map((e) => Math.round(e.getBoundingClientRect().top)));
   assert.equal(new Set(tops).size, 1);
   assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই']);
 }

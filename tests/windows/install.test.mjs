@@ -146,6 +146,13 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     };
     const boot = wine(['wineboot', '--init'], prefix);
     await exitWithin(boot, 180_000, 'wineboot --init');
+    // Drive E: (a USB drive to the backups), there before the first program
+    // starts: Wine's mount manager learns the drives as it starts, so the
+    // prefix's first wineserver is let go first.
+    const usb = path.join(prefix, 'usb-drive');
+    fs.mkdirSync(usb, { recursive: true });
+    fs.symlinkSync(usb, path.join(prefix, 'dosdevices', 'e:'));
+    await exitWithin(spawn(WINESERVER, ['-w'], { env, stdio: 'ignore' }), 60_000, 'wineserver -w');
     profile = path.join(prefix, 'drive_c', 'users', USER_NAME);
     assert.ok(fs.existsSync(profile), `Wine made no profile folder named ${USER_NAME}: ${fs.readdirSync(path.join(prefix, 'drive_c', 'users'))}`);
     dataDir = path.join(profile, 'AppData', 'Local', 'Quillvane', 'VadIdev');
@@ -368,5 +375,93 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     const folded = await request('GET', '/api/state');
     assert.equal(folded.headers.etag, changed.headers.etag, 'the fold changed the revision');
     assert.deepEqual(JSON.parse(folded.body), expected);
+  });
+
+  // A USB drive as Wine sees one: drive E: of the prefix, a folder outside
+  // drive C.
+  const driveE = () => path.join(prefix, 'usb-drive');
+
+  // Local date of a moment as a backup's name spells it.
+  const stamp = (d) =>
+    `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}-100000`;
+
+  it('backs up to a folder on another drive letter and keeps 30 days and one a month', { timeout: 120_000 }, async () => {
+    const usb = driveE();
+    const folder = path.join(usb, 'হিসাব ব্যাকআপ');
+    fs.mkdirSync(folder, { recursive: true });
+    const chosen = await request('POST', '/api/backup/settings', Buffer.from(JSON.stringify({ folder: 'E:\\হিসাব ব্যাকআপ' })));
+    assert.equal(chosen.status, 200, chosen.body.toString());
+    const places = JSON.parse((await request('GET', '/api/backup/places')).body).places;
+    assert.ok(places.some((p) => p.path === 'E:\\'), `drive E: is not offered: ${JSON.stringify(places)}`);
+    assert.ok(!places.some((p) => p.path.toUpperCase() === 'C:\\'), 'the system drive is offered');
+
+    // The first backup names the business as the host spells it in names.
+    const first = await request('POST', '/api/backup/now', Buffer.alloc(0));
+    assert.equal(first.status, 200, first.body.toString());
+    const slug = JSON.parse(first.body).file.replace(/^sawmill-backup-/, '').replace(/-\d{4}-\d{2}-\d{2}-\d{6}\.json$/, '');
+    // Sixty earlier days of backups, as if the host had written one a day.
+    const seeded = [];
+    for (let days = 1; days <= 60; days++) {
+      const d = new Date(Date.now() - days * 86_400_000);
+      const name = `sawmill-backup-${slug}-${stamp(d)}.json`;
+      fs.writeFileSync(path.join(folder, name), '{}');
+      seeded.push({ name, d, days });
+    }
+    // Files of other programs, one named much like the host's own.
+    const others = ['sawmill-backup-2020-01-01.json', `sawmill-backup-${slug}-2020-01-01-100000.json.bak`, 'notes.txt'];
+    for (const name of others) fs.writeFileSync(path.join(folder, name), 'not the host\'s');
+
+    const now = await request('POST', '/api/backup/now', Buffer.alloc(0));
+    assert.equal(now.status, 200, now.body.toString());
+    const reply = JSON.parse(now.body);
+    const file = path.join(folder, reply.file);
+    const books = JSON.parse((await request('GET', '/api/state')).body);
+    assert.deepEqual(JSON.parse(fs.readFileSync(file, 'utf8')), books);
+    assert.ok(fs.existsSync(path.join(folder, JSON.parse(first.body).file)), 'today\'s first backup went');
+
+    const left = new Set(fs.readdirSync(folder));
+    for (const name of others) assert.ok(left.has(name), `${name} was removed`);
+    for (const s of seeded) {
+      const month = (d) => d.getFullYear() * 12 + d.getMonth();
+      const newestOfMonth = !seeded.some((o) => o.days < s.days && month(o.d) === month(s.d)) && month(s.d) !== month(new Date());
+      const kept = s.days < 30 || newestOfMonth;
+      assert.equal(left.has(s.name), kept, `${s.name} (${s.days} days old)`);
+    }
+    const status = JSON.parse((await request('GET', '/api/backup')).body);
+    assert.equal(status.last.file, reply.file);
+    assert.equal(status.last.place.path, 'E:\\');
+    assert.deepEqual(status.warnings, []);
+  });
+
+  it('a newer program installing itself keeps the books first and says so at the next start', { timeout: 180_000 }, async () => {
+    const folder = path.join(driveE(), 'হিসাব ব্যাকআপ');
+    const backupsBefore = fs.readdirSync(folder).length;
+    const versionsBefore = JSON.parse((await request('GET', '/api/history')).body).length;
+    const books = await request('GET', '/api/state');
+    for (const p of processesOf(prefix, `${winDataDir}\\TOVIN-SAWMILL.exe --run`)) process.kill(p.pid, 'SIGKILL');
+    await waitFor('the host to stop', () => processesOf(prefix, `${winDataDir}\\TOVIN-SAWMILL.exe --run`).length === 0, 30_000);
+
+    // The same program with bytes after its end: another build to the installer.
+    const downloads = path.join(profile, 'Downloads');
+    const newer = Buffer.concat([fs.readFileSync(EXE), Buffer.from('\0a newer build')]);
+    fs.writeFileSync(path.join(downloads, 'TOVIN-SAWMILL.exe'), newer);
+    const installer = wine([`C:\\users\\${USER_NAME}\\Downloads\\TOVIN-SAWMILL.exe`], downloads);
+    assert.equal(await exitWithin(installer, 120_000, 'install mode'), 0);
+    assert.ok(fs.readFileSync(path.join(dataDir, 'TOVIN-SAWMILL.exe')).equals(newer), 'the newer program is not installed');
+
+    const status = await waitFor('the new program to serve', () => request('GET', '/api/backup').then((r) => r.status === 200 && JSON.parse(r.body)), 60_000);
+    assert.ok(status.update, 'no word of the update');
+    assert.ok(status.update.version, 'no version was kept before the update');
+    assert.ok(status.update.file, `no backup before the update: ${JSON.stringify(status.update)}`);
+    assert.ok(fs.existsSync(path.join(folder, status.update.file)));
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(folder, status.update.file), 'utf8')), JSON.parse(books.body));
+    const versions = JSON.parse((await request('GET', '/api/history')).body);
+    assert.equal(versions.length, versionsBefore + 1);
+    assert.equal(versions[0].id, status.update.version);
+    assert.ok(fs.readdirSync(folder).length > backupsBefore);
+    // Seen once, then no more.
+    assert.equal((await request('POST', '/api/backup/update-seen', Buffer.alloc(0))).status, 204);
+    assert.equal(JSON.parse((await request('GET', '/api/backup')).body).update, null);
+    assert.deepEqual(JSON.parse((await request('GET', '/api/state')).body), JSON.parse(books.body));
   });
 });

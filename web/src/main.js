@@ -7,10 +7,12 @@ import { IS_DESKTOP, bumpBooksVersion, setBooks, setStorageMode, state } from ".
 import { normalize, seed } from "./core/document.js";
 import { today } from "./core/format.js";
 import { accountStartup, bindAuthTabs, bindLogin, bindLogout, bindRegistration } from "./pages/account.js";
+import { announceUpdate, browserBackupIfDue, offerStartFromBackup } from "./pages/backup.js";
 import { showKeptDashboard } from "./pages/dashboard.js";
 import { RESTORE_FILE_QUESTION, confirmReplacingBooks } from "./pages/history.js";
 import { PAGES, QUICK_ACTIONS } from "./pages/index.js";
 import { readBlob } from "./platform/files.js";
+import { noteDownload } from "./platform/backup.js";
 import { setHooks } from "./platform/hooks.js";
 import { keepDashboardSoon } from "./platform/kept-dashboard.js";
 import { inlinePictures } from "./platform/pictures.js";
@@ -61,6 +63,10 @@ export async function init() {
     renderNav();
     openPage("dashboard");
     keepDashboardSoon();
+    // No books yet on this PC: before the demo, the owner may start from a backup.
+    if (IS_DESKTOP && !(stored && stored.settings)) offerStartFromBackup();
+    announceUpdate();
+    browserBackupIfDue();
   } catch (err) {
     console.error(err);
     // Figures drawn early are no books: the page holds the demo again, as
@@ -98,6 +104,7 @@ export async function backup() {
     link.href = url;
     link.download = "sawmill-backup-" + today() + ".json";
     link.click();
+    noteDownload();
     URL.revokeObjectURL(url);
     if (missing) toast("ব্যাকআপ ডাউনলোড হয়েছে, তবে " + missing.toLocaleString("bn-BD") + "টি ছবি পাওয়া যায়নি", true);
     else toast("ব্যাকআপ ডাউনলোড হয়েছে");
@@ -164,6 +171,7 @@ setHooks({
   stored() {
     updateStatusUI();
     keepDashboardSoon();
+    browserBackupIfDue();
   },
   adopted() {
     keepDashboardSoon();

@@ -11,6 +11,7 @@ import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
+import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, showBackupStatus } from "./backup.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
 import { saleForm } from "./sales.js";
@@ -44,6 +45,7 @@ export const DASHBOARD_ACTIONS = {
   prod: () => productionForm(),
   dues: () => openDueReminders(),
   cashbook: () => openPage("cashbook"),
+  ...BACKUP_DASHBOARD_ACTIONS,
 };
 
 // Where the money is; the early dashboard drawn from kept figures has no
@@ -104,7 +106,7 @@ export function renderDashboard(c) {
     html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button>`
   );
 
-  c.innerHTML = String(html`<div class="grid g4">${[
+  c.innerHTML = String(html`${backupStatusSlot()}<div class="grid g4">${[
     stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)"),
     stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)"),
     stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)"),
@@ -121,4 +123,5 @@ export function renderDashboard(c) {
       ? low.map((p) => html`<div class="notice" style="margin-bottom:6px">⚠️ ${p.name} — ${cft(p.cft)}</div>`)
       : html`<div class="empty">কোন Low Stock নেই</div>`
   }</div></div>`);
+  showBackupStatus();
 }

@@ -8,6 +8,7 @@ import { del } from "../ui/dialogs.js";
 import { LIST_CLICKS, LIST_INPUTS } from "../ui/lists.js";
 import { openPage, runAction } from "../ui/shell.js";
 import { accountForm, chequeBounceForm, chequeClearForm, chooseCashView, downloadCashBookCSV, drawerForm, moveForm, printCashBook, renderCashBook } from "./cashbook.js";
+import { BACKUP_SETTINGS_CLICKS } from "./backup.js";
 import { DASHBOARD_ACTIONS, renderDashboard } from "./dashboard.js";
 import { expenseForm, renderExpenses } from "./expenses.js";
 import { restoreVersion } from "./history.js";
@@ -48,7 +49,7 @@ export const PAGES = [
   { id: "statement", icon: "\u2630", bn: "হিসাব বিবরণী", en: "Party Statement", menu: false, parent: () => statementView.back, render: renderStatement,
     clicks: { "#stmtBack": () => openPage(statementView.back), "#stmtPrint": () => printShownStatement(), "#stmtWhatsapp": () => whatsappShownStatement(), "#stmtCopy": () => copyShownStatement() },
     inputs: { "#stmtPeriod": (v) => chooseStatementPeriod("period", v), "#stmtFrom": (v) => chooseStatementPeriod("from", v), "#stmtTo": (v) => chooseStatementPeriod("to", v) } },
-  { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: renderSettings, clicks: { "#saveSettings": (id, button, event) => submitSettings(button, event), "#resetBtn": () => resetDemo(), "data-restore-version": (id) => restoreVersion(id), ...LIST_CLICKS } },
+  { id: "settings", icon: "\u2699", bn: "সেটিংস", en: "Settings", render: renderSettings, clicks: { "#saveSettings": (id, button, event) => submitSettings(button, event), "#resetBtn": () => resetDemo(), "data-restore-version": (id) => restoreVersion(id), ...BACKUP_SETTINGS_CLICKS, ...LIST_CLICKS } },
 ];
 
 // The menu rows (id, icon, Bengali label) and the English labels, as views

@@ -14,6 +14,7 @@ import { errorText } from "../ui/dialogs.js";
 import { toast } from "../ui/dom.js";
 import { bindImagePreview, fileToDataURL } from "../ui/pictures.js";
 import { resolvedLogo, showSavedSettings } from "../ui/shell.js";
+import { backupSection, loadBackupSection } from "./backup.js";
 import { confirmReplacingBooks, historySection, loadVersionList } from "./history.js";
 
 // The logo a save stores: the stored one, cleared by either box ("use the
@@ -31,8 +32,9 @@ export async function settingsLogo(values, stored, scale = fileToDataURL) {
 export function renderSettings(c) {
   const s = state.settings;
   const fields = fieldsMarkup(...SETTINGS_FIELDS.map(([label, key, type, cls]) => field(label, key, s[key], type, cls)));
-  c.innerHTML = html`<form id="settingsForm" class="card settings"><div class="settings-head"><div><h3>স মিল ও ব্র্যান্ড সেটিংস</h3><p>দোকান/স মিলের নাম, ঠিকানা, যোগাযোগ, লোগো ও চালানের তথ্য পরিবর্তন করুন।</p></div><img class="settings-logo-preview" src="${resolvedLogo()}" alt="লোগো"></div><div class="formgrid">${fields}${imageField("স মিল/দোকানের লোগো", "logoFile", s.logo || PICTURE_PLACEHOLDER)}<label class="checkline full"><input type="checkbox" name="resetLogo" value="1"> ডিফল্ট লোগো ব্যবহার করুন</label><div class="actionrow full"><button class="primary" type="submit" id="saveSettings">সেটিংস সংরক্ষণ</button><button class="danger" type="button" id="resetBtn">ডেমো ডেটা রিসেট</button></div></div></form>${historySection()}`;
+  c.innerHTML = html`<form id="settingsForm" class="card settings"><div class="settings-head"><div><h3>স মিল ও ব্র্যান্ড সেটিংস</h3><p>দোকান/স মিলের নাম, ঠিকানা, যোগাযোগ, লোগো ও চালানের তথ্য পরিবর্তন করুন।</p></div><img class="settings-logo-preview" src="${resolvedLogo()}" alt="লোগো"></div><div class="formgrid">${fields}${imageField("স মিল/দোকানের লোগো", "logoFile", s.logo || PICTURE_PLACEHOLDER)}<label class="checkline full"><input type="checkbox" name="resetLogo" value="1"> ডিফল্ট লোগো ব্যবহার করুন</label><div class="actionrow full"><button class="primary" type="submit" id="saveSettings">সেটিংস সংরক্ষণ</button><button class="danger" type="button" id="resetBtn">ডেমো ডেটা রিসেট</button></div></div></form>${backupSection()}${historySection()}`;
   bindImagePreview(c);
+  loadBackupSection();
   if (IS_DESKTOP) loadVersionList();
 }
 

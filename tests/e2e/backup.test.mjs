@@ -1,0 +1,185 @@
+// Backups off the PC in Chromium against the real host: a folder chosen in
+// the settings, "এখনই ব্যাকআপ", the dashboard's line and its warning once
+// the folder is gone; then a fresh data folder (a new PC) that starts from
+// that backup file, pictures included, and shows whose books came back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchBrowser, startHost, startStaticServer, tempDir } from './harness.mjs';
+import { openApp, signIn, waitToast } from './client-helpers.mjs';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// A whole JPEG stream the host takes.
+function jpeg(size, fill) {
+  const head = Buffer.from([0xff, 0xd8, 0xff, 0xfe, 0x00, 0x05, 0x61, 0x62, 0x63, 0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00]);
+  return Buffer.concat([head, Buffer.alloc(size - head.length - 2, fill), Buffer.from([0xff, 0xd9])]);
+}
+
+test('a folder chosen, a backup now, the warning when the drive is gone, and a new PC started from the file', async () => {
+  const usbRoot = tempDir('sawmill-usb-');
+  const usb = path.join(usbRoot, 'ব্যাকআপ');
+  fs.mkdirSync(usb);
+  const photo = jpeg(9000, 0x42);
+  const photoName = `pictures/${crypto.createHash('sha256').update(photo).digest('hex')}.jpg`;
+  const books = {
+    version: 2,
+    settings: { businessName: 'নদীর ধারের স মিল', tagline: 'কাঠ' },
+    products: [{ id: 'w1', name: 'সেগুন কাঠ', cft: 100, pieces: 10, image: photoName }],
+    customers: [{ id: 'c1', name: 'করিম' }, { id: 'c2', name: 'রহিম' }],
+    sales: [
+      { id: 's1', date: '2026-11-02', customer: 'করিম', total: 100, paid: 100, due: 0 },
+      { id: 's2', date: '2026-12-10', customer: 'রহিম', total: 200, paid: 200, due: 0 },
+    ],
+  };
+  let host = await startHost({ files: { 'state.json': JSON.stringify(books) } });
+  fs.mkdirSync(path.join(host.dataDir, 'pictures'));
+  fs.writeFileSync(path.join(host.dataDir, photoName), photo);
+  let context = await browser.newContext();
+  let backupFile;
+  try {
+    let page = await openApp(context, host.url);
+    await signIn(page);
+    // Nothing chosen yet: the dashboard says so where it cannot be missed.
+    await page.waitForSelector('#backupWarning');
+    assert.match(await page.textContent('#backupWarning'), /স্বয়ংক্রিয় ব্যাকআপ চালু নেই/);
+
+    await page.click('[data-act="backupSettings"]');
+    await page.waitForSelector('#backupFolderInput');
+    // A folder that is not there is refused with its reason.
+    await page.fill('#backupFolderInput', path.join(usbRoot, 'নেই'));
+    await page.click('#backupSettingsSave');
+    await waitToast(page, /ফোল্ডারটি নেওয়া গেল না: ফোল্ডারটি পাওয়া যায়নি/);
+    await page.fill('#backupFolderInput', usb);
+    await page.click('#backupSettingsSave');
+    await waitToast(page, 'ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে');
+    assert.equal(await page.inputValue('#backupFolderInput'), usb);
+    assert.equal(await page.textContent('#dataFolderPath'), host.dataDir);
+
+    await page.click('#backupNow');
+    const done = await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-নদীর-ধারের-স-মিল-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.json$/);
+    // The daily backup may have come by itself first: a folder was chosen
+    // for books never backed up.
+    backupFile = path.join(usb, done.text.replace('ব্যাকআপ হয়েছে: ', ''));
+    assert.ok(fs.existsSync(backupFile));
+    const written = JSON.parse(fs.readFileSync(backupFile, 'utf8'));
+    assert.equal(written.products[0].image, `data:image/jpeg;base64,${photo.toString('base64')}`);
+
+    await page.evaluate(() => openPage('dashboard'));
+    await page.waitForSelector('#backupLast');
+    assert.match(await page.textContent('#backupLast'), /শেষ ব্যাকআপ: আজ [০-৯]{2}:[০-৯]{2}, /);
+    assert.equal(await page.$('#backupWarning'), null);
+
+    // The USB drive pulled out: the warning says what to do.
+    const away = path.join(usbRoot, 'away');
+    fs.renameSync(usb, away);
+    await page.evaluate(() => openPage('dashboard'));
+    await page.waitForSelector('#backupWarning');
+    assert.match(await page.textContent('#backupWarning'), /ব্যাকআপ ফোল্ডার পাওয়া যাচ্ছে না .* USB ড্রাইভটি লাগান/);
+    fs.renameSync(away, usb);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+    await host.stop();
+
+    // A new PC: no books. Before the demo, the backup is offered.
+    host = await startHost();
+    context = await browser.newContext();
+    page = await openApp(context, host.url);
+    await signIn(page);
+    await page.waitForSelector('#firstStart');
+    assert.match(await page.textContent('#firstStart h3'), /ব্যাকআপ থেকে শুরু করুন/);
+    await page.fill('#firstStartFolder', usb);
+    await page.click('#firstStartSearch');
+    await page.click(`[data-start-backup="${backupFile}"]`);
+    await page.waitForSelector('#restoredSummary');
+    assert.equal(await page.textContent('#restoredBusiness'), 'নদীর ধারের স মিল');
+    assert.match(await page.textContent('#restoredCounts'), /বিক্রয়: ২টি · গ্রাহক: ২ জন · ছবি: ১টি/);
+    assert.equal(await page.textContent('#brandName'), 'নদীর ধারের স মিল');
+    assert.equal(await page.$('#firstStart'), null);
+    // The picture is beside the books again, and the books name it.
+    const stored = JSON.parse(host.read('state.json'));
+    assert.equal(stored.products[0].image, photoName);
+    assert.ok(fs.readFileSync(path.join(host.dataDir, photoName)).equals(photo));
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close().catch(() => {});
+    await host.stop().catch(() => {});
+    fs.rmSync(usbRoot, { recursive: true, force: true });
+  }
+});
+
+// The origin's private folder stands in for the folder the owner picks:
+// the same kind of handle, without the system's dialog.
+const OWN_OLD = ['sawmill-backup-স-মিল-ম্যানেজমেন্ট-2020-01-05-100000.json', 'sawmill-backup-স-মিল-ম্যানেজমেন্ট-2020-02-05-100000.json'];
+const OTHERS = ['sawmill-backup-2020-01-01.json', 'notes.txt'];
+
+const folderNames = (page) =>
+  page.evaluate(async () => {
+    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('usb', { create: true });
+    const names = [];
+    for await (const [name] of dir.entries()) names.push(name);
+    return names.sort();
+  });
+
+test('browser mode: the picked folder gets the backup and keeps what the rule keeps; without folder access, a reminder', async () => {
+  const server = await startStaticServer();
+  let context = await browser.newContext();
+  try {
+    await context.addInitScript(() => {
+      window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle('usb', { create: true });
+    });
+    let page = await openApp(context, server.url);
+    await signIn(page);
+    await page.evaluate(async ([names]) => {
+      const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('usb', { create: true });
+      for (const name of names) {
+        const w = await (await dir.getFileHandle(name, { create: true })).createWritable();
+        await w.write('{}');
+        await w.close();
+      }
+    }, [[...OWN_OLD, ...OTHERS]]);
+    await page.evaluate(() => openPage('settings'));
+    await page.click('#browserBackupPick');
+    const done = await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-স-মিল-ম্যানেজমেন্ট-\d{4}-\d\d-\d\d-\d{6}\.json$/);
+    const file = done.text.replace('ব্যাকআপ হয়েছে: ', '');
+    // The host's keeping rule: the old backups go, nothing of another program does.
+    assert.deepEqual(await folderNames(page), [...OTHERS, file].sort());
+    const written = await page.evaluate(async (name) => {
+      const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('usb');
+      return (await (await dir.getFileHandle(name)).getFile()).text();
+    }, file);
+    assert.deepEqual(JSON.parse(written), await page.evaluate(() => JSON.parse(JSON.stringify(state))));
+    await page.evaluate(() => openPage('dashboard'));
+    await page.waitForSelector('#backupLast');
+    assert.match(await page.textContent('#backupLast'), /শেষ ব্যাকআপ: আজ [০-৯]{2}:[০-৯]{2}, usb/);
+    assert.equal(await page.$('#backupWarning'), null);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+
+    // A browser without folder access: the reminder with the download.
+    context = await browser.newContext();
+    await context.addInitScript(() => {
+      window.showDirectoryPicker = undefined;
+    });
+    page = await openApp(context, server.url);
+    await signIn(page);
+    await page.waitForSelector('#backupWarning');
+    assert.match(await page.textContent('#backupWarning'), /ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন/);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('[data-act="backupDownload"]')]);
+    assert.match(download.suggestedFilename(), /^sawmill-backup-/);
+    await page.evaluate(() => openPage('dashboard'));
+    assert.equal(await page.$('#backupWarning'), null);
+    assert.match(await page.textContent('#backupLast'), /শেষ ব্যাকআপ: আজ/);
+  } finally {
+    await context.close().catch(() => {});
+    await server.stop();
+  }
+});
