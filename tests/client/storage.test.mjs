@@ -18,7 +18,10 @@ describe('desktop start-up', () => {
   test('without a stored document the demo shows and nothing is written', async () => {
     const host = fakeHost();
     await withApp({ url: DESKTOP_URL, host }, async (app) => {
-      assert.deepEqual(host.requests.map((r) => `${r.method} ${r.path}`), ['GET /api/state', 'GET /api/account']);
+      const asked = host.requests.map((r) => `${r.method} ${r.path}`);
+      assert.deepEqual(asked.slice(0, 2), ['GET /api/state', 'GET /api/account']);
+      // Start-up also reads how the backups stand; it writes nothing.
+      assert.deepEqual(asked.filter((r) => !r.startsWith('GET ')), []);
       assert.equal(app.run('storageMode'), 'PC Local Database');
       assert.equal(app.run('state.products[0].id'), 'w1');
       assert.equal(app.doc.querySelector('#installTitle').textContent, 'WINDOWS APP · INSTALLED');
