@@ -28,7 +28,7 @@ import {
 } from "../platform/backup.js";
 import { keepDashboardSoon } from "../platform/kept-dashboard.js";
 import { storageRead, takeDocument } from "../platform/store.js";
-import { $, toast } from "../ui/dom.js";
+import { $, tieLabels, toast } from "../ui/dom.js";
 import { applySettings, openPage, renderNav } from "../ui/shell.js";
 
 const DAY_MS = 86400000;
@@ -107,7 +107,10 @@ export async function showBackupStatus() {
     console.error(err);
     return;
   }
-  if (slot.isConnected) slot.innerHTML = String(markup);
+  if (slot.isConnected) {
+    slot.innerHTML = String(markup);
+    tieLabels(slot);
+  }
 }
 
 function desktopStatusMarkup(status) {
@@ -165,7 +168,10 @@ export async function loadBackupSection() {
   } catch (err) {
     markup = html`<div class="empty">${reasonText(err)}</div>`;
   }
-  if (body.isConnected) body.innerHTML = String(markup);
+  if (body.isConnected) {
+    body.innerHTML = String(markup);
+    tieLabels(body);
+  }
 }
 
 async function desktopSection() {
