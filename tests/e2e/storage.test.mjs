@@ -115,12 +115,19 @@ test('a window opened again shows the dashboard kept for the stored books before
 
       const context = page.context();
       await context.addInitScript(() => {
+        // The dashboard's text less the backup line, which follows the
+        // host's word on the backups, not the books.
+        window.dashboardText = () => {
+          const copy = document.querySelector('#content').cloneNode(true);
+          for (const el of copy.querySelectorAll('#backupStatus')) el.remove();
+          return copy.textContent;
+        };
         new MutationObserver((_, seen) => {
           const cards = document.querySelector('#content .grid.g4');
           if (!cards) return;
           seen.disconnect();
           window.firstDashboard = {
-            text: document.querySelector('#content').textContent,
+            text: window.dashboardText(),
             panel: document.querySelector('#rightSummary').textContent,
             sales: state.sales.length,
             inert: document.querySelector('.window').inert,
@@ -132,7 +139,7 @@ test('a window opened again shows the dashboard kept for the stored books before
       assert.equal(first.sales, 0, 'drawn before the books were taken');
       assert.equal(first.inert, true);
       const after = await again.evaluate(() => ({
-        text: document.querySelector('#content').textContent,
+        text: window.dashboardText(),
         panel: document.querySelector('#rightSummary').textContent,
         sales: state.sales.length,
         inert: document.querySelector('.window').inert,
