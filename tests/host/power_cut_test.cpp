@@ -95,7 +95,7 @@ class Workload {
     std::string many = "[";
     for (int i = 0; i < 12; ++i)
       many += std::string(i ? "," : "") + R"({"op":"add","path":"/sales/-","value":{"id":"m)" + std::to_string(i) +
-              R"(","note":"একটি লম্বা বিবরণ যাতে পরিবর্তনটি কয়েকটি সেক্টর জুড়ে থাকে"}})";
+              R"(","note":"একটি লম্বা বিবরণ যাতে পরিবর্তনটি কয়েকটি সেক্টর জুড়ে থাকে"}})";
     patch(many + R"(,{"op":"replace","path":"/stock/teak","value":4}])");
     fold();
     patch(R"([{"op":"remove","path":"/sales/0"}])");
