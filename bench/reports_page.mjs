@@ -5,7 +5,7 @@
 // from it. Not part of the test suite; run by hand after a build:
 //   scripts/isolated.sh node bench/reports_page.mjs [ROUNDS]
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
-import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
+import { freezeDay, openApp, signIn } from '../tests/e2e/client-helpers.mjs';
 import { makeBooks } from './books.mjs';
 
 const ROUNDS = Number(process.argv[2] || 15);
@@ -31,20 +31,7 @@ try {
   await signIn(page);
   // The books end on END; the page is looked at from that day. (A fake
   // clock would stop performance.now as well, so only Date is replaced.)
-  await page.evaluate((end) => {
-    // The day the page reads as today; dates built from arguments, and
-    // performance.now, stay as they are.
-    const Real = Date;
-    const at = new Real(end + 'T12:00:00').getTime();
-    window.Date = class extends Real {
-      constructor(...a) {
-        super(...(a.length ? a : [at]));
-      }
-      static now() {
-        return at;
-      }
-    };
-  }, END);
+  await freezeDay(page, END);
   await page.evaluate(() => openPage('reports'));
   console.log(`ten years of books (${counts}), ${ROUNDS} draws of the reports page per period, goal ${GOAL_MS} ms:`);
   let worst = 0;

@@ -6,7 +6,7 @@
 // Not part of the test suite; run by hand after a build:
 //   scripts/isolated.sh node bench/statement_page.mjs [ROUNDS]
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
-import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
+import { freezeDay, openApp, signIn } from '../tests/e2e/client-helpers.mjs';
 import { makeBooks } from './books.mjs';
 
 const ROUNDS = Number(process.argv[2] || 15);
@@ -57,20 +57,7 @@ async function timed(page, code, arg) {
 try {
   const page = await openApp(context, host.url);
   await signIn(page);
-  await page.evaluate((end) => {
-    // The day the page reads as today; dates built from arguments, and
-    // performance.now, stay as they are.
-    const Real = Date;
-    const at = new Real(end + 'T12:00:00').getTime();
-    window.Date = class extends Real {
-      constructor(...a) {
-        super(...(a.length ? a : [at]));
-      }
-      static now() {
-        return at;
-      }
-    };
-  }, END);
+  await freezeDay(page, END);
   console.log(`ten years of books (${books.sales.length} sales, ${books.payments.length} payments, ${books.customers.length} customers); the customer has ${own} sales; ${ROUNDS} rounds, goal ${GOAL_MS} ms:`);
   const line = (name, { best, median }) =>
     console.log(`  ${name.padEnd(34)} best ${best.toFixed(1).padStart(6)} ms (${(best / GOAL_MS).toFixed(2)} of the goal), median ${median.toFixed(1).padStart(6)} ms`);

@@ -101,3 +101,20 @@ export async function withSignedInApp(browser, options, fn) {
     await app.close();
   }
 }
+
+// Makes the page read `day` (YYYY-MM-DD) as today: Date is replaced, so
+// dates built from arguments, and performance.now, stay as they are.
+export function freezeDay(page, day) {
+  return page.evaluate((end) => {
+    const Real = Date;
+    const at = new Real(end + 'T12:00:00').getTime();
+    window.Date = class extends Real {
+      constructor(...a) {
+        super(...(a.length ? a : [at]));
+      }
+      static now() {
+        return at;
+      }
+    };
+  }, day);
+}
