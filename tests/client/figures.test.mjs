@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { periodRange, previousRange } from '../../web/src/core/periods.js';
-import { chosenParties, selectRows } from '../../web/src/rules/lists.js';
+import { chosenParties, readPartyBox, selectRows } from '../../web/src/rules/lists.js';
 import { applyBatch, applyLogPurchase } from '../../web/src/rules/operations.js';
 import { reminderChoice } from '../../web/src/rules/statements.js';
 import { editSale, narrowMatch } from '../../web/src/rules/trade.js';
@@ -65,6 +65,36 @@ test('a list narrowed to a party shows that party, however its name reads', () =
   // The summary names what was meant.
   assert.deepEqual(chosenParties('sales', { q: 'ক্রেতা 163 ফার্নিচার' }, doc).parties.map((p) => p.key), ['customer:ক্রেতা 163 ফার্নিচার']);
   assert.equal(chosenParties('sales', { q: 'ফার্নিচার' }, doc), null);
+});
+
+test('the party box names a party only when what is typed is one, and offers the rest as matches', () => {
+  const doc = books();
+  const keys = (ps) => ps.map((p) => p.key);
+  const cases = [
+    // [what, list, typed, the party meant, the matches offered]
+    ['empty: every party', 'sales', '  ', null, []],
+    ['a whole name', 'sales', 'রহিম', 'customer:রহিম', ['customer:রহিম']],
+    ['a name that is the start of another is still that one', 'sales', 'ক্রেতা 16 ফার্নিচার', 'customer:ক্রেতা 16 ফার্নিচার', ['customer:ক্রেতা 16 ফার্নিচার']],
+    ['part of a name offers, names none', 'sales', 'ক্রেতা', null, ['customer:ক্রেতা 163 ফার্নিচার', 'customer:ক্রেতা 16 ফার্নিচার']],
+    ['a whole phone in Bengali digits', 'sales', '০১৭১১০০০১৬৩', 'customer:ক্রেতা 163 ফার্নিচার', ['customer:ক্রেতা 163 ফার্নিচার']],
+    ['part of a phone offers', 'sales', '01711', null, ['customer:ক্রেতা 163 ফার্নিচার', 'customer:ক্রেতা 16 ফার্নিচার']],
+    ['nothing like it', 'sales', 'করিম', null, []],
+    // The payments list holds customers and suppliers: a bare name shared
+    // by both names neither; the shown text with its kind names one.
+    ['a name two kinds share', 'payments', 'রহিম', null, ['customer:রহিম', 'supplier:রহিম']],
+    ['the shown text with its kind', 'payments', 'সাপ্লায়ার: রহিম', 'supplier:রহিম', ['supplier:রহিম']],
+    ['the same typed with the letter and its dot apart', 'payments', 'সাপ্লা\u09af\u09bcার: রহিম', 'supplier:রহিম', ['supplier:রহিম']],
+    ['log purchases offer suppliers only', 'logs', 'রহিম', 'supplier:রহিম', ['supplier:রহিম']],
+  ];
+  for (const [what, kind, typed, party, matches] of cases) {
+    const read = readPartyBox(kind, typed, doc);
+    assert.equal(read.party ? read.party.key : null, party, what);
+    assert.deepEqual(keys(read.matches), matches, what);
+  }
+  // However many parties the books hold, a handful is offered.
+  const many = books();
+  for (let i = 0; i < 500; i++) many.customers.push({ id: 'x' + i, name: 'ক্রেতা ' + i, phone: '' });
+  assert.equal(readPartyBox('sales', 'ক্রেতা', many).matches.length, 12);
 });
 
 test('a period in progress is compared with the same days of the period before', () => {

@@ -117,6 +117,42 @@ test('the search finds a sale by its invoice and by the customer phone typed in 
   await search(page, '');
 });
 
+test('the party box offers the parties typed for, and a party chosen narrows the list to it', async () => {
+  const { page } = app;
+  await openList(page, 'sales');
+  // Nothing is offered before anything is typed: the page does not carry
+  // every customer of the books.
+  assert.equal(await page.$$eval('#listPartyNames option, #listSearchNames option', (o) => o.length), 0);
+  const all = await countText(page);
+
+  const customer = BOOKS.customers[1];
+  const part = customer.name.split(' ')[0];
+  await page.fill('#listParty', part);
+  const offered = await page.$$eval('#listPartyNames option', (o) => o.map((x) => x.value));
+  assert.ok(offered.length > 0 && offered.length <= 12, `a handful offered: ${offered.length}`);
+  assert.ok(offered.every((n) => n.includes(part)));
+  assert.equal(await countText(page), all, 'part of a name narrows nothing');
+
+  await page.fill('#listParty', customer.name);
+  await page.waitForFunction((n) => document.querySelector('#listSummary .sum-party')?.textContent.includes(n), customer.name);
+  const want = BOOKS.sales.filter((s) => s.customer === customer.name);
+  assert.equal(await countText(page), countLine(want.length, Math.min(100, want.length)));
+  const shown = await page.$$eval('#listBody tbody tr td:nth-child(3)', (tds) => tds.map((td) => td.textContent));
+  assert.ok(shown.length && shown.every((n) => n === customer.name), 'only that customer');
+
+  // Enter takes the first match of what is typed.
+  await page.fill('#listParty', '');
+  await page.waitForFunction(() => !document.querySelector('#listSummary .sum-party'));
+  assert.equal(await countText(page), all);
+  await page.fill('#listParty', part);
+  const first = await page.$eval('#listPartyNames option', (o) => o.value);
+  await page.press('#listParty', 'Enter');
+  await page.waitForFunction((n) => document.querySelector('#listSummary .sum-party')?.textContent.includes(n), first);
+  assert.equal(await page.inputValue('#listParty'), first);
+  await page.fill('#listParty', '');
+  await page.waitForFunction(() => !document.querySelector('#listSummary .sum-party'));
+});
+
 test('last month shows only last month, and its totals', async () => {
   const { page } = app;
   await openList(page, 'sales');

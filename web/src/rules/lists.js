@@ -254,6 +254,44 @@ export function listParties(kind, doc = state) {
   return out;
 }
 
+// A party as the party box shows it: its name, with its kind in front
+// when the list holds more than one kind (the payments list: a customer and
+// a supplier may share a name).
+export function partyBoxText(p, several) {
+  return (several ? PARTY_NOUNS[p.type] + ": " : "") + p.name;
+}
+
+// Whether the list's parties are of more than one kind.
+export function severalPartyKinds(kind) {
+  const spec = LIST_KINDS[kind] || {};
+  return !!(spec.party && spec.party.lists.length > 1);
+}
+
+// What the owner typed in the party box, read: the party whose shown text,
+// name or phone it is exactly (`party`), else the parties it narrows to,
+// by part of a name or phone, at most `limit` of them (`matches`). An empty
+// box means no party. Parties are offered as the owner types, so the page
+// never draws a list of every party of the books.
+export function readPartyBox(kind, text, doc = state, limit = 12) {
+  const typed = searchFold(String(text == null ? "" : text).trim());
+  if (!typed) return { party: null, matches: [] };
+  const several = severalPartyKinds(kind);
+  const parties = listParties(kind, doc);
+  const digits = typed.replace(/[\s-]/g, "");
+  const phoneTyped = /^\+?\d{3,}$/.test(digits);
+  const phoneOf = (p) => searchFold(p.phone).replace(/[\s-]/g, "");
+  const exact = parties.filter((p) => searchFold(partyBoxText(p, several)) === typed);
+  const byName = exact.length ? exact : parties.filter((p) => searchFold(p.name) === typed);
+  const byPhone = byName.length || !phoneTyped ? [] : parties.filter((p) => phoneOf(p) === digits);
+  const one = byName.length === 1 ? byName[0] : byPhone.length === 1 ? byPhone[0] : null;
+  const matches = [];
+  for (const p of parties) {
+    if (matches.length >= limit) break;
+    if (searchFold(partyBoxText(p, several)).includes(typed) || (phoneTyped && phoneOf(p).includes(digits))) matches.push(p);
+  }
+  return { party: one, matches };
+}
+
 // The parties a choice means: the one chosen in the party filter, or, when
 // the whole search reads as a party's full name or phone (typed, or picked
 // from the suggestions), that party and no record that only shares its

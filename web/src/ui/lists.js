@@ -7,7 +7,7 @@ import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
 import { html, raw, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
-import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, PARTY_NOUNS, chosenParties, chosenTotals, countText, listParties, listSearchText, selectRows } from "../rules/lists.js";
+import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, PARTY_NOUNS, chosenParties, chosenTotals, countText, listSearchText, partyBoxText, readPartyBox, selectRows, severalPartyKinds } from "../rules/lists.js";
 import { periodChooser, tableHead, tableRows } from "./builders.js";
 import { $ } from "./dom.js";
 import { menuLabel } from "./page-table.js";
@@ -83,24 +83,31 @@ export function forgetActiveList() {
 
 function listTools(kind, choice) {
   const spec = LIST_KINDS[kind] || {};
-  const parties = spec.party ? listParties(kind) : [];
   return html`<div class="listtools" data-list="${kind}">${
     spec.search
       ? html`<label class="list-search"><span>খুঁজুন</span><span class="search-box"><input type="search" id="listSearch" aria-label="খুঁজুন" placeholder="নাম, ফোন, চালান নম্বর…" value="${choice.q}" autocomplete="off"${
-          parties.length ? html` list="listPartyNames"` : ""
+          spec.party ? html` list="listSearchNames"` : ""
         }><button type="button" class="search-clear" id="listSearchClear" aria-label="খোঁজ মুছুন" title="খোঁজ মুছুন"${choice.q ? "" : html` hidden`}>×</button></span></label>${
-          parties.length ? html`<datalist id="listPartyNames">${parties.map((p) => html`<option value="${p.name}">${p.phone}</option>`)}</datalist>` : ""
+          spec.party ? html`<datalist id="listSearchNames"></datalist>` : ""
         }`
       : ""
-  }${spec.party ? partyChooser(parties, choice) : ""}${spec.date ? periodChooser(choice) : ""}${spec.search ? html`<button type="button" class="secondary list-print" id="listPrint">প্রিন্ট</button>` : ""}</div>`;
+  }${spec.party ? partyChooser(kind, choice) : ""}${spec.date ? periodChooser(choice) : ""}${spec.search ? html`<button type="button" class="secondary list-print" id="listPrint">প্রিন্ট</button>` : ""}</div>`;
 }
 
-// The party filter: every party of the list by name and phone.
-function partyChooser(parties, choice) {
-  const several = new Set(parties.map((p) => p.type)).size > 1;
-  return html`<label class="list-party"><span>পার্টি</span><select id="listParty"><option value="">সব পার্টি</option>${parties.map(
-    (p) => html`<option value="${p.key}"${p.key === choice.party ? html` selected` : ""}>${several ? PARTY_NOUNS[p.type] + ": " : ""}${p.name}${p.phone ? " · " + p.phone : ""}</option>`
-  )}</select></label>`;
+// The party filter: a box that offers the parties matching what is typed
+// (by part of a name or phone), so the page holds a handful of suggestions
+// and not every party of the books. Enter takes the first match.
+function partyChooser(kind, choice) {
+  const meant = choice.party ? chosenParties(kind, { party: choice.party }) : null;
+  const shown = meant ? partyBoxText(meant.parties[0], severalPartyKinds(kind)) : "";
+  return html`<label class="list-party"><span>পার্টি</span><input type="search" id="listParty" list="listPartyNames" placeholder="সব পার্টি" autocomplete="off" value="${shown}"></label><datalist id="listPartyNames"></datalist>`;
+}
+
+// The suggestions under a box: the parties that match, at most a dozen.
+function offerParties(listId, parties, several) {
+  const list = document.getElementById(listId);
+  if (!list) return;
+  list.innerHTML = String(html`${parties.map((p) => html`<option value="${several ? partyBoxText(p, true) : p.name}">${p.phone}</option>`)}`);
 }
 
 // Each row's markup by itself, so a redraw can tell the rows that stay
@@ -314,14 +321,40 @@ function choosePeriod(value) {
   setListChoice("period", value);
 }
 
+// What is typed in the party box: a party named exactly (or picked from the
+// suggestions) narrows the list to it; anything else shows every party and
+// offers the matches.
+function typePartyBox(value) {
+  if (!activeList) return;
+  const kind = activeList.kind;
+  const read = readPartyBox(kind, value);
+  offerParties("listPartyNames", read.matches, severalPartyKinds(kind));
+  const key = read.party ? read.party.key : "";
+  if (key !== listChoice(kind).party) setListChoice("party", key);
+}
+
+// Enter in the party box takes its first match, as the dialogs' narrowing
+// boxes do.
+function pickFirstParty(box) {
+  if (!activeList) return;
+  const kind = activeList.kind;
+  const read = readPartyBox(kind, box.value);
+  const p = read.party || read.matches[0];
+  if (!p) return;
+  box.value = partyBoxText(p, severalPartyKinds(kind));
+  offerParties("listPartyNames", [], false);
+  if (p.key !== listChoice(kind).party) setListChoice("party", p.key);
+}
+
 // The controls every list page answers, for its `inputs` and `clicks` tables.
 export const LIST_INPUTS = {
   "#listSearch": (value) => {
     const clear = $("#listSearchClear");
     if (clear) clear.hidden = !value;
     setListChoice("q", value);
+    if (activeList && LIST_KINDS[activeList.kind].party) offerParties("listSearchNames", readPartyBox(activeList.kind, value, state, 12).matches, false);
   },
-  "#listParty": (value) => setListChoice("party", value),
+  "#listParty": (value) => typePartyBox(value),
   "#listPeriod": (value) => choosePeriod(value),
   "#listFrom": (value) => setListChoice("from", value),
   "#listTo": (value) => setListChoice("to", value),
@@ -359,6 +392,13 @@ export function afterPrintingRows() {
 }
 
 export function bindListPrinting() {
+  document.addEventListener("keydown", (event) => {
+    const box = event.target;
+    if (event.key === "Enter" && box && box.id === "listParty") {
+      event.preventDefault();
+      pickFirstParty(box);
+    }
+  });
   window.addEventListener("beforeprint", printChosenRows);
   window.addEventListener("afterprint", afterPrintingRows);
   // Print media without the print events (a preview, a PDF made by a tool)
