@@ -209,8 +209,16 @@ function keptReportData(range) {
   const m = reportMemo;
   if (m && m.doc === state && m.version === booksVersion && m.day === day && m.kind === range.kind && m.from === range.from && m.to === range.to) return m.data;
   const data = reportData(state, range, day);
-  reportMemo = { doc: state, version: booksVersion, day, kind: range.kind, from: range.from, to: range.to, data };
+  reportMemo = { doc: state, version: booksVersion, day, kind: range.kind, from: range.from, to: range.to, data, moneyCard: null };
   return data;
+}
+
+// The money card reads every movement of the period: kept with the figures.
+function keptMoneyCard(data) {
+  const m = reportMemo;
+  if (!m || m.data !== data) return moneyReportCard(data.range);
+  if (m.moneyCard === null) m.moneyCard = String(moneyReportCard(data.range));
+  return raw(m.moneyCard);
 }
 
 export function renderReports(c) {
@@ -236,7 +244,7 @@ export function renderReports(c) {
 <div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${f.salesCount}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${f.logCount}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
 <div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", recoveryText(f.recovery))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", f.batches.toLocaleString("bn-BD"))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", money(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", money(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", money(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
 <div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে লাভ", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে লাভ", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে লাভ = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
-${moneyReportCard(data.range)}
+${keptMoneyCard(data)}
 <div class="card report-chart-card" style="margin-top:10px"><h3>বারো মাস: ${monthName(data.months[0].key, true)} – ${monthName(data.months[11].key, true)}</h3>${chartLegend()}${reportChart(data.months, narrow)}<div class="small muted" id="chartInfo">মাসের উপর রাখুন বা ট্যাপ করুন: সেই মাসের হিসাব এখানে</div></div>
 <div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => r.sales.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => r.lots.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
 </div>`;
