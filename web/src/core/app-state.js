@@ -39,3 +39,13 @@ export function bumpBooksVersion() {
 export function setBooksVersion(n) {
   booksVersion = n;
 }
+
+// Whether figures kept beside the books can follow `change` record by
+// record: the change says what it touched (it did not replace the books,
+// put them back or write a list whole), and, with `kept` ({ doc, version }),
+// the figures are of the books it changed at the version before it.
+// Otherwise they are to be made anew.
+export function canFollow(change, kept = null) {
+  if (!change || change.undone || change.replaced || change.whole || change.touchedUnknown) return false;
+  return !kept || (kept.doc === change.root && kept.version === booksVersion - 1);
+}

@@ -1,7 +1,7 @@
 // The figures over the whole books that the dashboard and the status panel
 // show, made once per version of the books and following each change.
 
-import { booksVersion, state } from "../core/app-state.js";
+import { booksVersion, canFollow, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
 import { isCancelled } from "./records.js";
 
@@ -141,7 +141,7 @@ const VOLUME_FIGURES = ["volume", "pieces", "output"];
 export function followChange(change) {
   const made = figuresMemo;
   if (!made || !change) return;
-  if (change.undone || change.replaced || change.whole || change.touchedUnknown || made.doc !== change.root || made.version !== booksVersion - 1) {
+  if (!canFollow(change, made)) {
     figuresMemo = null;
     return;
   }

@@ -1,7 +1,7 @@
 // What every long list shares: its kinds, the search (folded texts kept per
 // record), the choice of rows by period and search, and their totals.
 
-import { booksVersion, state } from "../core/app-state.js";
+import { booksVersion, canFollow, state } from "../core/app-state.js";
 import { cft, fmtDate, money, num, pcs, roundTo, sum } from "../core/format.js";
 import { inRange, periodRange } from "../core/periods.js";
 import { isCancelled, paymentKind } from "./records.js";
@@ -380,7 +380,7 @@ function partOf(spec, record) {
 // follow leaves them to be summed anew.
 export function followListChange(change) {
   if (!change) return;
-  if (change.undone || change.replaced || change.whole || change.touchedUnknown) return wholeListTotals.clear();
+  if (!canFollow(change)) return wholeListTotals.clear();
   for (const [kind, kept] of wholeListTotals) {
     if (kept.version !== booksVersion - 1 || kept.list !== change.root[kind]) {
       wholeListTotals.delete(kind);
