@@ -227,7 +227,7 @@ test('sales and customers with the summary line at 1280 and 390 px', async () =>
   const { page } = app;
   for (const width of [1280, 390]) {
     await page.setViewportSize({ width, height: 800 });
-    for (const id of ['sales', 'customers']) {
+    for (const id of ['sales', 'customers', 'payments']) {
       await openList(page, id);
       await page.evaluate(() => document.fonts.ready);
       const file = path.join(SHOTS, `list-${id}-${width}.png`);

@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './harness.mjs';
 import { withSignedInApp } from './client-helpers.mjs';
+import { makeBooks } from '../../bench/books.mjs';
 
 let browser;
 before(async () => {
@@ -33,12 +34,23 @@ test('on a phone a menu tap opens the page where the eye is', async () => {
   });
 });
 
-test('at 1280 px a sales row keeps its buttons on one line', async () => {
-  await withSignedInApp(browser, { context: { viewport: { width: 1280, height: 900 } } }, async ({ page }) => {
-    await page.evaluate(() => openPage('sales'));
-    const heights = await page.evaluate(() => Array.from(document.querySelectorAll('#listBody tbody tr')).map((tr) => Math.round(tr.getBoundingClientRect().height)));
-    assert.ok(heights.length > 0);
-    for (const h of heights) assert.ok(h <= 48, `a row ${h} px high: ${heights}`);
+test('at 1280 px a sales row keeps its buttons on one line, however long its names', async () => {
+  // A year of a busy mill: customers and timber with long names.
+  const files = { 'state.json': JSON.stringify(makeBooks('year', new Date().toLocaleDateString('en-CA', { timeZone: 'Asia/Dhaka' }))) };
+  await withSignedInApp(browser, { files, context: { viewport: { width: 1280, height: 900 } } }, async ({ page }) => {
+    for (const id of ['production', 'sales']) {
+      await page.evaluate((p) => openPage(p), id);
+      const heights = await page.evaluate(() => Array.from(document.querySelectorAll('#listBody tbody tr')).map((tr) => Math.round(tr.getBoundingClientRect().height)));
+      assert.ok(heights.length > 0);
+      const high = heights.filter((h) => h > 48);
+      assert.deepEqual(high, [], `${id}: rows higher than their buttons`);
+    }
+    // A name cut short on screen is whole in the row's text and tooltip.
+    const long = await page.evaluate(() => {
+      const cell = Array.from(document.querySelectorAll('#listBody td.wrap > .cell-text')).find((el) => el.scrollHeight > el.clientHeight + 1);
+      return cell ? [cell.title, cell.textContent] : null;
+    });
+    if (long) assert.equal(long[0], long[1]);
     const buttons = await page.evaluate(() => Array.from(document.querySelectorAll('#listBody tbody tr:first-child td.act button')).map((b) => b.textContent.trim()));
     assert.ok(buttons.includes('প্রিন্ট') && buttons.includes('মুছুন'), String(buttons));
     // Every button inside the table's frame, none cut off at its edge.

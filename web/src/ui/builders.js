@@ -2,7 +2,7 @@
 // `html` template, so document values inside them are always escaped.
 
 import { state } from "../core/app-state.js";
-import { html, raw } from "../core/format.js";
+import { Markup, html, raw } from "../core/format.js";
 import { PERIOD_CHOICES } from "../core/periods.js";
 import { woodChoices } from "../rules/operations.js";
 
@@ -30,7 +30,14 @@ export function tableHead(columns) {
 export function tableRows(columns, rows, first = 0, rowClass = null) {
   const list = Array.isArray(rows) ? rows : [];
   const cls = (row) => columnClass(rowClass ? rowClass(row) : "");
-  return html`${list.map((row, i) => html`<tr${cls(row)}>${columns.map(([, cell, kind]) => html`<td${columnClass(kind)}>${cell(row, first + i)}</td>`)}</tr>`)}`;
+  return html`${list.map((row, i) => html`<tr${cls(row)}>${columns.map(([, cell, kind]) => html`<td${columnClass(kind)}>${kind === "wrap" ? wrapped(cell(row, first + i)) : cell(row, first + i)}</td>`)}</tr>`)}`;
+}
+
+// A name or note in a list row: on a wide screen it takes two lines at
+// most, so a row stays as high as its buttons; a plain text cut short is
+// whole in its tooltip (and on paper).
+function wrapped(value) {
+  return value instanceof Markup ? html`<span class="cell-text">${value}</span>` : html`<span class="cell-text" title="${value}">${value}</span>`;
 }
 
 // A grid of record cards; an empty list leaves the grid empty.
