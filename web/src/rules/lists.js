@@ -274,22 +274,48 @@ export function severalPartyKinds(kind) {
 // never draws a list of every party of the books.
 export function readPartyBox(kind, text, doc = state, limit = 12) {
   const typed = searchFold(String(text == null ? "" : text).trim());
-  if (!typed) return { party: null, matches: [] };
+  const spec = LIST_KINDS[kind] || {};
+  if (!typed || !spec.party) return { party: null, matches: [] };
   const several = severalPartyKinds(kind);
-  const parties = listParties(kind, doc);
   const digits = typed.replace(/[\s-]/g, "");
   const phoneTyped = /^\+?\d{3,}$/.test(digits);
-  const phoneOf = (p) => searchFold(p.phone).replace(/[\s-]/g, "");
-  const exact = parties.filter((p) => searchFold(partyBoxText(p, several)) === typed);
-  const byName = exact.length ? exact : parties.filter((p) => searchFold(p.name) === typed);
-  const byPhone = byName.length || !phoneTyped ? [] : parties.filter((p) => phoneOf(p) === digits);
-  const one = byName.length === 1 ? byName[0] : byPhone.length === 1 ? byPhone[0] : null;
+  const named = [];
+  const phoned = [];
   const matches = [];
-  for (const p of parties) {
-    if (matches.length >= limit) break;
-    if (searchFold(partyBoxText(p, several)).includes(typed) || (phoneTyped && phoneOf(p).includes(digits))) matches.push(p);
+  for (const type of spec.party.lists) {
+    const list = doc && Array.isArray(doc[PARTY_LISTS[type]]) ? doc[PARTY_LISTS[type]] : [];
+    const noun = several ? searchFold(PARTY_NOUNS[type] + ": ") : "";
+    for (const r of list) {
+      if (!r || typeof r !== "object" || r.name == null || r.name === "") continue;
+      const f = foldedParty(r);
+      const exact = f.name === typed || (several && noun + f.name === typed);
+      const byPhone = phoneTyped && f.phone !== "" && f.phone === digits;
+      const near = exact || f.name.includes(typed) || (several && (noun + f.name).includes(typed)) || (phoneTyped && f.phone.includes(digits));
+      if (!exact && !byPhone && !(near && matches.length < limit)) continue;
+      const p = { key: partyKey(type, r.name), type, name: String(r.name), phone: r.phone == null ? "" : String(r.phone) };
+      if (exact) named.push(p);
+      if (byPhone) phoned.push(p);
+      if (near && matches.length < limit) matches.push(p);
+    }
   }
+  // The kind written in front names one of two parties that share a name.
+  const shown = named.filter((p) => several && searchFold(partyBoxText(p, true)) === typed);
+  const one = shown.length === 1 ? shown[0] : named.length === 1 ? named[0] : !named.length && phoned.length === 1 ? phoned[0] : null;
   return { party: one, matches };
+}
+
+// A party's name and phone folded for the party box, kept per record while
+// its name and phone stay the same, so a keystroke folds no name it folded
+// before.
+const partyFolds = new WeakMap();
+
+function foldedParty(r) {
+  let f = partyFolds.get(r);
+  if (!f || f.rawName !== r.name || f.rawPhone !== r.phone) {
+    f = { rawName: r.name, rawPhone: r.phone, name: searchFold(String(r.name).trim()), phone: searchFold(r.phone == null ? "" : String(r.phone)).replace(/[\s-]/g, "") };
+    partyFolds.set(r, f);
+  }
+  return f;
 }
 
 // The parties a choice means: the one chosen in the party filter, or, when
