@@ -239,20 +239,11 @@ export function partyKey(type, name) {
 
 const PARTY_LISTS = { customer: "customers", supplier: "suppliers", worker: "workers" };
 
-export const PARTY_NOUNS = { customer: "ক্রেতা", supplier: "সাপ্লায়ার", worker: "শ্রমিক" };
-
-// The parties a list can be narrowed to: { key, type, name, phone }, in the
-// order their lists keep.
-export function listParties(kind, doc = state) {
-  const spec = LIST_KINDS[kind] || {};
-  if (!spec.party) return [];
-  const out = [];
-  for (const type of spec.party.lists) {
-    const list = doc && Array.isArray(doc[PARTY_LISTS[type]]) ? doc[PARTY_LISTS[type]] : [];
-    for (const r of list) if (r && typeof r === "object" && r.name != null && r.name !== "") out.push({ key: partyKey(type, r.name), type, name: String(r.name), phone: r.phone == null ? "" : String(r.phone) });
-  }
-  return out;
+function partyOf(type, r) {
+  return { key: partyKey(type, r.name), type, name: String(r.name), phone: r.phone == null ? "" : String(r.phone) };
 }
+
+export const PARTY_NOUNS = { customer: "ক্রেতা", supplier: "সাপ্লায়ার", worker: "শ্রমিক" };
 
 // A party as the party box shows it: its name, with its kind in front
 // when the list holds more than one kind (the payments list: a customer and
@@ -292,7 +283,7 @@ export function readPartyBox(kind, text, doc = state, limit = 12) {
       const byPhone = phoneTyped && f.phone !== "" && f.phone === digits;
       const near = exact || f.name.includes(typed) || (several && (noun + f.name).includes(typed)) || (phoneTyped && f.phone.includes(digits));
       if (!exact && !byPhone && !(near && matches.length < limit)) continue;
-      const p = { key: partyKey(type, r.name), type, name: String(r.name), phone: r.phone == null ? "" : String(r.phone) };
+      const p = partyOf(type, r);
       if (exact) named.push(p);
       if (byPhone) phoned.push(p);
       if (near && matches.length < limit) matches.push(p);
@@ -326,15 +317,25 @@ export function chosenParties(kind, choice, doc = state) {
   const spec = LIST_KINDS[kind] || {};
   const c = choice || {};
   if (!spec.party) return null;
-  const parties = listParties(kind, doc);
+  const lists = (type) => (spec.party.lists.includes(type) && doc && Array.isArray(doc[PARTY_LISTS[type]]) ? doc[PARTY_LISTS[type]] : []);
   if (c.party) {
-    const p = parties.find((x) => x.key === c.party);
-    return { parties: p ? [p] : [{ key: c.party, type: c.party.split(":")[0], name: c.party.slice(c.party.indexOf(":") + 1), phone: "" }], byName: false };
+    const type = c.party.split(":")[0];
+    const name = c.party.slice(c.party.indexOf(":") + 1);
+    const r = lists(type).find((x) => x && typeof x === "object" && x.name != null && String(x.name) === name);
+    return { parties: [r ? partyOf(type, r) : { key: c.party, type, name, phone: "" }], byName: false };
   }
   const q = searchFold(String(c.q || "").trim());
   if (!q) return null;
   const digits = q.replace(/[\s-]/g, "");
-  const found = parties.filter((p) => searchFold(p.name.trim()) === q || (/^\+?\d{6,}$/.test(digits) && searchFold(p.phone).replace(/[\s-]/g, "") === digits));
+  const phone = /^\+?\d{6,}$/.test(digits);
+  const found = [];
+  for (const type of spec.party.lists) {
+    for (const r of lists(type)) {
+      if (!r || typeof r !== "object" || r.name == null || r.name === "") continue;
+      const f = foldedParty(r);
+      if (f.name === q || (phone && f.phone === digits)) found.push(partyOf(type, r));
+    }
+  }
   return found.length ? { parties: found, byName: true } : null;
 }
 

@@ -107,8 +107,15 @@ function partyChooser(kind, choice) {
 function offerParties(listId, parties, several) {
   const list = document.getElementById(listId);
   if (!list) return;
-  list.innerHTML = String(html`${parties.map((p) => html`<option value="${several ? partyBoxText(p, true) : p.name}">${p.phone}</option>`)}`);
+  const markup = String(html`${parties.map((p) => html`<option value="${several ? partyBoxText(p, true) : p.name}">${p.phone}</option>`)}`);
+  // The same suggestions are left alone: the browser works out its
+  // suggestion list again on every change of the options.
+  if (offeredMarkup.get(list) === markup) return;
+  offeredMarkup.set(list, markup);
+  list.innerHTML = markup;
 }
+
+const offeredMarkup = new WeakMap();
 
 // Each row's markup by itself, so a redraw can tell the rows that stay
 // from those that are new.
