@@ -12,9 +12,9 @@
 import { state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
 import { fmtDate, html, money, raw, sum, today } from "../core/format.js";
-import { periodLabel, periodRange } from "../core/periods.js";
+import { periodLabel } from "../core/periods.js";
 import { enteredText } from "../rules/records.js";
-import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, whatsappLink, whatsappNumber } from "../rules/statements.js";
+import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, statementRange as datesOfStatement, whatsappLink, whatsappNumber } from "../rules/statements.js";
 import { periodChooser, recordTable, reportLine, rowButton, tag } from "../ui/builders.js";
 import { setActions, toast } from "../ui/dom.js";
 import { drawPage, openPage, resolvedLogo } from "../ui/shell.js";
@@ -166,12 +166,8 @@ export function openStatement(kind, id, back, choice) {
   openPage(STATEMENT_PAGE);
 }
 
-// A period still in progress ends today: its closing line is today's
-// balance, dated today, not a day still to come.
 function statementRange(choice) {
-  const day = today();
-  const range = periodRange(choice.period, day, choice.from, choice.to);
-  return range.to && range.from && range.from <= day && range.to > day ? { ...range, to: day } : range;
+  return datesOfStatement(choice, today());
 }
 
 // A customer's statement opened from a due reminder shows the sales that

@@ -3,7 +3,7 @@
 
 import { DEFAULT_NAME } from "../core/document.js";
 import { cft, fmtDate, money, num, roundMoney, today } from "../core/format.js";
-import { ISO_DAY, dayNumber, isDayText } from "../core/periods.js";
+import { ISO_DAY, dayNumber, isDayText, periodRange } from "../core/periods.js";
 import { enteredText, isCancelled, partyById } from "./records.js";
 
 export const ADJUSTMENT_TEXT = "আগের জের / সমন্বয়";
@@ -312,6 +312,16 @@ export function reminderChoice(doc, customerId, todayText) {
   if (!(due > 0)) return { period: "month", from: "", to: "" };
   const since = oldestUnpaidSale(listOf(doc.sales).filter((s) => s.customer === c.name), due);
   return since ? { period: "custom", from: since, to: isDayText(todayText) ? todayText : today() } : { period: "all", from: "", to: "" };
+}
+
+// The dates a statement covers for a chosen period. A period still in
+// progress ends today: its closing line is today's balance, dated today,
+// not a day still to come.
+export function statementRange(choice, todayText) {
+  const day = isDayText(todayText) ? todayText : today();
+  const c = choice || {};
+  const range = periodRange(c.period, day, c.from, c.to);
+  return range.to && range.from && range.from <= day && range.to > day ? { ...range, to: day } : range;
 }
 
 /* ---------- every customer's statement at once, for হালখাতা ---------- */
