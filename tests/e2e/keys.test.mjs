@@ -111,14 +111,14 @@ const CASH_DIALOGS = [
   ['#cbIncome', '[name=amount]', () => state.moneyMoves.some((m) => m.type === 'income' && m.amount === 777)],
   ['#cbCount', '[name=counted]', () => state.moneyMoves.some((m) => m.type === 'adjust')],
   ['#cbAddAccount', '[name=name]', null],
-  ['[data-cheque-bounce]', '[name=reason]', () => state.payments.find((p) => p.id === 'PAY-keys').chequeState === 'bounced'],
+  ['[data-cheque-bounce]', '[name=reason]', () => state.payments.find((p) => p.chequeNo === '4411').chequeState === 'bounced'],
 ];
 
 test('the cash book\'s dialogs by keys alone: opened, Tab kept inside, Escape asks, Ctrl+Enter saves, the focus back on the opener', async () => {
-  await page.evaluate(() => {
+  await page.evaluate(async () => {
     const day = new Date().toISOString().slice(0, 10);
-    state.payments.unshift({ id: 'PAY-keys', type: 'customer', party: state.customers[0].name, date: day, amount: 5000, note: '', method: 'cheque', chequeBank: 'ব্যাংক', chequeNo: '4411', chequeDate: day, chequeState: 'waiting' });
-    booksVersion++;
+    const owing = state.customers.find((c) => c.due >= 1000);
+    await commitChange((books) => applyPayment(books, 'customer', owing.id, { date: day, amount: 1000, note: '', account: 'cheque', chequeBank: 'ব্যাংক', chequeNo: '4411', chequeDate: day }));
     openPage('cashbook');
     document.activeElement.blur();
   });

@@ -166,7 +166,12 @@ export async function loadBackupSection() {
     markup = html`<div class="empty">${reasonText(err)}</div>`;
   }
   if (body.isConnected) {
+    // Drawn anew after a save or a backup: the control in use keeps the
+    // focus, so the keyboard does not fall back to the top of the page.
+    const inUse = document.activeElement && body.contains(document.activeElement) ? document.activeElement.id : "";
     body.innerHTML = String(markup);
+    const again = inUse && document.getElementById(inUse);
+    if (again) again.focus();
   }
 }
 
