@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { periodRange, previousRange } from '../../web/src/core/periods.js';
 import { chosenParties, readPartyBox, selectRows } from '../../web/src/rules/lists.js';
 import { applyBatch, applyLogPurchase } from '../../web/src/rules/operations.js';
-import { reminderChoice } from '../../web/src/rules/statements.js';
+import { periodPaymentTotals } from '../../web/src/rules/people.js';
+import { reminderChoice, statementRange } from '../../web/src/rules/statements.js';
 import { editSale, narrowMatch } from '../../web/src/rules/trade.js';
 
 // Two customers whose names share words, one whose name is another's
@@ -115,6 +116,52 @@ test('a period in progress is compared with the same days of the period before',
   for (const [kind, day, want] of cases) assert.deepEqual(before(kind, day), want, `${kind} on ${day}`);
   assert.deepEqual(before('custom', '2026-12-16', '2026-03-01', '2026-03-10'), ['2026-02-19', '2026-02-28', false]);
   assert.equal(before('all', '2026-12-16'), null);
+});
+
+test('a statement for a period in progress closes today; one already over, or open-ended, keeps its ends', () => {
+  const span = (choice) => {
+    const r = statementRange(choice, '2026-12-16');
+    return [r.from, r.to];
+  };
+  const cases = [
+    [{ period: 'month' }, ['2026-12-01', '2026-12-16']],
+    [{ period: 'year' }, ['2026-01-01', '2026-12-16']],
+    [{ period: 'week' }, ['2026-12-12', '2026-12-16']],
+    [{ period: 'today' }, ['2026-12-16', '2026-12-16']],
+    [{ period: 'lastmonth' }, ['2026-11-01', '2026-11-30']],
+    [{ period: 'custom', from: '2026-12-10', to: '2027-01-31' }, ['2026-12-10', '2026-12-16']],
+    // A period that has not begun, or has no end, is left as chosen.
+    [{ period: 'custom', from: '2027-01-01', to: '2027-01-31' }, ['2027-01-01', '2027-01-31']],
+    [{ period: 'custom', from: '2026-12-01', to: '' }, ['2026-12-01', null]],
+    [{ period: 'all' }, [null, null]],
+  ];
+  for (const [choice, want] of cases) assert.deepEqual(span(choice), want, JSON.stringify(choice));
+  // From a due reminder: the oldest uncovered sale up to today, closing today.
+  assert.deepEqual(span(reminderChoice(books(), 'c3', '2026-12-16')), ['2026-10-01', '2026-12-16']);
+});
+
+test('the payments page\'s cards total the period its list is set to, or say সব সময়', () => {
+  const payments = [
+    { id: 'a', type: 'customer', party: 'ক', date: '2026-12-02', amount: 700 },
+    { id: 'b', type: 'supplier', party: 'খ', date: '2026-12-01', amount: 300 },
+    { id: 'x', type: 'customer', party: 'ক', date: '2026-12-03', amount: 9000, cancelled: true },
+    { id: 'c', type: 'worker', party: 'গ', date: '2026-11-30', amount: 50 },
+    { id: 'd', type: 'customer', party: 'ক', date: '2025-06-01', amount: 1000 },
+    { id: 'e', type: 'customer', party: 'ক', date: 'পুরনো', amount: 5 },
+  ];
+  const cases = [
+    [undefined, 'সব সময়', { customer: 1705, supplier: 300, worker: 50 }],
+    [{ period: 'all' }, 'সব সময়', { customer: 1705, supplier: 300, worker: 50 }],
+    [{ period: 'month' }, null, { customer: 700, supplier: 300, worker: 0 }],
+    [{ period: 'lastmonth' }, null, { customer: 0, supplier: 0, worker: 50 }],
+    [{ period: 'custom', from: '2025-01-01', to: '2025-12-31' }, null, { customer: 1000, supplier: 0, worker: 0 }],
+  ];
+  for (const [choice, label, totals] of cases) {
+    const got = periodPaymentTotals(payments, choice, '2026-12-16');
+    assert.deepEqual(got.totals, totals, JSON.stringify(choice));
+    if (label) assert.equal(got.label, label);
+    else assert.notEqual(got.label, 'সব সময়', JSON.stringify(choice));
+  }
 });
 
 test('a statement from a due reminder opens on the sales that make the due', () => {

@@ -12,6 +12,7 @@ const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
 
 // Contrast the mill's set colours leave: [where, axe target, why kept].
+// Exactly these two stay as the look sets them; any other contrast fails.
 const KEPT_CONTRAST = [
   [/./, /^#(bn|en)Btn$/, 'the active language button: white on #65a30d, 3.08:1, as the look sets it'],
   [/on paper$/, /\bth\b|^th/, 'table heads keep their own light colour on paper, as the print rules set it'],
@@ -68,6 +69,66 @@ for (const width of [1280, 390]) {
         await page.emulateMedia({ media: 'print' });
         problems.push(...(await axe(page, `${lang} ${width} sales on paper`)));
         await page.emulateMedia({ media: 'screen' });
+      }
+      assert.deepEqual(problems, []);
+    } finally {
+      await app.close();
+    }
+  });
+}
+
+// What opens from a row's button, the cash book's actions and the backup
+// section, each opened the way a user opens it: [what, page, set-up run in
+// the page or null, the button to click, what shows once it is open].
+// A cheque waits in the books so its two actions have a row to sit on.
+const WAITING_CHEQUE = () => {
+  if (state.payments.some((p) => p.id === 'PAY-a11y')) return;
+  const day = new Date().toISOString().slice(0, 10);
+  state.payments.unshift({ id: 'PAY-a11y', type: 'customer', party: state.customers[0].name, date: day, amount: 5000, note: '', method: 'cheque', chequeBank: 'ব্যাংক', chequeNo: '778812', chequeDate: day, chequeState: 'waiting' });
+  booksVersion++;
+};
+const OPENED = [
+  ['sale edit', 'sales', null, '[data-edit-s]', '#modal:not(.hidden)'],
+  ['payment edit', 'payments', null, '[data-edit-pay]', '#modal:not(.hidden)'],
+  ['wage edit', 'workers', null, '[data-edit-wg]', '#modal:not(.hidden)'],
+  ['log purchase edit', 'logs', null, '[data-edit-log]', '#modal:not(.hidden)'],
+  ['batch edit', 'production', null, '[data-edit-pr]', '#modal:not(.hidden)'],
+  ['collection from a customer row', 'customers', null, '[data-pay-c]', '#modal:not(.hidden)'],
+  ['customer statement from its row', 'customers', null, '[data-stmt-c]', '.statement-sheet'],
+  ['worker statement from its row', 'workers', null, '[data-stmt-w]', '.statement-sheet'],
+  ['statement from a due reminder', 'payments', null, '#dueReminders [data-stmt-c]', '.statement-sheet'],
+  ['cash book transfer', 'cashbook', null, '#cbTransfer', '#modal:not(.hidden)'],
+  ["owner's investment", 'cashbook', null, '#cbOwnerIn', '#modal:not(.hidden)'],
+  ["owner's drawing", 'cashbook', null, '#cbOwnerOut', '#modal:not(.hidden)'],
+  ['other income', 'cashbook', null, '#cbIncome', '#modal:not(.hidden)'],
+  ['drawer count', 'cashbook', null, '#cbCount', '#modal:not(.hidden)'],
+  ['new money account', 'cashbook', null, '#cbAddAccount', '#modal:not(.hidden)'],
+  ['money account edit', 'cashbook', null, '[data-edit-acct]', '#modal:not(.hidden)'],
+  ['cheque cleared', 'cashbook', WAITING_CHEQUE, '[data-cheque-clear]', '#modal:not(.hidden)'],
+  ['cheque bounced', 'cashbook', WAITING_CHEQUE, '[data-cheque-bounce]', '#modal:not(.hidden)'],
+  ['backup section', 'settings', null, null, '#backupFolderInput'],
+];
+
+for (const width of [1280, 390]) {
+  test(`axe finds nothing in what opens from rows, the cash book, the backup section and the first start at ${width} px`, async () => {
+    const app = await openSignedInApp(browser, { context: { viewport: { width, height: width > 720 ? 900 : 844 } } });
+    try {
+      const { page } = app;
+      const problems = [];
+      // Empty books on the desktop offer a start from a backup first.
+      await page.waitForSelector('#firstStart');
+      await page.waitForFunction(() => !/খোঁজা হচ্ছে/.test(document.querySelector('#firstStartFiles').textContent));
+      problems.push(...(await axe(page, `${width} first start`)));
+      for (const lang of ['bn', 'en']) {
+        await page.evaluate((l) => setLang(l), lang);
+        for (const [what, id, setup, opener, shown] of OPENED) {
+          if (setup) await page.evaluate(setup);
+          await page.evaluate((p) => openPage(p), id);
+          if (opener) await page.locator(opener).first().click();
+          await page.waitForSelector(shown);
+          problems.push(...(await axe(page, `${lang} ${width} ${what}`)));
+          await page.evaluate(() => closeModal());
+        }
       }
       assert.deepEqual(problems, []);
     } finally {

@@ -87,3 +87,91 @@ test('the sale dialog warns of a due before the save', async () => {
   assert.equal(asked, 2);
   assert.equal(await page.isVisible('#modal'), false);
 });
+
+// Presses Tab until the element `selector` names has the focus, as a user
+// finds a button without a mouse; fails after `limit` presses.
+async function tabTo(selector, limit = 120) {
+  for (let i = 0; i < limit; i++) {
+    if (await page.evaluate((s) => document.activeElement && document.activeElement.matches(s), selector)) return;
+    await page.keyboard.press('Tab');
+  }
+  assert.fail(`Tab never reached ${selector}`);
+}
+
+const insideDialog = () => page.evaluate(() => !!document.activeElement.closest('#modal .modalbox'));
+const dialogOpen = () => page.evaluate(() => !document.querySelector('#modal').classList.contains('hidden'));
+
+// The cash book's dialogs by keys alone: [opener, a field to type in, what
+// Ctrl+Enter stored (read in the page), or null where this dialog is only
+// opened and closed]. A cheque waits so its two actions have a row.
+const CASH_DIALOGS = [
+  ['#cbTransfer', '[name=amount]', null],
+  ['#cbOwnerIn', '[name=amount]', () => state.moneyMoves.some((m) => m.type === 'ownerIn' && m.amount === 777)],
+  ['#cbOwnerOut', '[name=amount]', () => state.moneyMoves.some((m) => m.type === 'ownerOut' && m.amount === 777)],
+  ['#cbIncome', '[name=amount]', () => state.moneyMoves.some((m) => m.type === 'income' && m.amount === 777)],
+  ['#cbCount', '[name=counted]', () => state.moneyMoves.some((m) => m.type === 'adjust')],
+  ['#cbAddAccount', '[name=name]', null],
+  ['[data-cheque-bounce]', '[name=reason]', () => state.payments.find((p) => p.chequeNo === '4411').chequeState === 'bounced'],
+];
+
+test('the cash book\'s dialogs by keys alone: opened, Tab kept inside, Escape asks, Ctrl+Enter saves, the focus back on the opener', async () => {
+  await page.evaluate(async () => {
+    const day = new Date().toISOString().slice(0, 10);
+    const owing = state.customers.find((c) => c.due >= 1000);
+    await commitChange((books) => applyPayment(books, 'customer', owing.id, { date: day, amount: 1000, note: '', account: 'cheque', chequeBank: 'ব্যাংক', chequeNo: '4411', chequeDate: day }));
+    openPage('cashbook');
+    document.activeElement.blur();
+  });
+  let asked = 0;
+  const answer = (accept) => page.once('dialog', (d) => (asked++, accept ? d.accept() : d.dismiss()));
+  for (const [opener, input, stored] of CASH_DIALOGS) {
+    await tabTo(opener);
+    await page.keyboard.press('Enter');
+    assert.equal(await dialogOpen(), true, opener);
+    for (let i = 0; i < 20; i++) {
+      await page.keyboard.press('Tab');
+      assert.equal(await insideDialog(), true, `${opener}: tab ${i}`);
+    }
+    await tabTo(`#modalForm ${input}`, 30);
+    await page.keyboard.type('777');
+    // Something typed: Escape asks; refused, the dialog stays; agreed, it closes.
+    const before = asked;
+    answer(false);
+    await page.keyboard.press('Escape');
+    assert.equal(await dialogOpen(), true, opener);
+    answer(true);
+    await page.keyboard.press('Escape');
+    assert.equal(asked, before + 2, opener);
+    assert.equal(await dialogOpen(), false, opener);
+    assert.equal(await page.evaluate((s) => document.activeElement.matches(s), opener), true, `${opener}: the focus is back on the opener`);
+    if (!stored) continue;
+    await page.keyboard.press('Enter');
+    await tabTo(`#modalForm ${input}`, 30);
+    await page.keyboard.type('777');
+    await page.keyboard.press('Control+Enter');
+    await page.waitForFunction(stored);
+    await page.waitForFunction(() => document.querySelector('#modal').classList.contains('hidden'));
+    // The opener is drawn anew with the page; a row's opener may be gone
+    // with the row, and then the focus stays on the page's content.
+    const at = await page.evaluate(() => document.activeElement && document.activeElement !== document.body);
+    assert.equal(at, true, `${opener}: the focus was lost after the save`);
+  }
+});
+
+test('the backup section by keys alone: a folder typed and saved, the focus kept on the save', async () => {
+  await page.evaluate(() => openPage('settings'));
+  await page.waitForSelector('#backupFolderInput');
+  await page.evaluate(() => document.activeElement.blur());
+  await tabTo('#backupFolderInput', 200);
+  await page.keyboard.type(process.env.SAWMILL_KEYS_BACKUP_DIR || '/tmp');
+  await tabTo('#backupKeepDays', 5);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('9');
+  await tabTo('#backupSettingsSave', 5);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /সংরক্ষণ হয়েছে|নেওয়া গেল না/.test(document.querySelector('#backupMessage')?.textContent || ''));
+  assert.match(await page.textContent('#backupMessage'), /ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে/);
+  assert.equal(await page.inputValue('#backupKeepDays'), '9');
+  // The section is drawn anew with what was stored; the focus stays on the save.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'backupSettingsSave');
+});

@@ -423,6 +423,44 @@ describe('print', () => {
   });
 });
 
+// What the app adds on top of a page is for the screen; on paper a page
+// starts with its chosen rows: [page, what must not print, what prints first].
+const SCREEN_ONLY = [
+  ['dashboard', ['#backupStatus'], '.grid'],
+  ['payments', ['.payment-totals', '.payment-period', '.due-reminders', '.listtools'], '.list-print-title'],
+  ['sales', ['.listtools'], '.list-print-title'],
+  ['cashbook', ['.cashbook-controls .list-toolbar'], '.cashbook-figures'],
+];
+
+describe('print', () => {
+  test('the tools and notices the screen adds stay off the paper, above the rows', async () => {
+    const app = await openApp(1280, { signedIn: true });
+    try {
+      const { page } = app;
+      for (const [id, hidden, first] of SCREEN_ONLY) {
+        await page.evaluate((p) => openPage(p), id);
+        await page.emulateMedia({ media: 'print' });
+        const m = await page.evaluate(([hidden, first]) => {
+          const shown = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
+          const top = document.querySelector('#content').getBoundingClientRect().top;
+          const lead = document.querySelector('#content ' + first);
+          return {
+            printed: hidden.filter((s) => [...document.querySelectorAll('#content ' + s)].some(shown)),
+            present: hidden.filter((s) => document.querySelector('#content ' + s)).length,
+            leadsAt: lead && shown(lead) ? Math.round(lead.getBoundingClientRect().top - top) : null,
+          };
+        }, [hidden, first]);
+        await page.emulateMedia({ media: 'screen' });
+        assert.deepEqual(m.printed, [], id);
+        assert.ok(m.present > 0, `${id}: the screen-only parts are drawn, so the check means something`);
+        assert.equal(m.leadsAt, 0, `${id}: ${first} starts the paper`);
+      }
+    } finally {
+      await app.close();
+    }
+  });
+});
+
 describe('served by the host', () => {
   test('the embedded page and its pictures arrive whole, behind the sign-in screen', async () => {
     const host = await startHost();

@@ -5,7 +5,7 @@
 
 import { IS_DESKTOP, bumpBooksVersion, setBooks, setStorageMode, state } from "./core/app-state.js";
 import { normalize, seed } from "./core/document.js";
-import { today } from "./core/format.js";
+import { countText, today } from "./core/format.js";
 import { accountStartup, bindAuthTabs, bindLogin, bindLogout, bindRegistration } from "./pages/account.js";
 import { announceUpdate, browserBackupIfDue, offerStartFromBackup } from "./pages/backup.js";
 import { showKeptDashboard } from "./pages/dashboard.js";
@@ -106,7 +106,7 @@ export async function backup() {
     link.click();
     noteDownload();
     URL.revokeObjectURL(url);
-    if (missing) toast("ব্যাকআপ ডাউনলোড হয়েছে, তবে " + missing.toLocaleString("bn-BD") + "টি ছবি পাওয়া যায়নি", true);
+    if (missing) toast("ব্যাকআপ ডাউনলোড হয়েছে, তবে " + countText(missing) + "টি ছবি পাওয়া যায়নি", true);
     else toast("ব্যাকআপ ডাউনলোড হয়েছে");
   } finally {
     backingUp = false;

@@ -67,6 +67,27 @@ export function pcs(v) {
   return NUMBER_FORMAT.format(num(v)) + " পিস";
 }
 
+// Digits in the texts this app adds beside the quoted ones. A Bengali text
+// writes its numbers in Bengali digits, as money and dates already are; an
+// English text (a file name, "USB", "GB") keeps 0 to 9. The quoted formats
+// that write 0 to 9 inside Bengali (the report cards' counts, the recovery
+// percent, invoice numbers) do not come through here.
+const BN_DIGITS = "০১২৩৪৫৬৭৮৯";
+
+export function bnDigits(text) {
+  return String(text == null ? "" : text).replace(/[0-9]/g, (d) => BN_DIGITS[d]);
+}
+
+// Bengali digits typed into a box read as their Latin twins.
+export function latinDigits(text) {
+  return String(text == null ? "" : text).replace(/[০-৯]/g, (d) => String(BN_DIGITS.indexOf(d)));
+}
+
+// A count in a Bengali text, grouped as money is: "১,২৩৪".
+export function countText(n) {
+  return NUMBER_FORMAT.format(num(n));
+}
+
 const pad2 = (n) => String(n).padStart(2, "0");
 
 // The mill's calendar day, yyyy-mm-dd, from the local date. The UTC date would
@@ -117,6 +138,14 @@ export function fmtDate(d) {
     }
   }
   return raw(esc(text));
+}
+
+// A stored time stamp ("2026-12-15T10:12:00") as the owner reads it:
+// "১৫ ডিসে, ২০২৬ ১০:১২". Anything else keeps its text, in Bengali digits.
+export function stampText(stamp) {
+  const t = String(stamp == null ? "" : stamp);
+  const m = /^(\d{4}-\d{2}-\d{2})[T ](\d{2}:\d{2})/.exec(t);
+  return m ? String(fmtDate(m[1])) + " " + bnDigits(m[2]) : bnDigits(t.slice(0, 16));
 }
 
 export function sum(list, fn) {

@@ -6,7 +6,7 @@
 // browser cannot write folders, the reminder to download one).
 
 import { IS_DESKTOP, state } from "../core/app-state.js";
-import { fmtDate, html, raw } from "../core/format.js";
+import { bnDigits, countText, fmtDate, html, raw, stampText } from "../core/format.js";
 import {
   backupFilesIn,
   backupNowOnHost,
@@ -28,14 +28,12 @@ import {
 } from "../platform/backup.js";
 import { keepDashboardSoon } from "../platform/kept-dashboard.js";
 import { storageRead, takeDocument } from "../platform/store.js";
-import { $, tieLabels, toast } from "../ui/dom.js";
+import { field } from "../ui/builders.js";
+import { $, toast } from "../ui/dom.js";
 import { applySettings, openPage, renderNav } from "../ui/shell.js";
 
 const DAY_MS = 86400000;
 const STALE_MS = 3 * DAY_MS;
-const BN_DIGITS = "০১২৩৪৫৬৭৮৯";
-const bn = (v) => String(v).replace(/\d/g, (d) => BN_DIGITS[d]);
-const count = (n) => Number(n || 0).toLocaleString("bn-BD");
 
 const KIND_WORDS = { usb: "USB", fixed: "ড্রাইভ", network: "নেটওয়ার্ক", cloud: "ক্লাউড", mount: "ড্রাইভ" };
 
@@ -45,7 +43,7 @@ export function whenText(ms, now = new Date()) {
   const midnight = (x) => new Date(x.getFullYear(), x.getMonth(), x.getDate()).getTime();
   const days = Math.round((midnight(now) - midnight(d)) / DAY_MS);
   const two = (n) => String(n).padStart(2, "0");
-  const time = bn(two(d.getHours()) + ":" + two(d.getMinutes()));
+  const time = bnDigits(two(d.getHours()) + ":" + two(d.getMinutes()));
   if (days === 0) return "আজ " + time;
   if (days === 1) return "গতকাল " + time;
   return String(fmtDate(`${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`)) + " " + time;
@@ -109,7 +107,6 @@ export async function showBackupStatus() {
   }
   if (slot.isConnected) {
     slot.innerHTML = String(markup);
-    tieLabels(slot);
   }
 }
 
@@ -156,7 +153,7 @@ export const backupSection = () =>
   html`<div class="card" id="autoBackup" style="margin-top:12px"><h3>স্বয়ংক্রিয় ব্যাকআপ</h3><div id="autoBackupBody"><div class="empty">লোড হচ্ছে…</div></div></div>`;
 
 function gb(bytes) {
-  return bytes == null ? "" : bn((bytes / 1e9).toFixed(1)) + " GB খালি";
+  return bytes == null ? "" : bnDigits((bytes / 1e9).toFixed(1)) + " GB খালি";
 }
 
 export async function loadBackupSection() {
@@ -169,8 +166,12 @@ export async function loadBackupSection() {
     markup = html`<div class="empty">${reasonText(err)}</div>`;
   }
   if (body.isConnected) {
+    // Drawn anew after a save or a backup: the control in use keeps the
+    // focus, so the keyboard does not fall back to the top of the page.
+    const inUse = document.activeElement && body.contains(document.activeElement) ? document.activeElement.id : "";
     body.innerHTML = String(markup);
-    tieLabels(body);
+    const again = inUse && document.getElementById(inUse);
+    if (again) again.focus();
   }
 }
 
@@ -183,9 +184,9 @@ async function desktopSection() {
   return html`<p id="backupLastLine">${lastText(status.last)}</p>${warningMarkup(warnings, "")}
 <p>এক দিনে একবার, হিসাব বদলানোর পর প্রথম অবসরে, বাছাই করা ফোল্ডারে নিজে থেকেই ব্যাকআপ লেখা হয়; USB ড্রাইভ আবার লাগালেও। Windows নতুন করে বসালে বা নতুন PC-তে প্রথমবার চালু করলে এই ফাইল থেকেই সব হিসাব ও ছবি ফিরে আসে।</p>
 ${places.length ? html`<p>পাওয়া ড্রাইভ ও ফোল্ডার:</p><div class="actionrow" id="backupPlaces">${placeButtons}</div>` : html`<p>কোনো USB বা অন্য ড্রাইভ পাওয়া যায়নি; ঠিকানা লিখে দিন।</p>`}
-<div class="formgrid"><div class="field full"><label>ব্যাকআপ ফোল্ডারের ঠিকানা (অন্য PC-র শেয়ার করা ফোল্ডারও হতে পারে)</label><input id="backupFolderInput" type="text" value="${status.folder}" placeholder="E:\\ব্যাকআপ"></div>
-<div class="field"><label>শেষ কত দিনের সব ব্যাকআপ থাকবে</label><input id="backupKeepDays" type="number" min="1" value="${status.keepDays}"></div>
-<div class="field"><label>কত মাস ধরে মাসে একটি থাকবে</label><input id="backupKeepMonths" type="number" min="0" value="${status.keepMonths}"></div></div>
+<div class="formgrid">${field("ব্যাকআপ ফোল্ডারের ঠিকানা (অন্য PC-র শেয়ার করা ফোল্ডারও হতে পারে)", "", status.folder, "text", "full", { id: "backupFolderInput", placeholder: "E:\\ব্যাকআপ" })}
+${field("শেষ কত দিনের সব ব্যাকআপ থাকবে", "", status.keepDays, "number", "", { id: "backupKeepDays", min: 1 })}
+${field("কত মাস ধরে মাসে একটি থাকবে", "", status.keepMonths, "number", "", { id: "backupKeepMonths", min: 0 })}</div>
 <div class="actionrow"><button class="primary" type="button" id="backupSettingsSave">ব্যাকআপ ফোল্ডার সংরক্ষণ</button><button class="secondary" type="button" id="backupNow">এখনই ব্যাকআপ</button>${status.folder ? html`<button class="danger" type="button" id="backupOff">স্বয়ংক্রিয় ব্যাকআপ বন্ধ</button>` : ""}</div>
 <p id="backupMessage" role="status"></p>
 <p>হিসাবের ফোল্ডার: <code id="dataFolderPath">${status.dataFolder}</code> <button class="secondary" type="button" id="openDataFolder">ফোল্ডার খুলুন</button></p>`;
@@ -232,7 +233,7 @@ export async function backupNow() {
   backingUp = true;
   try {
     const done = await backupNowOnHost();
-    message("ব্যাকআপ হয়েছে: " + done.file + (done.missingPictures ? " (" + count(done.missingPictures) + "টি ছবি পাওয়া যায়নি)" : ""));
+    message("ব্যাকআপ হয়েছে: " + done.file + (done.missingPictures ? " (" + countText(done.missingPictures) + "টি ছবি পাওয়া যায়নি)" : ""));
   } catch (err) {
     message("ব্যাকআপ হয়নি: " + reasonText(err), true);
   } finally {
@@ -301,7 +302,7 @@ export async function announceUpdate() {
 }
 
 function summaryMarkup(summary) {
-  return html`<div class="card" id="restoredSummary" style="border:2px solid #4fd18b;margin-bottom:10px"><h3>ব্যাকআপ থেকে হিসাব ফিরে এসেছে</h3><p><b id="restoredBusiness">${summary.business}</b></p><p id="restoredCounts">শেষ বিক্রয়: ${summary.lastSale ? fmtDate(summary.lastSale) : "নেই"} · বিক্রয়: ${count(summary.sales)}টি · গ্রাহক: ${count(summary.customers)} জন · ছবি: ${count(summary.pictures)}টি</p></div>`;
+  return html`<div class="card" id="restoredSummary" style="border:2px solid #4fd18b;margin-bottom:10px"><h3>ব্যাকআপ থেকে হিসাব ফিরে এসেছে</h3><p><b id="restoredBusiness">${summary.business}</b></p><p id="restoredCounts">শেষ বিক্রয়: ${summary.lastSale ? fmtDate(summary.lastSale) : "নেই"} · বিক্রয়: ${countText(summary.sales)}টি · গ্রাহক: ${countText(summary.customers)} জন · ছবি: ${countText(summary.pictures)}টি</p></div>`;
 }
 
 // After a restore the books are read again and drawn, with what came back.
@@ -319,7 +320,7 @@ async function adoptRestored(summary) {
 function fileButtons(files) {
   if (!files.length) return html`<p>এখানে কোনো ব্যাকআপ পাওয়া যায়নি</p>`;
   return html`<div class="actionrow">${files.map(
-    (f) => html`<button class="primary" type="button" data-start-backup="${f.path}">${f.business} · ${bn(f.time.slice(0, 16))} · ${f.path}</button>`
+    (f) => html`<button class="primary" type="button" data-start-backup="${f.path}">${f.business} · ${stampText(f.time)} · ${f.path}</button>`
   )}</div>`;
 }
 
@@ -331,7 +332,7 @@ export function offerStartFromBackup() {
   if (!content || $("#firstStart")) return;
   content.insertAdjacentHTML(
     "afterbegin",
-    String(html`<div class="card" id="firstStart" style="border:2px solid #ffc857;margin-bottom:10px"><h3>ব্যাকআপ থেকে শুরু করুন</h3><p>নতুন PC বা নতুন করে Windows বসানো? আগের ব্যাকআপের USB ড্রাইভ লাগিয়ে ফাইলটি বেছে নিন — সব হিসাব ও ছবি ফিরে আসবে। নিচে এখন ডেমো হিসাব দেখানো হচ্ছে।</p><div id="firstStartFiles"><p>ব্যাকআপ খোঁজা হচ্ছে…</p></div><div class="formgrid"><div class="field full"><label>অন্য ফোল্ডারে খুঁজুন</label><input id="firstStartFolder" type="text" placeholder="E:\\ব্যাকআপ"></div></div><div class="actionrow"><button class="secondary" type="button" id="firstStartSearch">খুঁজুন</button><label class="secondary">ব্যাকআপ ফাইল বেছে নিন <input id="firstStartFile" type="file" accept=".json,application/json"></label><button class="secondary" type="button" id="firstStartDemo">ডেমো দিয়ে শুরু করুন</button></div><p id="firstStartMessage" role="status"></p></div>`)
+    String(html`<div class="card" id="firstStart" style="border:2px solid #ffc857;margin-bottom:10px"><h3>ব্যাকআপ থেকে শুরু করুন</h3><p>নতুন PC বা নতুন করে Windows বসানো? আগের ব্যাকআপের USB ড্রাইভ লাগিয়ে ফাইলটি বেছে নিন — সব হিসাব ও ছবি ফিরে আসবে। নিচে এখন ডেমো হিসাব দেখানো হচ্ছে।</p><div id="firstStartFiles"><p>ব্যাকআপ খোঁজা হচ্ছে…</p></div><div class="formgrid">${field("অন্য ফোল্ডারে খুঁজুন", "", "", "text", "full", { id: "firstStartFolder", placeholder: "E:\\ব্যাকআপ" })}</div><div class="actionrow"><button class="secondary" type="button" id="firstStartSearch">খুঁজুন</button><label class="secondary file-in-label">ব্যাকআপ ফাইল বেছে নিন<input id="firstStartFile" type="file" accept=".json,application/json"></label><button class="secondary" type="button" id="firstStartDemo">ডেমো দিয়ে শুরু করুন</button></div><p id="firstStartMessage" role="status"></p></div>`)
   );
   const card = $("#firstStart");
   const say = (text, error = false) => {

@@ -6,7 +6,7 @@
 // drawing today's page walks today's records, not the whole books.
 
 import { state } from "../core/app-state.js";
-import { fmtDate, html, money, num, raw, today } from "../core/format.js";
+import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
 import {
   ACCOUNT_KINDS,
@@ -32,7 +32,7 @@ import {
   waitingCheques,
 } from "../rules/money.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
-import { field, periodChooser, recordTable, rowButton } from "../ui/builders.js";
+import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { $, setActions, toast } from "../ui/dom.js";
@@ -167,15 +167,15 @@ export function renderCashBook(c) {
   c.innerHTML = String(html`<div class="grid g4 cashbook-figures">${[
     stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
-    stat("মোট জমা", money(book.totalIn), book.rows.filter((r) => r.amount > 0).length + "টি লেনদেন", "var(--green)"),
-    stat("মোট খরচ", money(book.totalOut), book.rows.filter((r) => r.amount < 0).length + "টি লেনদেন", "var(--gold)"),
+    stat("মোট জমা", money(book.totalIn), countText(book.rows.filter((r) => r.amount > 0).length) + "টি লেনদেন", "var(--green)"),
+    stat("মোট খরচ", money(book.totalOut), countText(book.rows.filter((r) => r.amount < 0).length) + "টি লেনদেন", "var(--gold)"),
   ]}</div><div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
     period: "cbPeriod",
     from: "cbFrom",
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card"><h3>অপেক্ষমাণ চেক (${cheques.list.length.toLocaleString("bn-BD")})</h3>${
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card"><h3>অপেক্ষমাণ চেক (${countText(cheques.list.length)})</h3>${
     cheques.list.length ? chequeTable(cheques.list, day) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div></div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(moneyMovesOf(state), false)}</div><div class="card"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust"), true)}</div></div>`);
 }
@@ -200,9 +200,7 @@ export function accountForm(id) {
   ];
   const body = isCash
     ? html`${field("প্রারম্ভিক ব্যালেন্স", "opening", a.opening, "number")}${field("প্রারম্ভিক তারিখ", "openingDate", a.openingDate, "date")}`
-    : html`<div class="field"><label>ধরন</label><select name="kind">${kinds.map(([v, l]) => html`<option value="${v}"${a.kind === v ? raw(" selected") : ""}>${l}</option>`)}</select></div><div class="field"><label>নাম (ব্যাংক বা বিকাশ/নগদ/রকেট)</label><input name="name" type="text" value="${enteredText(
-        a.name
-      )}" list="walletNames"><datalist id="walletNames"><option value="বিকাশ"></option><option value="নগদ"></option><option value="রকেট"></option></datalist></div>${field("শাখা", "branch", enteredText(a.branch))}${field(
+    : html`${selectField("ধরন", "kind", kinds, a.kind)}${field("নাম (ব্যাংক বা বিকাশ/নগদ/রকেট)", "name", enteredText(a.name), "text", "", { list: "walletNames" })}<datalist id="walletNames"><option value="বিকাশ"></option><option value="নগদ"></option><option value="রকেট"></option></datalist>${field("শাখা", "branch", enteredText(a.branch))}${field(
         "হিসাব/ওয়ালেট নম্বর",
         "number",
         enteredText(a.number)
@@ -227,7 +225,7 @@ function countLine(form, day) {
 export function drawerForm() {
   const day = today();
   const body = html`${field("তারিখ", "date", day, "date")}${field("গণনা করা নগদ (মোট)", "counted", "", "number")}<div class="notice full">অথবা নোট গুনে লিখুন (পিস):</div>${NOTE_VALUES.map((v) =>
-    field("৳" + v.toLocaleString("bn-BD"), "note" + v, "", "number")
+    field("৳" + countText(v), "note" + v, "", "number")
   )}${field("নোট", "note", "", "text", "full")}<div class="notice full sale-live" id="drawerLive" aria-live="polite"></div>`;
   const show = () => {
     const line = $("#drawerLive");

@@ -3,7 +3,7 @@
 
 import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
-import { cft, html, money, pcs, today } from "../core/format.js";
+import { cft, countText, html, money, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
 import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/money.js";
@@ -93,7 +93,7 @@ function moneyStats() {
     stat("ক্যাশে আছে", m ? money(m.cash) : wait, "ড্রয়ারে এখন", "var(--green)", "cashbook"),
     stat("ব্যাংকে", m ? money(m.bank) : wait, "সব ব্যাংক হিসাব", "var(--purple)", "cashbook"),
     stat("মোবাইল ওয়ালেটে", m ? money(m.wallet) : wait, "বিকাশ/নগদ/রকেট", "var(--pink)", "cashbook"),
-    stat("অপেক্ষমাণ চেক", m ? m.chequesWaiting.toLocaleString("bn-BD") + " টি" : wait, m ? "আজ বা আগের " + m.chequesDue.toLocaleString("bn-BD") + " টি" : "", "var(--gold)", "cashbook"),
+    stat("অপেক্ষমাণ চেক", m ? countText(m.chequesWaiting) + " টি" : wait, m ? "আজ বা আগের " + countText(m.chequesDue) + " টি" : "", "var(--gold)", "cashbook"),
   ]}</div>`;
 }
 
@@ -113,7 +113,7 @@ export function renderDashboard(c) {
     stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন", "var(--gold)", "dues"),
   ]}</div><div class="grid g4" style="margin-top:10px">${[
     stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
-    stat("চেরাই ব্যাচ", f.batches.toLocaleString("bn-BD") + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
+    stat("চেরাই ব্যাচ", countText(f.batches) + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
     stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
     stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)"),
   ]}</div>${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>

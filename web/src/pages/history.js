@@ -6,7 +6,7 @@
 
 import { IS_DESKTOP } from "../core/app-state.js";
 import { normalize } from "../core/document.js";
-import { html, num } from "../core/format.js";
+import { countText, html, num } from "../core/format.js";
 import { api } from "../platform/host-api.js";
 import { commitChange } from "../platform/store.js";
 import { rowButton } from "../ui/builders.js";
@@ -61,7 +61,7 @@ async function versionCountsOf(id) {
 // A version's count as its cell shows it: "…" until it is read.
 function versionCountText(id, key) {
   const counts = versionCountCache.get(id);
-  return counts ? counts[key].toLocaleString("bn-BD") + "টি" : "…";
+  return counts ? countText(counts[key]) + "টি" : "…";
 }
 
 // The list of versions, drawn a page at a time like every long list.
@@ -112,8 +112,8 @@ export async function loadVersionList() {
     const cell = (attr) => $$(`[${attr}]`, box).find((el) => el.getAttribute(attr) === v.id);
     const sales = cell("data-version-sales");
     const logs = cell("data-version-logs");
-    if (sales) sales.textContent = counts ? counts.sales.toLocaleString("bn-BD") + "টি" : "—";
-    if (logs) logs.textContent = counts ? counts.logs.toLocaleString("bn-BD") + "টি" : "—";
+    if (sales) sales.textContent = counts ? countText(counts.sales) + "টি" : "—";
+    if (logs) logs.textContent = counts ? countText(counts.logs) + "টি" : "—";
   }
 }
 

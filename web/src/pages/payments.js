@@ -5,9 +5,8 @@
 
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, num, roundMoney, today } from "../core/format.js";
-import { inRange, periodLabel, periodRange } from "../core/periods.js";
 import { CORRECTIONS } from "../rules/corrections.js";
-import { PAYMENT_AMOUNT_ERROR, applyPayment, editPayment, paymentTotals } from "../rules/people.js";
+import { PAYMENT_AMOUNT_ERROR, applyPayment, editPayment, periodPaymentTotals } from "../rules/people.js";
 import { PAYMENT_KINDS, formValues, isCancelled, partyById, paymentKind } from "../rules/records.js";
 import { field } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
@@ -75,9 +74,8 @@ export function workerPaymentForm(id) {
 
 // The cards total the period the list is set to, and say which.
 function paymentTotalsMarkup(payments, choice) {
-  const range = periodRange((choice && choice.period) || "all", today(), choice && choice.from, choice && choice.to);
-  const t = paymentTotals(range.from || range.to ? payments.filter((p) => p && inRange(p.date, range)) : payments);
-  return html`<div class="small muted payment-period" id="paymentPeriod">${periodLabel(range)}</div><div class="grid g3 payment-totals">${[
+  const { label, totals: t } = periodPaymentTotals(payments, choice, today());
+  return html`<div class="small muted payment-period" id="paymentPeriod">${label}</div><div class="grid g3 payment-totals">${[
     stat("গ্রাহক থেকে আদায়", money(t.customer), "মোট আদায়", "var(--green)"),
     stat("সাপ্লায়ারকে পরিশোধ", money(t.supplier), "মোট পরিশোধ", "var(--gold)"),
     stat("শ্রমিককে মজুরি পরিশোধ", money(t.worker), "মোট পরিশোধ", "var(--purple)"),

@@ -6,7 +6,7 @@
 
 import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
-import { cft, html, money, num, pcs, raw, roundCft, roundMoney, today } from "../core/format.js";
+import { cft, countText, html, money, num, pcs, raw, roundCft, roundMoney, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
 import { CSV_FILES, csvFileName, csvOf } from "../rules/exports.js";
 import { changePercent, recoveryText, reportData, wholePercent } from "../rules/reports.js";
@@ -52,7 +52,7 @@ export function changeText(p) {
   if (p === null) return "";
   const r = wholePercent(p);
   if (r === 0) return "= ০%";
-  return (r > 0 ? "▲ " : "▼ ") + Math.abs(r).toLocaleString("bn-BD") + "%";
+  return (r > 0 ? "▲ " : "▼ ") + countText(Math.abs(r)) + "%";
 }
 
 // The arrow beside a figure; `higherIsBetter` colours it, the arrow itself
@@ -146,7 +146,7 @@ function reportChart(months, narrow) {
   const zero = f1(y(0));
   const centre = (i) => left + gw * i + gw / 2;
   const grid = ticks.map(
-    (t) => html`<line class="chart-grid" x1="${left}" x2="${W - right}" y1="${f1(y(t))}" y2="${f1(y(t))}"/><text class="chart-axis" x="${left - 5}" y="${f1(y(t) + font / 3)}" text-anchor="end">${t.toLocaleString("bn-BD")}</text>`
+    (t) => html`<line class="chart-grid" x1="${left}" x2="${W - right}" y1="${f1(y(t))}" y2="${f1(y(t))}"/><text class="chart-axis" x="${left - 5}" y="${f1(y(t) + font / 3)}" text-anchor="end">${countText(t)}</text>`
   );
   const groups = months.map((m, i) => {
     const bars = CHART_SERIES.map(([key, , cls], k) => {
@@ -194,7 +194,7 @@ function resultBar(label, value, scale) {
 function rankTable(title, rank, columns, nameHead) {
   const cells = [[nameHead, (r) => (r.total ? html`<b>${r.name}</b>` : r.name)], ...columns.map(([head, cell]) => [head, (r) => (r.total ? html`<b>${cell(r)}</b>` : cell(r))])];
   const rows = rank.rows.map((r) => ({ ...r }));
-  if (rank.rest) rows.push({ ...rank.rest, name: "অন্যান্য " + rank.rest.count.toLocaleString("bn-BD") + " টি" });
+  if (rank.rest) rows.push({ ...rank.rest, name: "অন্যান্য " + countText(rank.rest.count) + " টি" });
   if (rank.size) rows.push({ ...rank.total, name: "মোট", total: true });
   return html`<div class="card report-rank"><h3>${title}</h3>${rank.size ? recordTable(cells, rows) : html`<div class="empty">এই সময়ে কিছু নেই</div>`}</div>`;
 }
@@ -234,7 +234,7 @@ export function renderReports(c) {
   const scale = Math.max(Math.abs(f.result), Math.abs(f.margin), f.sales);
   const duesNote = data.range.to ? "বাকি: সময়ের শেষ দিনে যা ছিল" : "বাকি: আজ পর্যন্ত";
   const unpriced = f.unpricedSales
-    ? " স্টকে আর না থাকা কাঠের " + f.unpricedSales.toLocaleString("bn-BD") + " টি বিক্রয়ের ক্রয়মূল্য ধরা হয়েছে বিক্রয়মূল্যের সমান, তাতে কোনো লাভ ধরা হয়নি।"
+    ? " স্টকে আর না থাকা কাঠের " + countText(f.unpricedSales) + " টি বিক্রয়ের ক্রয়মূল্য ধরা হয়েছে বিক্রয়মূল্যের সমান, তাতে কোনো লাভ ধরা হয়নি।"
     : "";
   const volume = (r) => cft(roundCft(r.cft));
   const amount = (r) => money(roundMoney(r.amount));
@@ -242,11 +242,11 @@ export function renderReports(c) {
 <div class="report-print-head"><b>${millName}</b><span>রিপোর্ট</span><span>${label}</span></div>
 <div class="report-tools">${periodChooser(reportChoice, REPORT_IDS)}<span class="report-period">${label}${data.before ? html` • তুলনা: ${periodLabel(data.before)}` : ""}</span></div>
 <div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${f.salesCount}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${f.logCount}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
-<div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", recoveryText(f.recovery))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", f.batches.toLocaleString("bn-BD"))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", money(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", money(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", money(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
+<div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", recoveryText(f.recovery))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", countText(f.batches))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", money(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", money(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", money(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
 <div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে লাভ", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে লাভ", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে লাভ = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
 ${keptMoneyCard(data)}
 <div class="card report-chart-card" style="margin-top:10px"><h3>বারো মাস: ${monthName(data.months[0].key, true)} – ${monthName(data.months[11].key, true)}</h3>${chartLegend()}${reportChart(data.months, narrow)}<div class="small muted" id="chartInfo">মাসের উপর রাখুন বা ট্যাপ করুন: সেই মাসের হিসাব এখানে</div></div>
-<div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => r.sales.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => r.lots.toLocaleString("bn-BD")], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
+<div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => countText(r.sales)], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => countText(r.lots)], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
 </div>`;
 }
 

@@ -11,10 +11,10 @@
 
 import { state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
-import { fmtDate, html, money, raw, sum, today } from "../core/format.js";
-import { periodLabel, periodRange } from "../core/periods.js";
+import { countText, fmtDate, html, money, raw, sum, today } from "../core/format.js";
+import { periodLabel } from "../core/periods.js";
 import { enteredText } from "../rules/records.js";
-import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, whatsappLink, whatsappNumber } from "../rules/statements.js";
+import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, statementRange as datesOfStatement, whatsappLink, whatsappNumber } from "../rules/statements.js";
 import { periodChooser, recordTable, reportLine, rowButton, tag } from "../ui/builders.js";
 import { setActions, toast } from "../ui/dom.js";
 import { drawPage, openPage, resolvedLogo } from "../ui/shell.js";
@@ -166,12 +166,8 @@ export function openStatement(kind, id, back, choice) {
   openPage(STATEMENT_PAGE);
 }
 
-// A period still in progress ends today: its closing line is today's
-// balance, dated today, not a day still to come.
 function statementRange(choice) {
-  const day = today();
-  const range = periodRange(choice.period, day, choice.from, choice.to);
-  return range.to && range.from && range.from <= day && range.to > day ? { ...range, to: day } : range;
+  return datesOfStatement(choice, today());
 }
 
 // A customer's statement opened from a due reminder shows the sales that
@@ -254,7 +250,7 @@ export function dueRemindersSection() {
       ["গ্রাহক", (r) => html`<b>${r.customer.name}</b><br><span class="small">${r.customer.phone}</span>`],
       ["বাকি", (r) => html`<b>${money(r.due)}</b>`],
       ["পুরনো বাকি", (r) => (r.since ? fmtDate(r.since) : ADJUSTMENT_TEXT)],
-      ["দিন", (r) => (r.days === null ? "" : r.days.toLocaleString("bn-BD") + " দিন")],
+      ["দিন", (r) => (r.days === null ? "" : countText(r.days) + " দিন")],
       [
         "অ্যাকশন",
         (r) => {
@@ -269,7 +265,7 @@ export function dueRemindersSection() {
   );
   return html`<section class="card due-reminders" id="dueReminders"><h3>বাকি তাগাদা</h3>${
     count ? table : html`<div class="empty">কোনো গ্রাহকের বাকি নেই</div>`
-  }${shown.length < count ? html`<button class="secondary" id="dueRemindersAll">সব দেখুন (${count.toLocaleString("bn-BD")})</button>` : ""}</section>`;
+  }${shown.length < count ? html`<button class="secondary" id="dueRemindersAll">সব দেখুন (${countText(count)})</button>` : ""}</section>`;
 }
 
 export function openDueReminders() {
@@ -300,7 +296,7 @@ function renderAllStatements(c) {
   c.innerHTML = String(
     html`<div class="card statement"><h3>বাকি থাকা সব গ্রাহকের হিসাব বিবরণী</h3><div class="statement-tools">${periodChooser(statementView.choice, STATEMENT_IDS)}</div><p class="small">প্রত্যেক গ্রাহকের বিবরণী আলাদা A4 পাতায় শুরু হবে।</p>${reportLine(
       "গ্রাহক",
-      rows.length.toLocaleString("bn-BD") + " জন"
+      countText(rows.length) + " জন"
     )}${reportLine("মোট বাকি", money(sum(rows, (r) => r.due)))}${recordTable(
       [
         ["গ্রাহক", (r) => html`<b>${r.customer.name}</b>`],

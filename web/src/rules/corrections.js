@@ -135,7 +135,7 @@ export const CORRECTIONS = {
   // Transfers, the owner's money, other income and drawer counts: their
   // money is read from the record itself, so the mark alone takes it back.
   moneyMoves: {
-    label: (r) => (MONEY_MOVE_LABELS[r.type] || "") + " • " + enteredText(r.date) + " • " + money(r.amount),
+    label: (r) => (MONEY_MOVE_LABELS[r.type] || "") + " • " + String(fmtDate(r.date)) + " • " + money(r.amount),
     effect: "এই লেনদেনের টাকা হিসাব থেকে বাদ যাবে।",
     targets: () => ({}),
     undo() {},

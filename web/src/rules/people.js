@@ -2,6 +2,7 @@
 // workers, wage lines and the payments to and from them.
 
 import { num, refuseNegative, roundMoney, uid } from "../core/format.js";
+import { inRange, periodLabel, periodRange } from "../core/periods.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { moneyFields, paymentMoneyFields } from "./money.js";
@@ -85,6 +86,17 @@ export function paymentTotals(payments) {
     totals[type] = roundMoney(totals[type] + num(p.amount));
   }
   return totals;
+}
+
+// The payments page's cards: the totals of the period its list is set to,
+// with the period in words ("সব সময়" for the whole books), so the cards
+// never show all-time figures above a month's rows.
+export function periodPaymentTotals(payments, choice, todayText) {
+  const c = choice || {};
+  const range = periodRange(c.period || "all", todayText, c.from, c.to);
+  const list = Array.isArray(payments) ? payments : [];
+  const chosen = range.from || range.to ? list.filter((p) => p && inRange(p.date, range)) : list;
+  return { range, label: periodLabel(range), totals: paymentTotals(chosen) };
 }
 
 export const WORKER_ROLES = ["স মেশিন অপারেটর", "সহকারী শ্রমিক", "লোডিং শ্রমিক", "ড্রাইভার", "মিস্ত্রি", "অন্যান্য"];

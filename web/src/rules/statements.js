@@ -2,8 +2,8 @@
 // a party (WhatsApp link, reminder).
 
 import { DEFAULT_NAME } from "../core/document.js";
-import { cft, fmtDate, money, num, roundMoney, today } from "../core/format.js";
-import { ISO_DAY, dayNumber, isDayText } from "../core/periods.js";
+import { cft, countText, fmtDate, latinDigits, money, num, roundMoney, today } from "../core/format.js";
+import { ISO_DAY, dayNumber, isDayText, periodRange } from "../core/periods.js";
 import { enteredText, isCancelled, partyById } from "./records.js";
 
 export const ADJUSTMENT_TEXT = "আগের জের / সমন্বয়";
@@ -71,7 +71,7 @@ export const STATEMENT_KINDS = {
         .map((g) => ({
           record: g,
           date: g.date,
-          text: "মজুরি — " + num(g.days).toLocaleString("bn-BD") + " দিন/ইউনিট" + (enteredText(g.note) ? " (" + enteredText(g.note) + ")" : ""),
+          text: "মজুরি — " + countText(num(g.days)) + " দিন/ইউনিট" + (enteredText(g.note) ? " (" + enteredText(g.note) + ")" : ""),
           charge: num(g.amount),
           settle: num(g.paid),
         })),
@@ -186,14 +186,12 @@ export function sides(kind, line) {
 
 /* ---------- WhatsApp and the reminder text ---------- */
 
-const BN_DIGITS = "০১২৩৪৫৬৭৮৯";
-
 // A Bangladeshi mobile number in the international form WhatsApp's address
 // takes (8801XXXXXXXXX), from 01XXXXXXXXX, +8801..., 8801... or 008801...,
 // typed with spaces, dashes, dots or brackets and in either script.
 // Otherwise the reason the button is off.
 export function whatsappNumber(phone) {
-  const typed = enteredText(phone).replace(/[০-৯]/g, (d) => String(BN_DIGITS.indexOf(d)));
+  const typed = latinDigits(enteredText(phone));
   const bare = typed.replace(/[\s\-.()]/g, "");
   if (!bare) return { number: "", reason: "ফোন নম্বর নেই" };
   const m = /^(?:\+88|0088|88)?(01[3-9]\d{8})$/.exec(bare);
@@ -312,6 +310,16 @@ export function reminderChoice(doc, customerId, todayText) {
   if (!(due > 0)) return { period: "month", from: "", to: "" };
   const since = oldestUnpaidSale(listOf(doc.sales).filter((s) => s.customer === c.name), due);
   return since ? { period: "custom", from: since, to: isDayText(todayText) ? todayText : today() } : { period: "all", from: "", to: "" };
+}
+
+// The dates a statement covers for a chosen period. A period still in
+// progress ends today: its closing line is today's balance, dated today,
+// not a day still to come.
+export function statementRange(choice, todayText) {
+  const day = isDayText(todayText) ? todayText : today();
+  const c = choice || {};
+  const range = periodRange(c.period, day, c.from, c.to);
+  return range.to && range.from && range.from <= day && range.to > day ? { ...range, to: day } : range;
 }
 
 /* ---------- every customer's statement at once, for হালখাতা ---------- */

@@ -1,7 +1,7 @@
 // The sale rule: what a sale takes from stock and puts on the customer,
 // edits, the live line of the dialog and the narrowing of its lists.
 
-import { num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
+import { latinDigits, num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { foldSigns } from "./lists.js";
@@ -112,19 +112,19 @@ export function editSale(doc, id, values) {
 
 // Bengali digits typed into a search box read as their Latin twins.
 // So do the signs of a size: 1x4 finds ১×৪.
-function latinDigits(text) {
-  return foldSigns(String(text == null ? "" : text).replace(/[\u09E6-\u09EF]/g, (d) => String(d.charCodeAt(0) - 0x09e6)));
+function searchText(text) {
+  return foldSigns(latinDigits(text));
 }
 
 // Whether a list entry answers what was typed: part of its name or code, or,
 // for a query of digits, part of its phone number.
 export function narrowMatch(query, entry) {
-  const q = latinDigits(query).trim().toLowerCase();
+  const q = searchText(query).trim().toLowerCase();
   if (!q) return true;
-  if (latinDigits(entry.name).toLowerCase().includes(q)) return true;
-  if (latinDigits(entry.code).toLowerCase().includes(q)) return true;
+  if (searchText(entry.name).toLowerCase().includes(q)) return true;
+  if (searchText(entry.code).toLowerCase().includes(q)) return true;
   const digits = q.replace(/[\s-]/g, "");
-  return /^\d+$/.test(digits) && latinDigits(entry.phone).replace(/\D/g, "").includes(digits);
+  return /^\d+$/.test(digits) && searchText(entry.phone).replace(/\D/g, "").includes(digits);
 }
 
 // Customers for the sale dialog: those sold to most recently first (the

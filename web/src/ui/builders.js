@@ -94,18 +94,36 @@ function fieldClass(extra) {
   return extra ? "field " + extra : "field";
 }
 
-export function field(label, name, value = "", type = "text", cls = "") {
-  // "any" lets number inputs take fractions such as 22.5 CFT.
-  const step = type === "number" ? raw(' step="any"') : "";
-  const id = fieldId(name);
-  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><input id="${id}" name="${name}" type="${type}" value="${value}"${step}></div>`;
+// `more` takes what some fields need beside the usual: a fixed `id` that a
+// page looks the field up by, a `placeholder`, a `min`, a datalist `list`.
+// A field without a name is read by its id and never sent with a form.
+function moreAttributes(more) {
+  const m = more || {};
+  return html`${m.placeholder ? html` placeholder="${m.placeholder}"` : ""}${m.min != null ? html` min="${m.min}"` : ""}${m.list ? html` list="${m.list}"` : ""}`;
 }
 
-export function selectField(label, name, options, selected = "", cls = "") {
+function nameAttribute(name) {
+  return name ? html` name="${name}"` : "";
+}
+
+export function field(label, name, value = "", type = "text", cls = "", more = null) {
+  // "any" lets number inputs take fractions such as 22.5 CFT.
+  const step = type === "number" ? raw(' step="any"') : "";
+  const id = (more && more.id) || fieldId(name);
+  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><input id="${id}"${nameAttribute(name)} type="${type}" value="${value}"${step}${moreAttributes(more)}></div>`;
+}
+
+// `options` are texts, or [value, text] pairs when the stored value is not
+// the text shown.
+export function selectField(label, name, options, selected = "", cls = "", more = null) {
   const want = String(selected);
-  const opts = (options || []).map((o) => html`<option${String(o) === want ? raw(" selected") : ""}>${o}</option>`);
-  const id = fieldId(name);
-  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><select id="${id}" name="${name}">${opts}</select></div>`;
+  const opts = (options || []).map((o) => {
+    const [value, text] = Array.isArray(o) ? o : [null, o];
+    const chosen = String(value == null ? text : value) === want ? raw(" selected") : "";
+    return value == null ? html`<option${chosen}>${text}</option>` : html`<option value="${value}"${chosen}>${text}</option>`;
+  });
+  const id = (more && more.id) || fieldId(name);
+  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><select id="${id}"${nameAttribute(name)}>${opts}</select></div>`;
 }
 
 export function imageField(label, name, current = "", cls = "full") {

@@ -13,7 +13,7 @@ const DISCARD_QUESTION = "লেখা তথ্য সংরক্ষণ হয়
 // What a dialog knows about its own keys: the element that opened it (by
 // itself and by id, as a save redraws the page's buttons) and whether
 // anything was typed since.
-const dialog = { opener: null, openerId: "", typed: false, close: null };
+const dialog = { opener: null, openerId: "", openerMark: null, typed: false, close: null };
 
 const FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]):not([type=hidden]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -37,6 +37,7 @@ export function noteDialogOpened() {
     const opener = active && active !== document.body && !inside ? active : null;
     dialog.opener = opener;
     dialog.openerId = opener && opener.id ? opener.id : "";
+    dialog.openerMark = opener ? rowMark(opener) : null;
   }
   dialog.typed = false;
 }
@@ -45,14 +46,29 @@ export function noteDialogTyped() {
   dialog.typed = true;
 }
 
+// A row's button has no id: its action attribute and the record's id find
+// it again once the rows are drawn anew.
+function rowMark(el) {
+  const a = Array.from(el.attributes || []).find((x) => x.name.startsWith("data-"));
+  return a ? [a.name, a.value] : null;
+}
+
+function markedButton(mark) {
+  if (!mark) return null;
+  return $$(`[${mark[0]}]`).find((el) => el.getAttribute(mark[0]) === mark[1]) || null;
+}
+
 // Called once the dialog is closed: the focus goes back where it came from,
-// or to the same button drawn anew, or to the page's new-record button.
+// or to the same button drawn anew, or, when the save took its row away (a
+// cheque cleared), to the page's new-record button or its first action.
 export function returnFocus() {
   let target = dialog.opener && dialog.opener.isConnected ? dialog.opener : null;
   if (!target && dialog.openerId) target = document.getElementById(dialog.openerId);
-  if (!target) target = newRecordButton();
+  if (!target) target = markedButton(dialog.openerMark);
+  if (!target) target = newRecordButton() || $("#pageActions button");
   dialog.opener = null;
   dialog.openerId = "";
+  dialog.openerMark = null;
   if (target && typeof target.focus === "function") target.focus({ preventScroll: true });
 }
 
