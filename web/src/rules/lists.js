@@ -2,7 +2,7 @@
 // record), the choice of rows by period and search, and their totals.
 
 import { booksVersion, canFollow, state } from "../core/app-state.js";
-import { cft, fmtDate, money, num, pcs, roundTo, sum } from "../core/format.js";
+import { cft, fmtDate, latinDigits, money, num, pcs, roundTo, sum } from "../core/format.js";
 import { inRange, periodRange } from "../core/periods.js";
 import { isCancelled, paymentKind } from "./records.js";
 
@@ -142,7 +142,6 @@ function sumRounded(rows, key, places = 2) {
 
 // ---------- the search ----------
 
-const BENGALI_DIGITS = "০১২৩৪৫৬৭৮৯";
 
 // One form for the stored text and the typed one: Bengali digits as Latin
 // digits, ya/dda/ddha with a nukta as the single letters this app stores,
@@ -164,7 +163,7 @@ function searchFold(text) {
   let s = String(text == null ? "" : text);
   if (FOLD_NEEDED.test(s)) {
     s = s
-      .replace(/[\u09E6-\u09EF]/g, (d) => String(BENGALI_DIGITS.indexOf(d)))
+      .replace(/[\u09E6-\u09EF]/g, latinDigits)
       .replace(/\u09AF\u09BC/g, "\u09DF")
       .replace(/\u09A1\u09BC/g, "\u09DC")
       .replace(/\u09A2\u09BC/g, "\u09DD")
@@ -374,10 +373,6 @@ export function listTotals(kind, rows) {
   const list = Array.isArray(rows) ? rows : [];
   const counted = list.filter((r) => !isCancelled(r));
   return { count: list.length, cancelled: list.length - counted.length, figures: spec.totals ? spec.totals(counted) : [] };
-}
-
-export function countText(n) {
-  return num(n).toLocaleString("bn-BD");
 }
 
 export const FIGURE_FORMATS = {

@@ -5,9 +5,9 @@
 
 import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
-import { html, raw, today } from "../core/format.js";
+import { countText, html, raw, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
-import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, PARTY_NOUNS, chosenParties, chosenTotals, countText, listSearchText, partyBoxText, readPartyBox, selectRows, severalPartyKinds } from "../rules/lists.js";
+import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, PARTY_NOUNS, chosenParties, chosenTotals, listSearchText, partyBoxText, readPartyBox, selectRows, severalPartyKinds } from "../rules/lists.js";
 import { periodChooser, tableHead, tableRows } from "./builders.js";
 import { $ } from "./dom.js";
 import { menuLabel } from "./page-table.js";
