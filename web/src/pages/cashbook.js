@@ -167,7 +167,8 @@ export function renderCashBook(c) {
   );
   const shownDay = range.from && range.from === range.to ? range.from : "";
   // The figures come first: on a phone the balance is what the first
-  // screen must show.
+  // screen must show. The tables below each take the page's width: in half
+  // of it their last columns, the buttons, ran under the card beside.
   c.innerHTML = String(html`<div class="grid g4 cashbook-figures">${[
     stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
@@ -179,9 +180,12 @@ export function renderCashBook(c) {
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card"><h3>অপেক্ষমাণ চেক (${countText(cheques.list.length)})</h3>${
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>অপেক্ষমাণ চেক (${countText(cheques.list.length)})</h3>${
     cheques.list.length ? chequeTable(cheques.list, day) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
-  }</div></div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(moneyMovesOf(state, "", MOVES_SHOWN), false)}</div><div class="card"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true)}</div></div>`);
+  }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
+    moneyMovesOf(state, "", MOVES_SHOWN),
+    false
+  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true)}</div>`);
 }
 
 /* ---------- dialogs ---------- */
