@@ -395,3 +395,26 @@ test('a transfer\'s fee counts as an expense once, and its edit and cancel take 
   bumpBooksVersion();
   assert.equal(dashboardFigures().margin, margin, 'followed as made anew');
 });
+
+// Days the kept figures had not seen before go into their place in the
+// order, so the balances of every day, read after the change, are those of
+// figures made anew.
+test('a change on a day not seen before keeps the days in order', () => {
+  const days = ['2026-11-30', '2026-12-01', '2026-12-02', '2026-12-05'];
+  for (const date of ['2026-11-29', '2026-12-01', '2026-12-04', '2026-12-09']) {
+    const doc = books();
+    applyMoneyMove(doc, { type: 'income', date: D2, amount: '5', account: CASH });
+    const made = fresh(doc);
+    balanceAfter(made, CASH, D3); // the days put in order before the change
+    const change = recordChange(doc);
+    applyMoneyMove(change.view, { type: 'ownerIn', date, amount: '700', account: bank(doc) });
+    change.finish();
+    bumpBooksVersion();
+    followMoney(change);
+    assert.equal(moneyBook(doc), made, `${date}: followed, not made anew`);
+    const seen = () => [...days, date].map((d) => [balanceBefore(moneyBook(doc), null, d), balanceAfter(moneyBook(doc), bank(doc), d), cashBook(moneyBook(doc), null, { from: d, to: '2026-12-31' }).rows.length]);
+    const followed = seen();
+    bumpBooksVersion();
+    assert.deepEqual(followed, seen(), date);
+  }
+});
