@@ -25,6 +25,7 @@ import {
   editMoneyMove,
   followMoney,
   moneyBook,
+  moneyByKind,
   moneySummary,
 } from '../../web/src/rules/money.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
@@ -94,6 +95,11 @@ test('books saved before the accounts read as cash, their cash book the cash of 
   }
   const d2 = cashBook(made, null, { from: D2, to: D2 });
   assert.deepEqual(d2.totals, { sale: { in: 2000, out: 0 }, supplier: { in: 0, out: 250 }, wage: { in: 0, out: 300 }, expense: { in: 0, out: 150 } });
+  // The reports' totals, made without the rows, are the cash book's.
+  for (const range of [{ from: D2, to: D2 }, { from: D1, to: null }, {}]) {
+    const { totals, totalIn, totalOut } = cashBook(made, null, range);
+    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut }, JSON.stringify(range));
+  }
   assert.equal(JSON.stringify(doc), before, 'nothing rewritten');
 });
 

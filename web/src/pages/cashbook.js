@@ -29,6 +29,7 @@ import {
   drawerDifference,
   editMoneyMove,
   moneyBook,
+  moneyByKind,
   moneyMovesOf,
   waitingCheques,
 } from "../rules/money.js";
@@ -321,7 +322,7 @@ export function downloadCashBookCSV() {
 // account's closing balance at the period's end (today for an open end).
 export function moneyReportCard(range) {
   const made = moneyBook(state);
-  const book = cashBook(made, null, range);
+  const book = moneyByKind(made, range);
   const end = range.to || today();
   const kinds = Object.keys(MOVE_KINDS).filter((k) => book.totals[k]);
   return html`<div class="grid g2 report-money" style="margin-top:10px"><div class="card"><h3>টাকার আসা-যাওয়া</h3>${kinds.map(

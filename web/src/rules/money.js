@@ -451,6 +451,11 @@ export function cashBook(made, account, range) {
       }
     }
   }
+  return { opening, rows, closing: balance / 100, ...totalsOf(cents) };
+}
+
+// Paisa in and out by kind as the cash book's totals in taka.
+function totalsOf(cents) {
   const totals = {};
   let totalIn = 0;
   let totalOut = 0;
@@ -459,7 +464,30 @@ export function cashBook(made, account, range) {
     totalIn += t.in;
     totalOut += t.out;
   }
-  return { opening, rows, closing: balance / 100, totals, totalIn: totalIn / 100, totalOut: totalOut / 100 };
+  return { totals, totalIn: totalIn / 100, totalOut: totalOut / 100 };
+}
+
+function addKind(ctx, account, cents, kind, date) {
+  if (date !== ctx.day) return;
+  const t = ctx.cents[kind] || (ctx.cents[kind] = { in: 0, out: 0 });
+  if (cents > 0) t.in += cents;
+  else t.out -= cents;
+}
+
+// The totals of the cash book of a range of days over all accounts, without
+// its rows: the reports open on the whole books, and ten years of rows made
+// only to be summed cost a tenth of a second.
+export function moneyByKind(made, range) {
+  const from = range && range.from ? range.from : "";
+  const to = range && range.to ? range.to : "9999-12-31";
+  const days = dayList(made);
+  const ctx = { day: "", cents: {} };
+  for (let k = firstDayFrom(days, from); k < days.length && days[k].date <= to; k++) {
+    ctx.day = days[k].date;
+    const items = days[k].items;
+    for (let i = 0; i < items.length; i += 2) eachMove(items[i + 1], items[i], addKind, ctx);
+  }
+  return totalsOf(ctx.cents);
 }
 
 // Cheques waiting, by the date on the cheque, those due by `day` first.
