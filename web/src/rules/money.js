@@ -9,7 +9,7 @@
 // dashboard's figures do, so an edit or a "বাতিল" gives the money back
 // exactly and a day's page reads only that day.
 
-import { booksVersion, state } from "../core/app-state.js";
+import { booksVersion, canFollow, state } from "../core/app-state.js";
 import { num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
@@ -318,7 +318,7 @@ export function moneyRecordCount(doc = state) {
 export function followMoney(change) {
   const made = moneyMemo;
   if (!made || !change) return;
-  if (change.undone || change.replaced || change.whole || change.touchedUnknown || made.doc !== change.root || made.version !== booksVersion - 1) {
+  if (!canFollow(change, made)) {
     moneyMemo = null;
     return;
   }
