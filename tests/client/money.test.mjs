@@ -22,11 +22,16 @@ import {
   cashBookCSV,
   clearCheque,
   countNotes,
+  editMoneyMove,
   followMoney,
   moneyBook,
+  moneyByKind,
   moneySummary,
 } from '../../web/src/rules/money.js';
+import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
+import { csvOf, csvRecords } from '../../web/src/rules/exports.js';
 import { applyExpense, applyLogPurchase } from '../../web/src/rules/operations.js';
+import { reportFigures } from '../../web/src/rules/reports.js';
 import { applyPayment, applyWage, editPayment, editWage } from '../../web/src/rules/people.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
 
@@ -90,6 +95,11 @@ test('books saved before the accounts read as cash, their cash book the cash of 
   }
   const d2 = cashBook(made, null, { from: D2, to: D2 });
   assert.deepEqual(d2.totals, { sale: { in: 2000, out: 0 }, supplier: { in: 0, out: 250 }, wage: { in: 0, out: 300 }, expense: { in: 0, out: 150 } });
+  // The reports' totals, made without the rows, are the cash book's.
+  for (const range of [{ from: D2, to: D2 }, { from: D1, to: null }, {}]) {
+    const { totals, totalIn, totalOut } = cashBook(made, null, range);
+    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut }, JSON.stringify(range));
+  }
   assert.equal(JSON.stringify(doc), before, 'nothing rewritten');
 });
 
@@ -288,5 +298,129 @@ test('books from before the accounts are not repaired by normalize; the first mo
     change.finish();
     assert.equal(change.whole, false);
     assert.deepEqual(applyPatch(before, JSON.parse(JSON.stringify(patchOps(change.ops)))), JSON.parse(JSON.stringify(books)));
+  }
+});
+
+// The edit of a transfer, the owner's money and other income is one change
+// that ends where cancelling the record and saving the edited one would:
+// every account's balance at the end of each day the same, the record under
+// its id and in its place.
+test('an edit of a transfer, the owner\'s money or other income equals a cancel and then a save', () => {
+  const cases = [
+    ['transfer: other accounts, day and fee', { type: 'transfer', date: D2, amount: '1000', fee: '10', from: CASH, to: 'bank' }, { date: D3, amount: '400', fee: '4', from: 'wallet', to: CASH, ref: 'TRX7' }],
+    ['owner\'s investment: another account', { type: 'ownerIn', date: D2, amount: '5000', account: CASH }, { date: D2, amount: '4500', account: 'bank' }],
+    ['owner\'s withdrawal: another day', { type: 'ownerOut', date: D3, amount: '300', account: 'bank' }, { date: D1, amount: '300', account: 'bank', note: 'বাজার' }],
+    ['other income: the amount', { type: 'income', date: D2, amount: '80', account: 'wallet' }, { date: D2, amount: '120.5', account: 'wallet' }],
+  ];
+  const ids = (b, v) => Object.fromEntries(Object.entries(v).map(([k, x]) => [k, x === 'bank' ? bank(b) : x === 'wallet' ? wallet(b) : x]));
+  const all = (doc) => {
+    fresh(doc);
+    return [D1, D2, D3].map((day) => balances(doc, day));
+  };
+  for (const [what, saved, edited] of cases) {
+    const doc = books();
+    applyMoneyMove(doc, { type: 'income', date: D1, amount: '1', account: CASH });
+    const m = applyMoneyMove(doc, ids(doc, saved));
+    applyMoneyMove(doc, { type: 'income', date: D1, amount: '2', account: CASH });
+    const place = doc.moneyMoves.indexOf(m);
+    const twin = JSON.parse(JSON.stringify(doc));
+
+    const e = editMoneyMove(doc, m.id, ids(doc, edited));
+    assert.equal(e.id, m.id, what);
+    assert.equal(doc.moneyMoves.indexOf(e), place, `${what}: in its place`);
+    assert.equal(doc.moneyMoves.length, 3, `${what}: no record added`);
+
+    cancelRecord(twin, 'moneyMoves', m.id, D3);
+    applyMoneyMove(twin, { ...ids(twin, edited), type: saved.type });
+    assert.deepEqual(all(doc), all(twin), `${what}: balances as a cancel and a save`);
+    assert.equal(fresh(doc) && dashboardFigures().expenses, fresh(twin) && dashboardFigures().expenses, `${what}: expenses as a cancel and a save`);
+  }
+});
+
+test('a refused edit says why and changes nothing', () => {
+  const closeWallet = (b) => applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(b));
+  // [what, what is done first, the edit refused]
+  const cases = [
+    ['to the same account', null, (b, t) => editMoneyMove(b, t.id, { date: D3, amount: '10', from: CASH, to: CASH })],
+    ['no amount', null, (b, t) => editMoneyMove(b, t.id, { date: D3, amount: '0', from: CASH, to: bank(b) })],
+    ['a negative fee', null, (b, t) => editMoneyMove(b, t.id, { date: D3, amount: '10', fee: '-1', from: CASH, to: bank(b) })],
+    ['an account that is not there', null, (b, t, o) => editMoneyMove(b, o.id, { date: D3, amount: '10', account: 'AC-none' })],
+    ['a closed account it did not use', closeWallet, (b, t, o) => editMoneyMove(b, o.id, { date: D3, amount: '10', account: wallet(b) })],
+    ['a cancelled record', (b, t) => cancelRecord(b, 'moneyMoves', t.id, D3), (b, t) => editMoneyMove(b, t.id, { date: D3, amount: '10', from: CASH, to: bank(b) })],
+    ['a drawer count', (b) => applyDrawerCount(b, { date: D3, counted: '10' }), (b) => editMoneyMove(b, b.moneyMoves[0].id, { date: D3, amount: '10' })],
+    ['a record that is not there', null, (b) => editMoneyMove(b, 'MV-none', { date: D3, amount: '10' })],
+  ];
+  for (const [what, first, edit] of cases) {
+    const doc = books();
+    const t = applyMoneyMove(doc, { type: 'transfer', date: D2, amount: '100', fee: '2', from: CASH, to: bank(doc) });
+    const o = applyMoneyMove(doc, { type: 'ownerIn', date: D2, amount: '100', account: CASH });
+    if (first) first(doc, t, o);
+    const before = JSON.stringify(doc);
+    assert.throws(() => edit(doc, t, o), (err) => err instanceof Error && err.message.length > 0, what);
+    assert.equal(JSON.stringify(doc), before, what);
+  }
+  // A transfer from an account since closed can still be edited, keeping it.
+  const doc = books();
+  const t = applyMoneyMove(doc, { type: 'transfer', date: D2, amount: '100', from: wallet(doc), to: CASH });
+  applyMoneyAccount(doc, { ...doc.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(doc));
+  assert.equal(editMoneyMove(doc, t.id, { date: D2, amount: '90', from: wallet(doc), to: CASH }).amount, 90);
+});
+
+// A transfer's fee is an expense wherever expenses are summed, once: the
+// dashboard (following the change), the reports, the expenses file; the
+// cash book shows it leaving the account it came from. Edit and cancel take
+// it back.
+test('a transfer\'s fee counts as an expense once, and its edit and cancel take it back', () => {
+  const doc = books();
+  setBooks(doc);
+  const expenses = () => ({ dashboard: dashboardFigures().expenses, reports: reportFigures(doc).expenses, file: csvOf('expenses', csvRecords(doc, 'expenses'), { from: null, to: null }).split('\n').length - 1 });
+  const step = (rule) => {
+    const change = recordChange(doc);
+    const out = rule(change.view);
+    change.finish();
+    bumpBooksVersion();
+    followChange(change);
+    return out;
+  };
+  bumpBooksVersion();
+  const base = expenses();
+  assert.deepEqual(base, { dashboard: 150, reports: 150, file: 1 });
+  const t = step((b) => applyMoneyMove(b, { type: 'transfer', date: D3, amount: '1000', fee: '18.5', from: wallet(b), to: CASH, note: 'ক্যাশ আউট' }));
+  assert.deepEqual(expenses(), { dashboard: 168.5, reports: 168.5, file: 2 }, 'saved');
+  const csv = csvOf('expenses', csvRecords(doc, 'expenses'), { from: D3, to: D3 });
+  assert.match(csv, /"2026-12-03","ট্রান্সফার চার্জ","বিকাশ 01711000000 → ক্যাশ","18.5","ক্যাশ আউট"/);
+  const day = cashBook(fresh(doc), null, { from: D3, to: D3 });
+  assert.deepEqual(day.totals.expense, { in: 0, out: 18.5 }, 'the cash book shows the fee once');
+  assert.deepEqual(day.totals.transfer, { in: 1000, out: 1000 });
+
+  step((b) => editMoneyMove(b, t.id, { date: D3, amount: '1000', fee: '5', from: wallet(b), to: CASH }));
+  assert.deepEqual(expenses(), { dashboard: 155, reports: 155, file: 2 }, 'edited');
+  step((b) => cancelRecord(b, 'moneyMoves', t.id, D3));
+  assert.deepEqual(expenses(), base, 'cancelled');
+  const margin = dashboardFigures().margin;
+  bumpBooksVersion();
+  assert.equal(dashboardFigures().margin, margin, 'followed as made anew');
+});
+
+// Days the kept figures had not seen before go into their place in the
+// order, so the balances of every day, read after the change, are those of
+// figures made anew.
+test('a change on a day not seen before keeps the days in order', () => {
+  const days = ['2026-11-30', '2026-12-01', '2026-12-02', '2026-12-05'];
+  for (const date of ['2026-11-29', '2026-12-01', '2026-12-04', '2026-12-09']) {
+    const doc = books();
+    applyMoneyMove(doc, { type: 'income', date: D2, amount: '5', account: CASH });
+    const made = fresh(doc);
+    balanceAfter(made, CASH, D3); // the days put in order before the change
+    const change = recordChange(doc);
+    applyMoneyMove(change.view, { type: 'ownerIn', date, amount: '700', account: bank(doc) });
+    change.finish();
+    bumpBooksVersion();
+    followMoney(change);
+    assert.equal(moneyBook(doc), made, `${date}: followed, not made anew`);
+    const seen = () => [...days, date].map((d) => [balanceBefore(moneyBook(doc), null, d), balanceAfter(moneyBook(doc), bank(doc), d), cashBook(moneyBook(doc), null, { from: d, to: '2026-12-31' }).rows.length]);
+    const followed = seen();
+    bumpBooksVersion();
+    assert.deepEqual(followed, seen(), date);
   }
 });

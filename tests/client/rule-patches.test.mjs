@@ -11,7 +11,7 @@ import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
 import { LIST_KINDS, chosenTotals, followListChange, listTotals, selectRows } from '../../web/src/rules/lists.js';
-import { accountBalances, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, cashBook, clearCheque, followMoney, moneyBook, moneySummary } from '../../web/src/rules/money.js';
+import { accountBalances, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, cashBook, clearCheque, editMoneyMove, followMoney, moneyBook, moneySummary } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
@@ -68,6 +68,7 @@ const RULES = [
   ['a transfer', (b) => applyMoneyMove(b, { type: 'transfer', date: DAY, amount: '100', fee: '2', from: b.moneyAccounts[0].id, to: 'cash' })],
   ['the owner\'s investment', (b) => applyMoneyMove(b, { type: 'ownerIn', date: DAY, amount: '5000', account: 'cash' })],
   ['a transfer edited', (b) => applyMoneyMove(b, { date: DAY, amount: '50', from: 'cash', to: b.moneyAccounts[0].id }, b.moneyMoves[0].id)],
+  ['a transfer edited through its dialog\'s rule, given a fee', (b) => editMoneyMove(b, b.moneyMoves[0].id, { date: DAY, amount: '250', fee: '7', from: b.moneyAccounts[0].id, to: 'cash', ref: 'TRX2' })],
   ['a transfer cancelled', (b) => cancelRecord(b, 'moneyMoves', b.moneyMoves[0].id, DAY)],
   ['the drawer counted', (b) => applyDrawerCount(b, { date: DAY, note500: '3' })],
   ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: b.moneyAccounts[0].id })],

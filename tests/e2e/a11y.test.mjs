@@ -87,6 +87,15 @@ const WAITING_CHEQUE = () => {
   state.payments.unshift({ id: 'PAY-a11y', type: 'customer', party: state.customers[0].name, date: day, amount: 5000, note: '', method: 'cheque', chequeBank: 'ব্যাংক', chequeNo: '778812', chequeDate: day, chequeState: 'waiting' });
   booksVersion++;
 };
+const A_TRANSFER = () => {
+  if (state.moneyMoves?.some((m) => m.id === 'MV-a11y')) return;
+  const day = new Date().toISOString().slice(0, 10);
+  state.moneyAccounts = state.moneyAccounts || [];
+  state.moneyAccounts.push({ id: 'AC-a11y', kind: 'wallet', name: 'বিকাশ', number: '01711000000', opening: 0, openingDate: day });
+  state.moneyMoves = state.moneyMoves || [];
+  state.moneyMoves.unshift({ id: 'MV-a11y', type: 'transfer', date: day, amount: 2000, from: 'AC-a11y', to: 'cash', fee: 20, ref: 'TRX1', note: '', at: day + 'T05:00:00.000Z' });
+  booksVersion++;
+};
 const OPENED = [
   ['sale edit', 'sales', null, '[data-edit-s]', '#modal:not(.hidden)'],
   ['payment edit', 'payments', null, '[data-edit-pay]', '#modal:not(.hidden)'],
@@ -106,6 +115,7 @@ const OPENED = [
   ['money account edit', 'cashbook', null, '[data-edit-acct]', '#modal:not(.hidden)'],
   ['cheque cleared', 'cashbook', WAITING_CHEQUE, '[data-cheque-clear]', '#modal:not(.hidden)'],
   ['cheque bounced', 'cashbook', WAITING_CHEQUE, '[data-cheque-bounce]', '#modal:not(.hidden)'],
+  ['transfer edit', 'cashbook', A_TRANSFER, '[data-edit-mv]', '#modal:not(.hidden)'],
   ['backup section', 'settings', null, null, '#backupFolderInput'],
 ];
 

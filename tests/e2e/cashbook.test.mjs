@@ -1,8 +1,8 @@
 // Where the money is, in Chromium against the real host: a sale paid by
 // bKash lands in the bKash book and not in the drawer; a cheque collected
 // and then bounced puts the customer's due back on the row and the
-// statement; the drawer counted by notes; the cash book printed; at phone
-// width the first screen shows today's balance.
+// statement; the drawer counted by notes; the cash book printed; a transfer
+// edited; at phone width the first screen shows today's balance.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './harness.mjs';
@@ -150,6 +150,43 @@ test('the drawer counted by notes, then the cash book printed', async () => {
     const decoded = title[2] ? Buffer.from(title[2], 'hex').swap16().toString('utf16le') : Buffer.from(title[1], 'latin1').swap16?.().toString('utf16le');
     assert.match(decoded, /ক্যাশ বই/);
     await popup.close();
+  });
+});
+
+test('a transfer edited through its dialog stays one record and moves the money anew; a refused edit says why', async () => {
+  await withApp(async ({ page }) => {
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.click('#cbTransfer');
+    await page.selectOption('#modalForm [name=to]', 'AC-bank');
+    await page.fill('#modalForm [name=amount]', '2000');
+    await save(page);
+    const { id } = await page.evaluate(() => state.moneyMoves[0]);
+
+    await page.click(`[data-edit-mv="${id}"]`);
+    assert.equal(await page.textContent('#modalTitle'), 'ট্রান্সফার সম্পাদনা');
+    assert.deepEqual(await page.$$eval('#modalForm select, #modalForm [name=amount]', (els) => els.map((e) => e.value)), ['cash', 'AC-bank', '2000']);
+    await page.selectOption('#modalForm [name=to]', 'AC-bkash');
+    await page.fill('#modalForm [name=amount]', '1500');
+    await page.fill('#modalForm [name=fee]', '15');
+    await save(page);
+    const moves = await page.evaluate(() => state.moneyMoves.map((m) => [m.id, m.to, m.amount, m.fee]));
+    assert.deepEqual(moves, [[id, 'AC-bkash', 1500, 15]]);
+    const closing = async (account) => {
+      await page.selectOption('#cbAccount', account);
+      return figure(page, 'সমাপনী ব্যালেন্স');
+    };
+    assert.equal(await closing('cash'), await money(page, 5000 - 1500 - 15), 'the drawer less the transfer and its fee');
+    assert.equal(await closing('AC-bkash'), await money(page, 1500));
+    assert.equal(await closing('AC-bank'), await money(page, 10000), 'the first destination has its money back');
+
+    await page.click(`[data-edit-mv="${id}"]`);
+    await page.selectOption('#modalForm [name=to]', 'cash');
+    await hideToast(page);
+    await page.click('#modalForm button[type="submit"]');
+    const t = await waitToast(page, /./);
+    assert.deepEqual([t.text, t.error], ['একই হিসাবে ট্রান্সফার করা যায় না', true]);
+    assert.equal(await page.isVisible('#modal'), true, 'the dialog stays with the entries');
+    assert.deepEqual(await page.evaluate(() => state.moneyMoves.map((m) => [m.id, m.to, m.amount, m.fee])), moves, 'nothing changed');
   });
 });
 

@@ -27,7 +27,9 @@ import {
   clearCheque,
   countNotes,
   drawerDifference,
+  editMoneyMove,
   moneyBook,
+  moneyByKind,
   moneyMovesOf,
   waitingCheques,
 } from "../rules/money.js";
@@ -143,9 +145,12 @@ function movesTable(list, adjust) {
         ["রেফারেন্স", (m) => m.ref, "wrap"],
         ["নোট", (m) => m.note, "wrap"],
       ];
-  cols.push(["অ্যাকশন", (m) => correctionButtons(m, { cancel: "data-cancel-mv" }), "act"]);
-  return recordTable(cols, list.slice(0, 20), cancelledRowClass);
+  cols.push(["অ্যাকশন", (m) => correctionButtons(m, adjust ? { cancel: "data-cancel-mv" } : { edit: "data-edit-mv", cancel: "data-cancel-mv" }), "act"]);
+  return recordTable(cols, list, cancelledRowClass);
 }
+
+// The newest transfers, owner's movements and drawer counts the page lists.
+const MOVES_SHOWN = 20;
 
 export function differenceText(d) {
   if (!d) return "মিলেছে";
@@ -163,7 +168,8 @@ export function renderCashBook(c) {
   );
   const shownDay = range.from && range.from === range.to ? range.from : "";
   // The figures come first: on a phone the balance is what the first
-  // screen must show.
+  // screen must show. The tables below each take the page's width: in half
+  // of it their last columns, the buttons, ran under the card beside.
   c.innerHTML = String(html`<div class="grid g4 cashbook-figures">${[
     stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
@@ -175,19 +181,37 @@ export function renderCashBook(c) {
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card"><h3>অপেক্ষমাণ চেক (${countText(cheques.list.length)})</h3>${
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>অপেক্ষমাণ চেক (${countText(cheques.list.length)})</h3>${
     cheques.list.length ? chequeTable(cheques.list, day) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
-  }</div></div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="grid g2" style="margin-top:10px"><div class="card"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(moneyMovesOf(state), false)}</div><div class="card"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust"), true)}</div></div>`);
+  }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
+    moneyMovesOf(state, "", MOVES_SHOWN),
+    false
+  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true)}</div>`);
 }
 
 /* ---------- dialogs ---------- */
 
-export function moveForm(type) {
-  const transfer = type === "transfer";
-  const body = html`${field("তারিখ", "date", today(), "date")}${
-    transfer ? html`${accountSelect("যেখান থেকে", "from", state, CASH)}${accountSelect("যেখানে", "to", state, "")}` : accountSelect("মাধ্যম", "account", state, CASH)
-  }${field("পরিমাণ", "amount", "", "number")}${transfer ? field("চার্জ (খরচ)", "fee", "", "number") : ""}${field("রেফারেন্স (TrxID/স্লিপ নং)", "ref", "")}${field("নোট", "note", "", "text", "full")}`;
-  modal(MOVE_TYPES[type], body, (data, books) => applyMoneyMove(books, { ...formValues(data), type }));
+// A transfer, the owner's money or other income; with `id`, the dialog of
+// that record, filled with it, whose save is its edit.
+export function moveForm(type, id) {
+  const old = id ? (state.moneyMoves || []).find((m) => m && m.id === id && m.type !== "adjust" && !isCancelled(m)) : null;
+  if (id && !old) return;
+  const kind = old ? old.type : type;
+  const transfer = kind === "transfer";
+  const m = old || { date: today(), from: CASH, to: "", account: CASH, amount: "", fee: "", ref: "", note: "" };
+  const keep = (a) => (old ? enteredText(a) || CASH : null);
+  const body = html`${field("তারিখ", "date", enteredText(m.date), "date")}${
+    transfer
+      ? html`${accountSelect("যেখান থেকে", "from", state, enteredText(m.from) || CASH, keep(m.from))}${accountSelect("যেখানে", "to", state, enteredText(m.to), keep(m.to))}`
+      : accountSelect("মাধ্যম", "account", state, enteredText(m.account) || CASH, keep(m.account))
+  }${field("পরিমাণ", "amount", old ? num(m.amount) : "", "number")}${transfer ? field("চার্জ (খরচ)", "fee", old && num(m.fee) ? num(m.fee) : "", "number") : ""}${field("রেফারেন্স (TrxID/স্লিপ নং)", "ref", enteredText(m.ref))}${field(
+    "নোট",
+    "note",
+    enteredText(m.note),
+    "text",
+    "full"
+  )}`;
+  modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })));
 }
 
 export function accountForm(id) {
@@ -298,7 +322,7 @@ export function downloadCashBookCSV() {
 // account's closing balance at the period's end (today for an open end).
 export function moneyReportCard(range) {
   const made = moneyBook(state);
-  const book = cashBook(made, null, range);
+  const book = moneyByKind(made, range);
   const end = range.to || today();
   const kinds = Object.keys(MOVE_KINDS).filter((k) => book.totals[k]);
   return html`<div class="grid g2 report-money" style="margin-top:10px"><div class="card"><h3>টাকার আসা-যাওয়া</h3>${kinds.map(

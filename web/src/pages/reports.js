@@ -8,7 +8,7 @@ import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
 import { cft, countText, html, money, num, pcs, raw, roundCft, roundMoney, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
-import { CSV_FILES, csvFileName, csvOf } from "../rules/exports.js";
+import { CSV_FILES, csvFileName, csvOf, csvRecords } from "../rules/exports.js";
 import { changePercent, recoveryText, reportData, wholePercent } from "../rules/reports.js";
 import { periodChooser, recordTable } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
@@ -17,7 +17,7 @@ import { moneyReportCard } from "./cashbook.js";
 
 export function downloadCSV(kind, range) {
   if (!Object.prototype.hasOwnProperty.call(CSV_FILES, kind)) return;
-  const blob = new Blob([csvOf(kind, state[CSV_FILES[kind].list], range)], { type: "text/csv;charset=utf-8" });
+  const blob = new Blob([csvOf(kind, csvRecords(state, kind), range)], { type: "text/csv;charset=utf-8" });
   const url = URL.createObjectURL(blob);
   const link = document.createElement("a");
   link.href = url;

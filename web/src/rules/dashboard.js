@@ -3,6 +3,7 @@
 
 import { booksVersion, canFollow, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
+import { transferFee } from "./money.js";
 import { isCancelled } from "./records.js";
 
 // The figures over the whole books that the dashboard and the status panel
@@ -37,6 +38,8 @@ export function dashboardFigures() {
     f.logCount++;
   }
   for (const e of state.expenses) if (!isCancelled(e)) f.expenses += num(e.amount);
+  // A transfer's fee is an expense too (books from before have no list).
+  if (Array.isArray(state.moneyMoves)) for (const m of state.moneyMoves) f.expenses += transferFee(m);
   for (const w of state.wages) if (!isCancelled(w)) f.wages += num(w.amount);
   for (const p of state.production) {
     if (isCancelled(p)) continue;
@@ -102,6 +105,7 @@ const CONTRIBUTIONS = {
     f.logCount += sign;
   },
   expenses: (f, r, sign) => (f.expenses += sign * num(r.amount)),
+  moneyMoves: (f, r, sign) => (f.expenses += sign * transferFee(r)),
   wages: (f, r, sign) => (f.wages += sign * num(r.amount)),
   production(f, r, sign) {
     f.batches += sign;

@@ -3,6 +3,7 @@
 // records are left out, as they are of every figure.
 
 import { inRange } from "../core/periods.js";
+import { feeExpenses } from "./money.js";
 import { isCancelled } from "./records.js";
 
 // A text that a spreadsheet would take for a formula gets a leading
@@ -69,6 +70,13 @@ export function csvOf(kind, records, range) {
     lines.push(file.columns.map(([, key, number]) => csvQuote(number ? csvNumber(r[key]) : csvText(r[key]))).join(","));
   }
   return "\uFEFF" + lines.join("\n");
+}
+
+// The records a file lists: its collection's, and for the expenses the
+// transfers' fees after them.
+export function csvRecords(doc, kind) {
+  const list = Array.isArray(doc[CSV_FILES[kind].list]) ? doc[CSV_FILES[kind].list] : [];
+  return kind === "expenses" ? list.concat(feeExpenses(doc)) : list;
 }
 
 export function salesCSV(sales, range) {

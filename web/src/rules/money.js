@@ -9,10 +9,10 @@
 // dashboard's figures do, so an edit or a "বাতিল" gives the money back
 // exactly and a day's page reads only that day.
 
-import { booksVersion, state } from "../core/app-state.js";
+import { booksVersion, canFollow, state } from "../core/app-state.js";
 import { num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
-import { CORRECTIONS } from "./corrections.js";
+import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { enteredText as text, isCancelled, placeRecord } from "./records.js";
 
 export const CASH = "cash";
@@ -57,6 +57,7 @@ const AMOUNT_ERROR = "সঠিক পরিমাণ দিন";
 const SAME_ACCOUNT_ERROR = "একই হিসাবে ট্রান্সফার করা যায় না";
 const NAME_ERROR = "হিসাবের নাম দিন";
 const CHEQUE_ERROR = "চেকটি অপেক্ষমাণ নেই";
+const MOVE_EDIT_ERROR = "এই এন্ট্রি সম্পাদনা করা যায় না";
 
 // The account a record's money moved through.
 export function accountOf(record) {
@@ -127,95 +128,170 @@ export function paymentMoneyFields(doc, values, old) {
   };
 }
 
-// The money one record moved, each movement handed to `visit(account,
+// The money one record moved, each movement handed to `visit(ctx, account,
 // cents, kind, date)` (in positive, out negative). Cancelled records moved
 // nothing; a cheque moved nothing until it is cleared, and then on the day
 // it cleared. Amounts are kept in whole paisa, so sums over ten years stay
-// exact without rounding each step; making the figures of long books hands
-// them on without building a list per record.
-function eachMove(key, r, visit) {
+// exact without rounding each step. The visitor and its context are plain
+// arguments, not a closure per record: making the figures of ten years
+// hands on some 100,000 movements and should leave no garbage behind.
+function eachMove(key, r, visit, ctx) {
   if (!r || typeof r !== "object" || isCancelled(r)) return;
-  const at = (account, amount, kind, date = r.date) => {
-    const cents = Math.round(amount * 100);
-    if (cents) visit(account, cents, kind, typeof date === "string" ? date : text(date));
-  };
   switch (key) {
     case "sales":
-      return at(accountOf(r), num(r.paid), "sale");
+      return move(visit, ctx, accountOf(r), num(r.paid), "sale", r.date);
     case "logs":
-      return at(accountOf(r), -num(r.paid), "purchase");
+      return move(visit, ctx, accountOf(r), -num(r.paid), "purchase", r.date);
     case "wages":
-      return at(accountOf(r), -num(r.paid), "wage");
+      return move(visit, ctx, accountOf(r), -num(r.paid), "wage", r.date);
     case "expenses":
-      return at(accountOf(r), -num(r.amount), "expense");
+      return move(visit, ctx, accountOf(r), -num(r.amount), "expense", r.date);
     case "payments": {
       const sign = r.type === "customer" ? 1 : -1;
       const kind = r.type === "customer" ? "collection" : r.type === "worker" ? "wage" : "supplier";
-      if (r.method === CHEQUE) return r.chequeState === "cleared" ? at(text(r.clearedAccount) || CASH, sign * num(r.amount), kind, r.clearedOn) : undefined;
-      return at(accountOf(r), sign * num(r.amount), kind);
+      if (r.method === CHEQUE) return r.chequeState === "cleared" ? move(visit, ctx, text(r.clearedAccount) || CASH, sign * num(r.amount), kind, r.clearedOn) : undefined;
+      return move(visit, ctx, accountOf(r), sign * num(r.amount), kind, r.date);
     }
     case "moneyAccounts":
-      return at(r.id, num(r.opening), "opening", r.openingDate);
+      return move(visit, ctx, r.id, num(r.opening), "opening", r.openingDate);
     case "moneyMoves":
       switch (r.type) {
         case "transfer":
-          at(text(r.from) || CASH, -num(r.amount), "transfer");
-          at(text(r.to) || CASH, num(r.amount), "transfer");
-          return at(text(r.from) || CASH, -num(r.fee), "expense");
+          move(visit, ctx, text(r.from) || CASH, -num(r.amount), "transfer", r.date);
+          move(visit, ctx, text(r.to) || CASH, num(r.amount), "transfer", r.date);
+          return move(visit, ctx, text(r.from) || CASH, -num(r.fee), "expense", r.date);
         case "ownerIn":
-          return at(accountOf(r), num(r.amount), "owner");
+          return move(visit, ctx, accountOf(r), num(r.amount), "owner", r.date);
         case "ownerOut":
-          return at(accountOf(r), -num(r.amount), "owner");
+          return move(visit, ctx, accountOf(r), -num(r.amount), "owner", r.date);
         case "income":
-          return at(accountOf(r), num(r.amount), "income");
+          return move(visit, ctx, accountOf(r), num(r.amount), "income", r.date);
         case "adjust":
-          return at(CASH, num(r.amount), "adjust");
+          return move(visit, ctx, CASH, num(r.amount), "adjust", r.date);
       }
   }
+}
+
+function move(visit, ctx, account, amount, kind, date) {
+  const cents = Math.round(amount * 100);
+  if (cents) visit(ctx, account, cents, kind, typeof date === "string" ? date : text(date));
+}
+
+function pushMove(out, account, cents, kind, date) {
+  out.push({ account, cents, amount: cents / 100, kind, date });
+}
+
+// A transfer's fee (a wallet's cash-out charge, a bank's fee) is an expense
+// of the mill: it leaves the account the money came from in the cash book,
+// and it counts wherever expenses are summed (the dashboard, the reports,
+// the expenses file), read from the transfer itself, so that a cancel or an
+// edit of the transfer takes it back with no second record to keep in step.
+export function transferFee(m) {
+  return m && typeof m === "object" && m.type === "transfer" && !isCancelled(m) ? num(m.fee) : 0;
+}
+
+export const FEE_CATEGORY = "ট্রান্সফার চার্জ";
+
+// The fees of the books as rows of the expenses file.
+export function feeExpenses(doc) {
+  const out = [];
+  for (const m of Array.isArray(doc.moneyMoves) ? doc.moneyMoves : []) {
+    const fee = transferFee(m);
+    if (fee) out.push({ id: m.id, date: m.date, category: FEE_CATEGORY, title: accountName(doc, text(m.from) || CASH) + " → " + accountName(doc, text(m.to) || CASH), amount: fee, note: text(m.note) });
+  }
+  return out;
 }
 
 // The same as a list: [{ account, cents, amount, kind, date }].
 export function movementsOf(key, r) {
   const out = [];
-  eachMove(key, r, (account, cents, kind, date) => out.push({ account, cents, amount: cents / 100, kind, date }));
+  eachMove(key, r, pushMove, out);
   return out;
 }
 
 const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
 
-// The kept figures: per account its total and its net per day, in paisa;
-// per day the records that moved money that day, as a flat list of record
-// and collection pairs (oldest first); and the cheques waiting.
+// The kept figures of one version of the books, in whole paisa:
+// - each account's total (`totals`, by the account's index in `ids`);
+// - per day that moved money (`byDay`: date → day), the records that moved
+//   it, as a flat list of record and collection pairs (oldest first), and
+//   the day's net per account (`net`, by index) and over all (`all`);
+// - `dayList`, those days in order of date (made when first asked for);
+// - the cheques waiting.
+// A balance on a day is the total less the days after it, summed from the
+// newest day back: today's page reads a handful of days, never ten years.
+// Making them is one pass over each list, one lookup of the day and (for a
+// new account only) of the account per movement.
 export let moneyMemo = null;
 
-// Puts a record's movements on (sign 1) or takes them off (-1) the
-// account totals and days (in paisa); the day lists are kept by the caller.
-function countMoves(made, moves, sign) {
-  for (const m of moves) {
-    let acc = made.accounts.get(m.account);
-    if (!acc) made.accounts.set(m.account, (acc = { total: 0, days: new Map() }));
-    acc.total += sign * m.cents;
-    acc.days.set(m.date, (acc.days.get(m.date) || 0) + sign * m.cents);
+function newDay(date) {
+  return { date, items: [], net: [], all: 0 };
+}
+
+function accountIndex(made, account) {
+  if (account === made.lastAccount) return made.lastIndex;
+  let i = made.ids.get(account);
+  if (i === undefined) {
+    i = made.totals.length;
+    made.ids.set(account, i);
+    made.totals.push(0);
   }
+  made.lastAccount = account;
+  made.lastIndex = i;
+  return i;
+}
+
+// The day of `date`, made when first seen; the lists are read in date
+// order more often than not, so the last day found is tried first.
+function dayOf(made, date) {
+  if (made.lastDay && made.lastDay.date === date) return made.lastDay;
+  let day = made.byDay.get(date);
+  if (!day) {
+    made.byDay.set(date, (day = newDay(date)));
+    if (made.dayList) made.dayList.splice(firstDayFrom(made.dayList, date), 0, day);
+  }
+  made.lastDay = day;
+  return day;
+}
+
+function addCents(made, day, account, cents) {
+  const i = accountIndex(made, account);
+  made.totals[i] += cents;
+  day.net[i] = (day.net[i] || 0) + cents;
+  day.all += cents;
+}
+
+// The visitor of a record's movements while the figures are made or
+// followed: `made.record` and `made.key` name the record.
+function putMove(made, account, cents, kind, date) {
+  const day = dayOf(made, date);
+  addCents(made, day, account, cents);
+  const items = day.items;
+  // A day holds each record once, though a transfer moves money twice.
+  if (items[items.length - 2] !== made.record) items.push(made.record, made.key);
 }
 
 function addMoves(made, key, record) {
-  eachMove(key, record, (account, cents, kind, date) => {
-    let acc = made.accounts.get(account);
-    if (!acc) made.accounts.set(account, (acc = { total: 0, days: new Map() }));
-    acc.total += cents;
-    acc.days.set(date, (acc.days.get(date) || 0) + cents);
-    const day = made.byDay.get(date);
-    // A day holds each record once, though a transfer moves money twice.
-    if (!day) made.byDay.set(date, [record, key]);
-    else if (day[day.length - 2] !== record) day.push(record, key);
-  });
+  made.record = record;
+  made.key = key;
+  eachMove(key, record, putMove, made);
+  made.record = null;
   if (key === "payments" && record && record.method === CHEQUE && !isCancelled(record) && record.chequeState !== "cleared") made.cheques.set(record, true);
+}
+
+// The movements of the record as it was before a change, taken off its days.
+function takeMove(ctx, account, cents, kind, date) {
+  const made = ctx.made;
+  const day = made.byDay.get(date);
+  if (!day) return;
+  addCents(made, day, account, -cents);
+  const i = day.items.indexOf(ctx.record);
+  if (i >= 0) day.items.splice(i, 2);
 }
 
 export function moneyBook(doc = state) {
   if (moneyMemo && moneyMemo.doc === doc && moneyMemo.version === booksVersion) return moneyMemo;
-  const made = { doc, version: booksVersion, accounts: new Map(), byDay: new Map(), cheques: new Map() };
+  const made = { doc, version: booksVersion, ids: new Map(), totals: [], byDay: new Map(), dayList: null, cheques: new Map(), record: null, key: "", lastAccount: null, lastIndex: 0, lastDay: null };
   for (const key of MONEY_KEYS) {
     const list = Array.isArray(doc[key]) ? doc[key] : [];
     // Lists read newest first; the book is kept oldest first.
@@ -242,7 +318,7 @@ export function moneyRecordCount(doc = state) {
 export function followMoney(change) {
   const made = moneyMemo;
   if (!made || !change) return;
-  if (change.undone || change.replaced || change.whole || change.touchedUnknown || made.doc !== change.root || made.version !== booksVersion - 1) {
+  if (!canFollow(change, made)) {
     moneyMemo = null;
     return;
   }
@@ -250,13 +326,7 @@ export function followMoney(change) {
     if (!MONEY_KEYS.includes(key)) continue;
     if (before) {
       // The movements before the change are taken off under the record itself.
-      const old = movementsOf(key, before);
-      countMoves(made, old, -1);
-      for (const m of old) {
-        const day = made.byDay.get(m.date);
-        const i = day ? day.indexOf(record) : -1;
-        if (i >= 0) day.splice(i, 2);
-      }
+      eachMove(key, before, takeMove, { made, record });
       made.cheques.delete(record);
     }
     if (!gone) addMoves(made, key, record);
@@ -264,34 +334,50 @@ export function followMoney(change) {
   made.version = booksVersion;
 }
 
-// An account's balance (or all accounts', `account` null) at the start of
-// `day`: the total less what the days from `day` on moved. Dates compare as
-// yyyy-mm-dd texts.
-export function balanceBefore(made, account, day) {
-  let b = 0;
-  for (const [id, acc] of made.accounts) {
-    if (account && id !== account) continue;
-    let later = 0;
-    acc.days.forEach((net, d) => {
-      if (d >= day) later += net;
-    });
-    b += acc.total - later;
+function dayList(made) {
+  if (!made.dayList) made.dayList = Array.from(made.byDay.values()).sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+  return made.dayList;
+}
+
+// The index of the first day dated on or after `from` in days in order.
+function firstDayFrom(days, from) {
+  let lo = 0;
+  let hi = days.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (days[mid].date < from) lo = mid + 1;
+    else hi = mid;
   }
-  return b / 100;
+  return lo;
+}
+
+// The paisa of one account (or all, `account` null) at the end of the days
+// before `day` (`after` false) or of `day` itself (`after` true): the total
+// less the days after, summed from the newest day back.
+function balanceCents(made, account, day, after) {
+  const i = account ? made.ids.get(account) : -1;
+  if (i === undefined) return 0;
+  let b = 0;
+  if (i >= 0) b = made.totals[i];
+  else for (const t of made.totals) b += t;
+  const days = dayList(made);
+  for (let k = days.length - 1; k >= 0; k--) {
+    const d = days[k];
+    if (after ? d.date <= day : d.date < day) break;
+    b -= i >= 0 ? d.net[i] || 0 : d.all;
+  }
+  return b;
+}
+
+// An account's balance (or all accounts', `account` null) at the start of
+// `day`. Dates compare as yyyy-mm-dd texts.
+export function balanceBefore(made, account, day) {
+  return balanceCents(made, account, day, false) / 100;
 }
 
 // Balance at the end of `day`.
 export function balanceAfter(made, account, day) {
-  let b = 0;
-  for (const [id, acc] of made.accounts) {
-    if (account && id !== account) continue;
-    let later = 0;
-    acc.days.forEach((net, d) => {
-      if (d > day) later += net;
-    });
-    b += acc.total - later;
-  }
-  return b / 100;
+  return balanceCents(made, account, day, true) / 100;
 }
 
 function timeOf(record) {
@@ -337,14 +423,13 @@ export function cashBook(made, account, range) {
   const from = range && range.from ? range.from : "";
   const to = range && range.to ? range.to : "9999-12-31";
   const opening = from ? balanceBefore(made, account, from) : 0;
-  const days = [];
-  for (const d of made.byDay.keys()) if (d >= from && d <= to) days.push(d);
-  days.sort();
+  const days = dayList(made);
   const rows = [];
   const cents = {};
   let balance = Math.round(opening * 100);
-  for (const d of days) {
-    const list = made.byDay.get(d);
+  for (let k = firstDayFrom(days, from); k < days.length && days[k].date <= to; k++) {
+    const d = days[k].date;
+    const list = days[k].items;
     const entries = [];
     for (let i = 0; i < list.length; i += 2) entries.push({ record: list[i], key: list[i + 1] });
     entries.sort((a, b) => {
@@ -366,6 +451,11 @@ export function cashBook(made, account, range) {
       }
     }
   }
+  return { opening, rows, closing: balance / 100, ...totalsOf(cents) };
+}
+
+// Paisa in and out by kind as the cash book's totals in taka.
+function totalsOf(cents) {
   const totals = {};
   let totalIn = 0;
   let totalOut = 0;
@@ -374,7 +464,30 @@ export function cashBook(made, account, range) {
     totalIn += t.in;
     totalOut += t.out;
   }
-  return { opening, rows, closing: balance / 100, totals, totalIn: totalIn / 100, totalOut: totalOut / 100 };
+  return { totals, totalIn: totalIn / 100, totalOut: totalOut / 100 };
+}
+
+function addKind(ctx, account, cents, kind, date) {
+  if (date !== ctx.day) return;
+  const t = ctx.cents[kind] || (ctx.cents[kind] = { in: 0, out: 0 });
+  if (cents > 0) t.in += cents;
+  else t.out -= cents;
+}
+
+// The totals of the cash book of a range of days over all accounts, without
+// its rows: the reports open on the whole books, and ten years of rows made
+// only to be summed cost a tenth of a second.
+export function moneyByKind(made, range) {
+  const from = range && range.from ? range.from : "";
+  const to = range && range.to ? range.to : "9999-12-31";
+  const days = dayList(made);
+  const ctx = { day: "", cents: {} };
+  for (let k = firstDayFrom(days, from); k < days.length && days[k].date <= to; k++) {
+    ctx.day = days[k].date;
+    const items = days[k].items;
+    for (let i = 0; i < items.length; i += 2) eachMove(items[i + 1], items[i], addKind, ctx);
+  }
+  return totalsOf(ctx.cents);
 }
 
 // Cheques waiting, by the date on the cheque, those due by `day` first.
@@ -410,11 +523,12 @@ export function keptMoney(doc = state, day = today()) {
   for (const a of allAccounts(doc)) {
     const kind = a.id === CASH ? "cash" : a.kind === "wallet" ? "wallet" : "bank";
     base[kind] += Math.round(balanceAfter(made, a.id, day) * 100);
-    const acc = made.accounts.get(a.id);
-    if (acc)
-      acc.days.forEach((net, d) => {
-        if (d > day && net) later.push([d, kind, net]);
-      });
+    const i = made.ids.get(a.id);
+    const days = dayList(made);
+    for (let k = days.length - 1; i !== undefined && k >= 0 && days[k].date > day; k--) {
+      const net = days[k].net[i];
+      if (net) later.push([days[k].date, kind, net]);
+    }
   }
   return { day, base, later, cheques: waitingCheques(made, day).list.map((p) => text(p.chequeDate)) };
 }
@@ -472,29 +586,52 @@ export function applyMoneyAccount(doc, values, id) {
   return account;
 }
 
-function openAccountId(doc, id) {
+// The account a movement names: the drawer or an open account, or `keep`
+// (the one the edited record named) even when it has since been closed.
+function openAccountId(doc, id, keep = null) {
   const want = id == null || id === "" ? CASH : String(id);
-  if (!offeredAccounts(doc, null).some((a) => a.id === want)) throw new Error(ACCOUNT_ERROR);
+  if (!offeredAccounts(doc, keep).some((a) => a.id === want)) throw new Error(ACCOUNT_ERROR);
   return want;
 }
 
-// A transfer, the owner's money in or out, or other income. `values.type`
-// names which; an edit keeps the record's id and place.
-export function applyMoneyMove(doc, values, id) {
-  refuseNegative(values, ["amount", "fee"]);
-  if (!Array.isArray(doc.moneyMoves)) doc.moneyMoves = [];
-  const old = id ? findRecord(doc.moneyMoves, (m) => m && m.id === id && !isCancelled(m)) : null;
-  const type = old ? old.type : String(values.type);
-  if (!Object.prototype.hasOwnProperty.call(MOVE_TYPES, type) || type === "adjust") throw new Error(AMOUNT_ERROR);
+// The record's fields from a dialog's entries; refused with the reason
+// before anything changes.
+function moveFields(doc, type, values, old) {
   const amount = roundMoney(num(values.amount));
   if (amount <= 0) throw new Error(AMOUNT_ERROR);
-  const move = { ...(old || {}), id: old ? old.id : uid("MV"), type, date: text(values.date) || today(), amount, ref: text(values.ref), note: text(values.note), at: (old && old.at) || values.at || new Date().toISOString() };
+  const fields = { type, date: text(values.date) || today(), amount, ref: text(values.ref), note: text(values.note) };
   if (type === "transfer") {
-    move.from = openAccountId(doc, values.from);
-    move.to = openAccountId(doc, values.to);
-    if (move.from === move.to) throw new Error(SAME_ACCOUNT_ERROR);
-    move.fee = roundMoney(num(values.fee));
-  } else move.account = openAccountId(doc, values.account);
+    const from = openAccountId(doc, values.from, old ? text(old.from) || CASH : null);
+    const to = openAccountId(doc, values.to, old ? text(old.to) || CASH : null);
+    if (from === to) throw new Error(SAME_ACCOUNT_ERROR);
+    return { ...fields, from, to, fee: roundMoney(num(values.fee)) };
+  }
+  return { ...fields, account: openAccountId(doc, values.account, old ? accountOf(old) : null) };
+}
+
+// A transfer, the owner's money in or out, or other income. `values.type`
+// names which; with `id`, the edit of that record (see editMoneyMove).
+export function applyMoneyMove(doc, values, id) {
+  if (id) return editMoneyMove(doc, id, values);
+  refuseNegative(values, ["amount", "fee"]);
+  const type = String(values.type);
+  if (!Object.prototype.hasOwnProperty.call(MOVE_TYPES, type) || type === "adjust") throw new Error(AMOUNT_ERROR);
+  const move = { id: uid("MV"), ...moveFields(doc, type, values, null), at: values.at || new Date().toISOString() };
+  if (!Array.isArray(doc.moneyMoves)) doc.moneyMoves = [];
+  placeRecord(doc, "moneyMoves", move);
+  return move;
+}
+
+// The edit of a transfer, the owner's money or other income: one change
+// that takes the old movements off and puts the new ones on, as cancelling
+// the record and saving the new one would, under the same id and place. The
+// kind stays; a drawer count is not edited (cancel it and count again). A
+// refused edit changes nothing.
+export function editMoneyMove(doc, id, values) {
+  refuseNegative(values, ["amount", "fee"]);
+  const old = liveRecord(doc.moneyMoves, id);
+  if (!Object.prototype.hasOwnProperty.call(MOVE_TYPES, old.type) || old.type === "adjust") throw new Error(MOVE_EDIT_ERROR);
+  const move = { ...old, ...moveFields(doc, old.type, values, old) };
   placeRecord(doc, "moneyMoves", move);
   return move;
 }
@@ -584,6 +721,13 @@ export function cashBookCSV(doc, book) {
 }
 
 // Transfers, owner's money, other income and drawer counts of a list, newest first.
-export function moneyMovesOf(doc, type) {
-  return (Array.isArray(doc.moneyMoves) ? doc.moneyMoves : []).filter((m) => m && (type ? m.type === type : m.type !== "adjust"));
+// At most `limit` of them: a page shows the newest few and stops there.
+export function moneyMovesOf(doc, type, limit = Infinity) {
+  const out = [];
+  const list = Array.isArray(doc.moneyMoves) ? doc.moneyMoves : [];
+  for (let i = 0; i < list.length && out.length < limit; i++) {
+    const m = list[i];
+    if (m && (type ? m.type === type : m.type !== "adjust")) out.push(m);
+  }
+  return out;
 }

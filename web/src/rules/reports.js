@@ -3,6 +3,7 @@
 
 import { num, roundCft, roundMoney, sum, today } from "../core/format.js";
 import { ISO_DAY, isDayText, monthStart, previousRange } from "../core/periods.js";
+import { transferFee } from "./money.js";
 import { isCancelled } from "./records.js";
 
 // The twelve months the chart shows, as "yyyy-mm": a year or an income year
@@ -234,6 +235,18 @@ export function reportData(doc, range, todayText = today()) {
       const i = month(d);
       if (i !== undefined) months[i].cost += amount;
     }
+  }
+
+  // A transfer's fee is an expense of its day.
+  for (const m of list("moneyMoves")) {
+    if (!m || typeof m !== "object" || early(m)) continue;
+    const fee = transferFee(m);
+    if (!fee) continue;
+    const d = dated(m.date);
+    if (inCur(d)) cur.expenses += fee;
+    if (inPrev(d)) prev.expenses += fee;
+    const i = month(d);
+    if (i !== undefined) months[i].cost += fee;
   }
 
   for (const p of list("production")) {

@@ -20,6 +20,8 @@ const LIST_MORE_TEXT = "আরও দেখুন";
 // changed); the page drawn after the change starts it again.
 let searchWarmUp = null;
 
+const WARM_SLICE_MS = 4;
+
 function warmSearchTexts(kind, rows) {
   if (searchWarmUp) searchWarmUp.stopped = true;
   const spec = LIST_KINDS[kind] || {};
@@ -27,10 +29,14 @@ function warmSearchTexts(kind, rows) {
   const job = (searchWarmUp = { stopped: false, version: booksVersion, doc: state });
   const book = spec.book ? spec.book(state) : null;
   let i = 0;
+  // Short slices: a save's answer from the store, or a click, that comes
+  // while a slice runs waits for it to end, and an idle period may run to
+  // 50 ms.
   const step = (deadline) => {
     if (job.stopped || job.version !== booksVersion || job.doc !== state) return;
-    while (i < rows.length && deadline.timeRemaining() > 1) {
-      const end = Math.min(rows.length, i + 500);
+    const until = performance.now() + WARM_SLICE_MS;
+    while (i < rows.length && deadline.timeRemaining() > 1 && performance.now() < until) {
+      const end = Math.min(rows.length, i + 50);
       for (; i < end; i++) if (rows[i] && typeof rows[i] === "object") listSearchText(kind, rows[i], book);
     }
     if (i < rows.length) requestIdleCallback(step);
