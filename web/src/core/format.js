@@ -181,3 +181,12 @@ export function refuseNegative(values, names) {
     if (num(values ? values[name] : undefined) < 0) throw new Error(NEGATIVE_MESSAGE);
   }
 }
+
+// A text that a spreadsheet would take for a formula gets a leading
+// apostrophe, so a customer named "=HYPERLINK(...)" stays a name.
+const CSV_FORMULA_START = /^[=+\-@\t\r]/;
+
+export function csvText(v) {
+  const t = v == null ? "" : String(v);
+  return CSV_FORMULA_START.test(t) ? "'" + t : t;
+}

@@ -37,11 +37,10 @@ import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { $, setActions, toast } from "../ui/dom.js";
+import { $, openPrintWindow, setActions } from "../ui/dom.js";
 import { accountSelect } from "../ui/money-fields.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
 
-const WINDOW_BLOCKED_ERROR = "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
 
 // The page's choice: a period of the shared chooser ("today" at first) and
 // the account ("" for all).
@@ -296,11 +295,8 @@ export function cashBookDocument(book, settings, logo, label, accountLabel) {
 }
 
 export function printCashBook() {
-  const w = window.open("", "_blank", "width=900,height=820");
-  if (!w) {
-    toast(WINDOW_BLOCKED_ERROR, true);
-    return;
-  }
+  const w = openPrintWindow("width=900,height=820");
+  if (!w) return;
   const label = periodLabel(cashRange());
   const accountLabel = cashView.account ? accountName(state, cashView.account) : "সব হিসাব";
   w.document.write(String(cashBookDocument(shownCashBook(), state.settings, resolvedLogo(), label, accountLabel)));

@@ -11,11 +11,10 @@ import { field, narrowSelectField, optionsMarkup, rowButton } from "../ui/builde
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
-import { $, setActions, toast } from "../ui/dom.js";
+import { $, openPrintWindow, setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { resolvedLogo } from "../ui/shell.js";
 
-const POPUP_BLOCKED_ERROR = "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
 
 // A sale that leaves a due says so before it is saved, in words that stand
 // out, with the key that takes the whole total in cash.
@@ -174,11 +173,8 @@ export function invoiceDocument(sale, settings, logo, around) {
 export function printInvoice(id) {
   const sale = state.sales.find((s) => s && s.id === id);
   if (!sale) return;
-  const w = window.open("", "_blank", "width=760,height=820");
-  if (!w) {
-    toast(POPUP_BLOCKED_ERROR, true);
-    return;
-  }
+  const w = openPrintWindow("width=760,height=820");
+  if (!w) return;
   w.document.write(String(invoiceDocument(sale, state.settings, resolvedLogo(), dueAroundSale(state, sale))));
   w.document.close();
 }

@@ -16,14 +16,13 @@ import { periodLabel } from "../core/periods.js";
 import { enteredText } from "../rules/records.js";
 import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, statementRange as datesOfStatement, whatsappLink, whatsappNumber } from "../rules/statements.js";
 import { periodChooser, recordTable, reportLine, rowButton, tag } from "../ui/builders.js";
-import { setActions, toast } from "../ui/dom.js";
+import { openWindow, setActions, toast } from "../ui/dom.js";
 import { drawPage, openPage, resolvedLogo } from "../ui/shell.js";
 
 export const STATEMENT_BUTTON = "হিসাব বিবরণী";
 
 const STATEMENT_PAGE = "statement";
 
-const WINDOW_BLOCKED_ERROR = "উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন";
 
 function openWhatsapp(st) {
   const to = whatsappNumber(st.phone);
@@ -31,11 +30,8 @@ function openWhatsapp(st) {
     toast(to.reason, true);
     return;
   }
-  const w = window.open(whatsappLink(to.number, reminderText(st, state.settings)), "_blank");
-  if (!w) {
-    toast(WINDOW_BLOCKED_ERROR, true);
-    return;
-  }
+  const w = openWindow(whatsappLink(to.number, reminderText(st, state.settings)));
+  if (!w) return;
   try {
     w.opener = null;
   } catch (e) {
@@ -145,11 +141,8 @@ export function statementDocument(statements, settings, logo) {
 }
 
 function printStatements(statements) {
-  const w = window.open("", "_blank", "width=900,height=820");
-  if (!w) {
-    toast(WINDOW_BLOCKED_ERROR, true);
-    return;
-  }
+  const w = openWindow("", "width=900,height=820");
+  if (!w) return;
   w.document.write(String(statementDocument(statements, state.settings, resolvedLogo())));
   w.document.close();
 }

@@ -2,18 +2,11 @@
 // and payments of a period, one file each, for a spreadsheet. Cancelled
 // records are left out, as they are of every figure.
 
+import { csvText } from "../core/format.js";
 import { inRange } from "../core/periods.js";
 import { feeExpenses } from "./money.js";
 import { isCancelled } from "./records.js";
 
-// A text that a spreadsheet would take for a formula gets a leading
-// apostrophe, so a customer named "=HYPERLINK(...)" stays a name.
-const CSV_FORMULA_START = /^[=+\-@\t\r]/;
-
-function csvText(v) {
-  const t = v == null ? "" : String(v);
-  return CSV_FORMULA_START.test(t) ? "'" + t : t;
-}
 
 // Plain decimal with a point, no grouping, ASCII digits, also where String()
 // would switch to an exponent (1e21, 1e-7).

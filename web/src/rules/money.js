@@ -10,7 +10,7 @@
 // exactly and a day's page reads only that day.
 
 import { booksVersion, canFollow, state } from "../core/app-state.js";
-import { num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
+import { csvText, num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { enteredText as text, isCancelled, placeRecord } from "./records.js";
@@ -701,12 +701,9 @@ export function bounceCheque(doc, id, values) {
 
 // --- What the page prints and exports ---
 
-const CSV_FORMULA_START = /^[=+\-@\t\r]/;
-
 function csvCell(v) {
   if (typeof v === "number") return String(v);
-  const t = v == null ? "" : String(v);
-  return '"' + (CSV_FORMULA_START.test(t) ? "'" + t : t).replace(/"/g, '""') + '"';
+  return '"' + csvText(v).replace(/"/g, '""') + '"';
 }
 
 // The cash book of a period as CSV: opening, each movement, closing.

@@ -65,3 +65,16 @@ export function nameScrollRegions(root) {
     wrap.setAttribute("aria-label", heading ? heading.textContent : "তালিকা");
   }
 }
+
+// A window of the page's own (a print, a WhatsApp message); null, with the
+// owner told why, when the browser blocks pop-ups.
+export function openWindow(url, features, blocked = "উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন") {
+  const w = window.open(url, "_blank", features);
+  if (!w) toast(blocked, true);
+  return w;
+}
+
+// A print window: its blocked message names the print.
+export function openPrintWindow(features) {
+  return openWindow("", features, "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন");
+}
