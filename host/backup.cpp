@@ -633,8 +633,16 @@ std::variant<BackupSummary, BackupFault> checkBackupText(std::string_view text) 
   return std::get<ParsedBackup>(parsed).summary;
 }
 
-std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolder, std::string_view text) {
-  auto parsed = parseBackup(text);
+namespace {
+
+std::variant<ParsedBackup, BackupFault> parseBackupFile(const fs::path& file) {
+  std::string text;
+  if (const auto ec = platform::readWholeFile(file, text)) return faultFrom(ec, "read", file);
+  return parseBackup(text);
+}
+
+std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path& dataFolder,
+                                                       std::variant<ParsedBackup, BackupFault>& parsed) {
   if (auto* failed = std::get_if<BackupFault>(&parsed)) return std::move(*failed);
   ParsedBackup& backup = std::get<ParsedBackup>(parsed);
   // The pictures go beside the books first, as the page does before a
@@ -668,6 +676,24 @@ std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolde
   const StoreResult stored = storeState(dataFolder, bytes, std::nullopt);
   if (stored.outcome != StoreResult::Outcome::Stored) return fault(BackupReason::Failed, stored.error);
   return backup.summary;
+}
+
+}  // namespace
+
+std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolder, std::string_view text) {
+  auto parsed = parseBackup(text);
+  return restoreParsed(dataFolder, parsed);
+}
+
+std::variant<BackupSummary, BackupFault> checkBackupFile(const fs::path& file) {
+  auto parsed = parseBackupFile(file);
+  if (auto* failed = std::get_if<BackupFault>(&parsed)) return std::move(*failed);
+  return std::get<ParsedBackup>(parsed).summary;
+}
+
+std::variant<BackupSummary, BackupFault> restoreBackupFile(const fs::path& dataFolder, const fs::path& file) {
+  auto parsed = parseBackupFile(file);
+  return restoreParsed(dataFolder, parsed);
 }
 
 // ---- settings and status ---------------------------------------------------------------

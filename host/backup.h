@@ -183,6 +183,11 @@ std::variant<BackupSummary, BackupFault> checkBackupText(std::string_view text);
 // kept as an earlier version). Nothing is replaced unless the check passes.
 std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolder, std::string_view text);
 
+// The same for a backup file, read whole once; its text is let go as soon
+// as it is parsed, so a large backup is not held twice.
+std::variant<BackupSummary, BackupFault> checkBackupFile(const fs::path& file);
+std::variant<BackupSummary, BackupFault> restoreBackupFile(const fs::path& dataFolder, const fs::path& file);
+
 // ---- settings, status and the schedule ---------------------------------------
 
 struct BackupSettings {

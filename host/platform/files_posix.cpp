@@ -181,6 +181,37 @@ std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::str
   return {};
 }
 
+ScratchFile::~ScratchFile() { close(); }
+
+std::error_code ScratchFile::create(const fs::path& p) {
+  close();
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return lastError();
+  handle_ = fd;
+  return {};
+}
+
+std::error_code ScratchFile::write(std::string_view bytes) {
+  if (!isOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(static_cast<int>(handle_), at, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+void ScratchFile::close() {
+  if (isOpen()) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+}
+
 std::error_code replaceFile(const fs::path& from, const fs::path& to) {
   // A rename ignores the old file's own permissions. A document that was
   // made read-only, or that this user may not write, stays as it is, as it

@@ -113,6 +113,29 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
   return {};
 }
 
+ScratchFile::~ScratchFile() { close(); }
+
+std::error_code ScratchFile::create(const fs::path& p) {
+  close();
+  // Readers and a removal are never refused while it is open; "temporary"
+  // lets the system keep it in memory where it can.
+  const HANDLE file = ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError();
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return {};
+}
+
+std::error_code ScratchFile::write(std::string_view bytes) {
+  if (!isOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
+  return writeAll(reinterpret_cast<HANDLE>(handle_), bytes);
+}
+
+void ScratchFile::close() {
+  if (isOpen()) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kClosed;
+}
+
 std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes) {
   // Full sharing, so that readers and a later rename over the file are
   // never refused while it is open.
