@@ -108,6 +108,24 @@ std::error_code readWholeFile(const fs::path& p, std::string& out) {
   return {};
 }
 
+std::error_code readFilePart(const fs::path& p, std::uint64_t offset, std::size_t length, std::string& out) {
+  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return lastError();
+  out.resize(length);
+  size_t have = 0;
+  while (have < length) {
+    const ssize_t n = ::pread(fd.get(), out.data() + have, length - have, static_cast<off_t>(offset + have));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  out.resize(have);
+  return {};
+}
+
 std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, CreateMode create,
                                  FileKind kind, std::string_view& failedStep) {
   const mode_t mode = kind == FileKind::Executable ? 0755 : 0644;

@@ -79,6 +79,26 @@ std::error_code readWholeFile(const fs::path& p, std::string& out) {
   return {};
 }
 
+std::error_code readFilePart(const fs::path& p, std::uint64_t offset, std::size_t length, std::string& out) {
+  Handle file(::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) return lastError();
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return lastError();
+  out.resize(length);
+  size_t have = 0;
+  while (have < length) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(length - have, kChunk));
+    if (!::ReadFile(file.get(), out.data() + have, want, &n, nullptr)) return lastError();
+    if (n == 0) break;
+    have += n;
+  }
+  out.resize(have);
+  return {};
+}
+
 namespace {
 
 // WriteFile takes at most a DWORD's worth, and may write less than asked.

@@ -65,6 +65,10 @@ bool isNotFound(const std::error_code& ec);
 // concurrent rename over it still succeeds.
 std::error_code readWholeFile(const fs::path& p, std::string& out);
 
+// Reads up to `length` bytes of the file from `offset` into `out` (fewer
+// at its end, none past it). Opened with full sharing, as readWholeFile.
+std::error_code readFilePart(const fs::path& p, std::uint64_t offset, std::size_t length, std::string& out);
+
 enum class CreateMode {
   Exclusive,  // fail if the file exists (fresh temporary files)
   Truncate,   // create or empty an existing file
