@@ -73,7 +73,11 @@ std::error_code BodyBytes::spoolTo(const std::filesystem::path& file) {
     size_ = 0;
   }
   spool_ = std::move(spool);
-  reserve(kSpoolPiece);
+  // A piece of its own, not the room the header's length may have
+  // reserved already (up to 64 MiB, never touched, back to the pool).
+  release();
+  data_.reset(new char[kSpoolPiece]);
+  capacity_ = kSpoolPiece;
   return {};
 }
 
