@@ -81,6 +81,37 @@ fs::path withoutTrailingSeparator(const fs::path& folder) {
   return p;
 }
 
+// Keeps a backup's disk and CPU work in short steps with a rest after each
+// as long as the step took (a few milliseconds at most): the backup takes
+// at most about half of what a save needs (the disk's queue, a core, and
+// the process's share of the cores, which a background thread's low
+// priority does not protect across processes), so a save that comes
+// meanwhile waits for one step, never for a run of them.
+class Pacer {
+ public:
+  void rest() {
+    const auto worked = std::chrono::steady_clock::now() - since_;
+    std::this_thread::sleep_for(std::clamp<std::chrono::steady_clock::duration>(worked, kShortest, kLongest));
+    since_ = std::chrono::steady_clock::now();
+  }
+
+ private:
+  static constexpr std::chrono::steady_clock::duration kShortest = std::chrono::microseconds(500);
+  static constexpr std::chrono::steady_clock::duration kLongest = std::chrono::milliseconds(20);
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
+
+// The digest of bytes in memory, a piece at a time with rests between.
+Sha256Digest pacedSha256(std::string_view bytes) {
+  Pacer pacer;
+  Sha256 hash;
+  for (std::size_t at = 0; at < bytes.size(); at += kBackupPiece) {
+    if (at > 0) pacer.rest();
+    hash.update(bytes.substr(at, kBackupPiece));
+  }
+  return hash.finish();
+}
+
 // ---- base64 --------------------------------------------------------------
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -241,17 +272,23 @@ std::string_view reasonCode(BackupReason reason) {
 // ---- the disk ----------------------------------------------------------------
 
 std::error_code BackupDisk::create(const fs::path& file, std::string_view bytes) {
-  constexpr std::size_t kPiece = 4 * kMiB;
+  Pacer pacer;
   std::string_view step;
-  if (auto ec = platform::writeFileDurably(file, bytes.substr(0, kPiece), platform::CreateMode::Exclusive,
+  if (auto ec = platform::writeFileDurably(file, bytes.substr(0, kBackupPiece), platform::CreateMode::Exclusive,
                                            platform::FileKind::Document, step))
     return ec;
-  for (std::size_t at = kPiece; at < bytes.size(); at += kPiece)
-    if (auto ec = platform::writeAtDurably(file, at, bytes.substr(at, kPiece))) return ec;
+  for (std::size_t at = kBackupPiece; at < bytes.size(); at += kBackupPiece) {
+    pacer.rest();
+    if (auto ec = platform::writeAtDurably(file, at, bytes.substr(at, kBackupPiece))) return ec;
+  }
   return {};
 }
 
 std::error_code BackupDisk::read(const fs::path& file, std::string& out) { return platform::readWholeFile(file, out); }
+
+std::error_code BackupDisk::readPart(const fs::path& file, std::uint64_t offset, std::size_t length, std::string& out) {
+  return platform::readFilePart(file, offset, length, out);
+}
 
 std::error_code BackupDisk::rename(const fs::path& from, const fs::path& to) { return platform::renameNoReplace(from, to); }
 
@@ -455,6 +492,7 @@ std::variant<BackupContent, BackupFault> makeBackupContent(const fs::path& dataF
   content.business = stringAt(doc, "settings", "businessName");
   // A picture named several times is read once.
   std::map<std::string, std::optional<std::string>> urls;
+  Pacer pacer;
   forEachPictureSlot(doc, [&](ojson& slot) {
     const std::string& value = slot.get_ref<const std::string&>();
     const std::string_view file = storedPictureFile(value);
@@ -464,6 +502,7 @@ std::variant<BackupContent, BackupFault> makeBackupContent(const fs::path& dataF
     }
     auto found = urls.find(value);
     if (found == urls.end()) {
+      pacer.rest();
       std::string bytes;
       std::optional<std::string> url;
       // A file whose bytes no longer match its name is damaged: carrying
@@ -532,19 +571,30 @@ std::variant<BackupWritten, BackupFault> writeBackup(const fs::path& dataFolder,
                                          std::to_string(content.bytes.size() / kMiB + 1) + " MB needed");
   removeStaleTemporaries(folder, disk);
 
-  const Sha256Digest hash = sha256(content.bytes);
+  const Sha256Digest hash = pacedSha256(content.bytes);
   const fs::path temporary = folder / fs::path(std::string(kTemporaryPrefix) + randomHex() + std::string(kTemporarySuffix));
   if (const auto failed = disk.create(temporary, content.bytes)) {
     (void)disk.remove(temporary);
     return faultFrom(failed, "write", temporary);
   }
   {
-    std::string back;
-    if (const auto failed = disk.read(temporary, back)) {
-      (void)disk.remove(temporary);
-      return faultFrom(failed, "read back", temporary);
+    // Read back and hashed a piece at a time: no second copy of the whole
+    // backup in memory, and rests between the pieces as when it was written.
+    Pacer pacer;
+    Sha256 back;
+    std::string piece;
+    std::uint64_t length = 0;
+    for (;;) {
+      if (const auto failed = disk.readPart(temporary, length, kBackupPiece, piece)) {
+        (void)disk.remove(temporary);
+        return faultFrom(failed, "read back", temporary);
+      }
+      if (piece.empty() || length > content.bytes.size()) break;
+      back.update(piece);
+      length += piece.size();
+      pacer.rest();
     }
-    if (back.size() != content.bytes.size() || sha256(back) != hash) {
+    if (length != content.bytes.size() || back.finish() != hash) {
       (void)disk.remove(temporary);
       return fault(BackupReason::VerifyFailed, "the file read back differs from what was written: " + platform::utf8(temporary));
     }
@@ -633,8 +683,16 @@ std::variant<BackupSummary, BackupFault> checkBackupText(std::string_view text) 
   return std::get<ParsedBackup>(parsed).summary;
 }
 
-std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolder, std::string_view text) {
-  auto parsed = parseBackup(text);
+namespace {
+
+std::variant<ParsedBackup, BackupFault> parseBackupFile(const fs::path& file) {
+  std::string text;
+  if (const auto ec = platform::readWholeFile(file, text)) return faultFrom(ec, "read", file);
+  return parseBackup(text);
+}
+
+std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path& dataFolder,
+                                                       std::variant<ParsedBackup, BackupFault>& parsed) {
   if (auto* failed = std::get_if<BackupFault>(&parsed)) return std::move(*failed);
   ParsedBackup& backup = std::get<ParsedBackup>(parsed);
   // The pictures go beside the books first, as the page does before a
@@ -668,6 +726,24 @@ std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolde
   const StoreResult stored = storeState(dataFolder, bytes, std::nullopt);
   if (stored.outcome != StoreResult::Outcome::Stored) return fault(BackupReason::Failed, stored.error);
   return backup.summary;
+}
+
+}  // namespace
+
+std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolder, std::string_view text) {
+  auto parsed = parseBackup(text);
+  return restoreParsed(dataFolder, parsed);
+}
+
+std::variant<BackupSummary, BackupFault> checkBackupFile(const fs::path& file) {
+  auto parsed = parseBackupFile(file);
+  if (auto* failed = std::get_if<BackupFault>(&parsed)) return std::move(*failed);
+  return std::get<ParsedBackup>(parsed).summary;
+}
+
+std::variant<BackupSummary, BackupFault> restoreBackupFile(const fs::path& dataFolder, const fs::path& file) {
+  auto parsed = parseBackupFile(file);
+  return restoreParsed(dataFolder, parsed);
 }
 
 // ---- settings and status ---------------------------------------------------------------

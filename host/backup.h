@@ -73,16 +73,25 @@ class BackupDisk {
  public:
   virtual ~BackupDisk() = default;
   // A new file, never over an existing name (a link of that name fails
-  // too), written and flushed. Flushed piece by piece, so a save's own
-  // flush on the same disk never waits behind the whole backup.
+  // too), written and flushed. Written and flushed in pieces of
+  // kBackupPiece with a rest after each as long as the piece took, so a
+  // save's own flush on the same disk waits behind one piece at most, and
+  // never behind the whole backup.
   virtual std::error_code create(const fs::path& file, std::string_view bytes);
   virtual std::error_code read(const fs::path& file, std::string& out);
+  // Up to `length` bytes from `offset` (fewer at the end): a backup is
+  // read back piece by piece.
+  virtual std::error_code readPart(const fs::path& file, std::uint64_t offset, std::size_t length, std::string& out);
   // Never over an existing name.
   virtual std::error_code rename(const fs::path& from, const fs::path& to);
   virtual std::error_code remove(const fs::path& file);
   virtual std::error_code freeSpace(const fs::path& folder, std::uint64_t& bytes);
 };
 BackupDisk& systemDisk();
+
+// The piece a backup is written, read back and hashed in, with a rest
+// between pieces.
+inline constexpr std::size_t kBackupPiece = 1024 * 1024;
 
 // Paths longer than this are refused: with a backup's name added the file
 // must still open in Explorer and older tools on another PC.
@@ -182,6 +191,11 @@ std::variant<BackupSummary, BackupFault> checkBackupText(std::string_view text);
 // named in them, then the books are replaced in one step (the replaced ones
 // kept as an earlier version). Nothing is replaced unless the check passes.
 std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolder, std::string_view text);
+
+// The same for a backup file, read whole once; its text is let go as soon
+// as it is parsed, so a large backup is not held twice.
+std::variant<BackupSummary, BackupFault> checkBackupFile(const fs::path& file);
+std::variant<BackupSummary, BackupFault> restoreBackupFile(const fs::path& dataFolder, const fs::path& file);
 
 // ---- settings, status and the schedule ---------------------------------------
 

@@ -158,11 +158,13 @@ std::optional<BackupFault> readBackupPath(const std::string& text, std::string& 
   return std::nullopt;
 }
 
-void restoreReply(Reply& reply, std::string_view bytes, bool checkOnly, const fs::path& dataFolder) {
-  const auto result = checkOnly ? checkBackupText(bytes) : restoreBackup(dataFolder, bytes);
+void summaryReply(Reply& reply, const std::variant<BackupSummary, BackupFault>& result, bool restored) {
   if (const auto* failed = std::get_if<BackupFault>(&result)) return faultReply(reply, *failed);
-  jsonReply(reply, http::status::ok,
-            {{"restored", !checkOnly}, {"summary", summaryJson(std::get<BackupSummary>(result))}});
+  jsonReply(reply, http::status::ok, {{"restored", restored}, {"summary", summaryJson(std::get<BackupSummary>(result))}});
+}
+
+void restoreReply(Reply& reply, std::string_view bytes, bool checkOnly, const fs::path& dataFolder) {
+  summaryReply(reply, checkOnly ? checkBackupText(bytes) : restoreBackup(dataFolder, bytes), !checkOnly);
 }
 
 void settingsReply(Reply& reply, const json& body, const fs::path& dataFolder) {
@@ -200,6 +202,10 @@ bool backupAcceptsBody(http::verb method, std::string_view path) {
   return method == http::verb::post && std::find(kWithBody.begin(), kWithBody.end(), path) != kWithBody.end();
 }
 
+bool backupSpoolsBody(http::verb method, std::string_view path) {
+  return method == http::verb::post && path == "/api/backup/restore-upload";
+}
+
 void backupReply(Reply& reply, const Request& request, std::string_view path, const fs::path& dataFolder) {
   const auto method = request.method();
   const bool get = method == http::verb::get || method == http::verb::head;
@@ -225,8 +231,20 @@ void backupReply(Reply& reply, const Request& request, std::string_view path, co
   if (path == "/api/backup/restore-upload") {
     const BodyBytes& body = request.body();
     if (!body.readError.empty()) return setErrorReply(reply, http::status::bad_request, body.readError);
-    if (body.reachedLimit) return setErrorReply(reply, http::status::payload_too_large, "backup too large to send; choose it from the list of files found");
-    return restoreReply(reply, body.view(), queryValue(target, "check") == "1", dataFolder);
+    if (body.reachedLimit)
+      return setErrorReply(reply, http::status::payload_too_large,
+                           "backup too large to send; choose it from the list of files found");
+    if (body.spoolError) {
+      const bool full = platform::faultOf(body.spoolError) == platform::Fault::Full;
+      return faultReply(reply, {full ? BackupReason::Full : BackupReason::Failed,
+                                "keep the backup sent: " + platform::errorText(body.spoolError)});
+    }
+    const bool checkOnly = queryValue(target, "check") == "1";
+    // A large backup came to a scratch file; one in memory is taken as it is.
+    if (const fs::path file = body.spooledFile(); !file.empty()) {
+      return summaryReply(reply, checkOnly ? checkBackupFile(file) : restoreBackupFile(dataFolder, file), !checkOnly);
+    }
+    return restoreReply(reply, body.view(), checkOnly, dataFolder);
   }
   const auto body = bodyObject(request);
   if (!body) return setErrorReply(reply, http::status::bad_request, "invalid json");

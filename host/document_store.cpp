@@ -45,8 +45,7 @@ std::error_code writeBeside(const fs::path& target, std::string_view bytes, plat
                             std::string_view& failedStep, fs::path& temporary) {
   std::error_code ec;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    temporary = target;
-    temporary += std::string(kTemporaryInfix) + uniqueSuffix();
+    temporary = temporaryBeside(target);
     ec = platform::writeFileDurably(temporary, bytes, platform::CreateMode::Exclusive, kind, failedStep);
     if (!(ec == std::errc::file_exists && failedStep == "create")) break;
   }
@@ -112,6 +111,12 @@ std::mutex& documentWriteLock() {
   // lock of this process orders every write of a document.
   static std::mutex lock;
   return lock;
+}
+
+fs::path temporaryBeside(const fs::path& target) {
+  fs::path temporary = target;
+  temporary += std::string(kTemporaryInfix) + uniqueSuffix();
+  return temporary;
 }
 
 void removeStrayTemporaries(const fs::path& folder, std::span<const std::string_view> names) {

@@ -47,6 +47,10 @@ std::variant<std::filesystem::path, std::string> writeTemporary(const std::files
 std::optional<std::string> commitTemporary(const std::filesystem::path& temporary,
                                            const std::filesystem::path& target);
 
+// A fresh temporary name beside `target` (its name, the temporary infix
+// and a random ending): what removeStrayTemporaries clears for that name.
+std::filesystem::path temporaryBeside(const std::filesystem::path& target);
+
 // Removes temporary files that a crash left behind for the named documents.
 void removeStrayTemporaries(const std::filesystem::path& folder,
                             std::span<const std::string_view> names);

@@ -26,11 +26,22 @@ std::vector<Spare>& pool() {
   return spares;
 }
 
+// A spooled body is written out in pieces of this size.
+constexpr std::size_t kSpoolPiece = 1u << 20;
+
 }  // namespace
+
+BodySpool::~BodySpool() {
+  out.close();
+  std::error_code ignored;
+  if (!file.empty()) platform::removeFile(file, ignored);
+}
 
 BodyBytes::BodyBytes(BodyBytes&& other) noexcept
     : reachedLimit(other.reachedLimit),
       readError(std::move(other.readError)),
+      spoolError(other.spoolError),
+      spool_(std::move(other.spool_)),
       data_(std::move(other.data_)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)) {}
@@ -43,11 +54,58 @@ BodyBytes& BodyBytes::operator=(BodyBytes&& other) noexcept {
     capacity_ = std::exchange(other.capacity_, 0);
     reachedLimit = other.reachedLimit;
     readError = std::move(other.readError);
+    spoolError = other.spoolError;
+    spool_ = std::move(other.spool_);
   }
   return *this;
 }
 
 BodyBytes::~BodyBytes() { release(); }
+
+std::error_code BodyBytes::spoolTo(const std::filesystem::path& file) {
+  auto spool = std::make_unique<BodySpool>();
+  if (auto ec = spool->out.create(file)) return ec;
+  spool->file = file;
+  // What came before stays first in the file.
+  if (size_ > 0) {
+    if (auto ec = spool->out.write(view())) return ec;
+    spool->written = size_;
+    size_ = 0;
+  }
+  spool_ = std::move(spool);
+  // A piece of its own, not the room the header's length may have
+  // reserved already (up to 64 MiB, never touched, back to the pool).
+  release();
+  data_.reset(new char[kSpoolPiece]);
+  capacity_ = kSpoolPiece;
+  return {};
+}
+
+std::uint64_t BodyBytes::limit() const { return spool_ ? kSpooledBodyLimit : kBodyLimit; }
+
+std::uint64_t BodyBytes::total() const { return (spool_ ? spool_->written : 0) + size_; }
+
+void BodyBytes::writePiece() {
+  if (!spool_ || size_ == 0) return;
+  // After a failed write the rest is counted but goes nowhere: the
+  // handler answers with the error.
+  if (!spoolError) spoolError = spool_->out.write(view());
+  spool_->written += size_;
+  size_ = 0;
+}
+
+void BodyBytes::finish() {
+  if (!spool_) return;
+  writePiece();
+  spool_->out.close();
+}
+
+std::filesystem::path BodyBytes::spooledFile() const { return spool_ ? spool_->file : std::filesystem::path{}; }
+
+void BodyBytes::commit(std::size_t n) {
+  size_ += std::min(n, roomSize());
+  if (spool_ && size_ == capacity_) writePiece();
+}
 
 void BodyBytes::reserve(std::size_t n) {
   if (capacity_ >= n) return;
@@ -78,6 +136,16 @@ void BodyBytes::reserve(std::size_t n) {
 
 void BodyBytes::append(const char* data, std::size_t n) {
   if (n == 0) return;
+  if (spool_) {
+    while (n > 0) {
+      const std::size_t take = std::min(n, roomSize());
+      std::memcpy(data_.get() + size_, data, take);
+      commit(take);
+      data += take;
+      n -= take;
+    }
+    return;
+  }
   reserve(size_ + n);
   std::memcpy(data_.get() + size_, data, n);
   size_ += n;

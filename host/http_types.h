@@ -2,6 +2,8 @@
 // The request and reply types the handlers work on. Handlers are plain
 // functions from a Request to a Reply; only server.cpp touches sockets.
 
+#include "platform/platform.h"
+
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,8 +23,22 @@ namespace host {
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
 
-// The most of a posted body that is ever read: 64 MiB.
+// The most of a posted body that is ever read into memory: 64 MiB.
 inline constexpr std::size_t kBodyLimit = 64u * 1024 * 1024;
+// The most of a body that goes to a scratch file instead (a backup sent
+// back for a restore, its pictures inside): 2 GiB.
+inline constexpr std::uint64_t kSpooledBodyLimit = std::uint64_t{2} << 30;
+
+// A body's scratch file, removed with it.
+struct BodySpool {
+  std::filesystem::path file;
+  platform::ScratchFile out;
+  std::uint64_t written = 0;
+  BodySpool() = default;
+  BodySpool(const BodySpool&) = delete;
+  BodySpool& operator=(const BodySpool&) = delete;
+  ~BodySpool();
+};
 
 // A request body, read up to kBodyLimit. Large buffers are reused between
 // requests, since touching fresh pages of a 64 MiB allocation costs more than
@@ -43,7 +60,7 @@ class BodyBytes {
   // then counts n of those bytes as part of the body.
   char* room() { return data_.get() + size_; }
   std::size_t roomSize() const { return capacity_ - size_; }
-  void commit(std::size_t n) { size_ += std::min(n, roomSize()); }
+  void commit(std::size_t n);
   std::string_view view() const { return {data_.get(), size_}; }
   std::size_t size() const { return size_; }
   void assign(std::string_view s) {
@@ -51,14 +68,33 @@ class BodyBytes {
     append(s.data(), s.size());
   }
 
-  // The body went on past kBodyLimit; only the first kBodyLimit bytes were read.
+  // The body goes to a fresh scratch file at `file` instead of memory, up
+  // to kSpooledBodyLimit bytes, through a piece of memory written out each
+  // time it fills. The file goes with the body, whatever the outcome.
+  std::error_code spoolTo(const std::filesystem::path& file);
+  bool spooling() const { return spool_ != nullptr; }
+  // The most this body takes, and how much it has taken so far (in memory
+  // and in its file).
+  std::uint64_t limit() const;
+  std::uint64_t total() const;
+  // Writes out what is held of a spooled body and closes its file, once
+  // the body is whole; nothing for a body held in memory.
+  void finish();
+  // The scratch file holding the whole body; empty for a body in memory.
+  std::filesystem::path spooledFile() const;
+
+  // The body went on past its limit; only the first bytes up to it were read.
   bool reachedLimit = false;
   // The platform's text for a body that could not be read (broken
   // connection, malformed framing); empty when the read succeeded.
   std::string readError;
+  // A spooled body's file could not take it (the disk full, say).
+  std::error_code spoolError;
 
  private:
   void release();
+  void writePiece();
+  std::unique_ptr<BodySpool> spool_;
   // Uninitialised storage: a fresh 64 MiB body is not zeroed before the
   // socket fills it.
   std::unique_ptr<char[]> data_;
@@ -78,7 +114,8 @@ struct RequestBody {
 
     void init(const boost::optional<std::uint64_t>& length, beast::error_code& ec) {
       ec = {};
-      if (length) body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kBodyLimit)));
+      if (length && !body_.spooling())
+        body_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kBodyLimit)));
     }
 
     template <class ConstBufferSequence>
@@ -88,8 +125,8 @@ struct RequestBody {
       for (auto it = boost::asio::buffer_sequence_begin(buffers);
            it != boost::asio::buffer_sequence_end(buffers); ++it) {
         boost::asio::const_buffer b = *it;
-        const std::size_t room = kBodyLimit - body_.size();
-        const std::size_t n = std::min(room, b.size());
+        const std::uint64_t room = body_.limit() - body_.total();
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room, b.size()));
         body_.append(static_cast<const char*>(b.data()), n);
         taken += n;
         if (n < b.size()) {
@@ -103,7 +140,10 @@ struct RequestBody {
       return taken;
     }
 
-    void finish(beast::error_code& ec) { ec = {}; }
+    void finish(beast::error_code& ec) {
+      ec = {};
+      body_.finish();
+    }
 
    private:
     value_type& body_;

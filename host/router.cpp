@@ -1,5 +1,6 @@
 #include "router.h"
 
+#include "backup_api.h"
 #include "document_api.h"
 #include "pictures.h"
 #include "static_handler.h"
@@ -180,6 +181,11 @@ bool wantsBody(const http::request_header<>& header, const ServeSettings& settin
   if (!path || cleanPath(*path) != *path) return false;
   if (*path == kPictureUploadPath) return header.method() == http::verb::post;
   return acceptsBody(header.method(), *path);
+}
+
+bool spoolsBody(const http::request_header<>& header) {
+  const auto path = targetPath(header.target());
+  return path && backupSpoolsBody(header.method(), *path);
 }
 
 Reply handleRequest(const Request& request, const ServeSettings& settings) {

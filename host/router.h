@@ -33,6 +33,10 @@ Reply handleRequest(const Request& request, const ServeSettings& settings);
 // refused or answered without its body never has it read.
 bool wantsBody(const http::request_header<>& header, const ServeSettings& settings);
 
+// Whether a body that is to be read goes to a scratch file in the data
+// folder instead of memory (see BodyBytes::spoolTo).
+bool spoolsBody(const http::request_header<>& header);
+
 // A URL path in clean form: one slash between elements, no "." or ".."
 // elements, a leading slash, and a trailing slash kept where it was.
 std::string cleanPath(std::string_view path);

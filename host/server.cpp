@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include "backup.h"
+#include "backup_api.h"
 #include "browser.h"
 #include "data_dir.h"
 #include "document_api.h"
@@ -132,6 +133,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
       mustClose_ = true;
       return respond();
     }
+    if (spoolsBody(header)) {
+      BodyBytes& body = parser_->get().body();
+      if (const auto length = parser_->content_length(); length && *length > kSpooledBodyLimit) {
+        // Refused before a byte of it is read; the body stays unread.
+        body.reachedLimit = true;
+        mustClose_ = true;
+        return respond();
+      }
+      const std::filesystem::path folder = settings_.dataFolder();
+      std::error_code failed = platform::createFolders(folder);
+      if (!failed) failed = body.spoolTo(temporaryBeside(folder / kUploadScratchName));
+      if (failed) return refuseBody(failed);
+    }
     if (beast::iequals(header[http::field::expect], "100-continue")) {
       // The client waits for a go-ahead before it sends the body.
       static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -144,9 +158,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
     readBody();
   }
 
+  // The body cannot be kept; the handler answers with the reason and the
+  // connection ends with the body unread.
+  void refuseBody(std::error_code ec) {
+    parser_->get().body().spoolError = ec;
+    mustClose_ = true;
+    respond();
+  }
+
   void readBody() {
-    if (const auto length = parser_->content_length(); length && !parser_->chunked())
+    if (const auto length = parser_->content_length(); length && !parser_->chunked()) {
+      if (parser_->get().body().spooling()) return readSpooledBody(*length);
       return readSizedBody(*length);
+    }
     parser_->eager(true);
     readChunked();
   }
@@ -179,6 +203,34 @@ class Connection : public std::enable_shared_from_this<Connection> {
           self->parser_->get().body().commit(n);
           if (ec) return self->failBody(ec.message());
           self->readBodyRest(left - n);
+        });
+  }
+
+  // A body of known length bound for a scratch file: read into a piece of
+  // memory that is written out whenever it fills. Its length was judged
+  // against the limit with the header.
+  void readSpooledBody(std::uint64_t length) {
+    BodyBytes& body = parser_->get().body();
+    const std::size_t buffered = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), length));
+    body.append(static_cast<const char*>(buffer_.data().data()), buffered);
+    buffer_.consume(buffered);
+    readSpooledRest(length - buffered);
+  }
+
+  void readSpooledRest(std::uint64_t left) {
+    BodyBytes& body = parser_->get().body();
+    if (body.spoolError) {
+      // The disk took no more: the rest stays unread.
+      mustClose_ = true;
+      return respond();
+    }
+    if (left == 0) return respond();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, body.roomSize()));
+    stream_.socket().async_read_some(
+        net::buffer(body.room(), want), [self = shared_from_this(), left](beast::error_code ec, std::size_t n) {
+          self->parser_->get().body().commit(n);
+          if (ec) return self->failBody(ec.message());
+          self->readSpooledRest(left - n);
         });
   }
 
@@ -225,6 +277,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void respond() {
+    parser_->get().body().finish();
     Request request = parser_->release();
     parser_.reset();
     reply_ = handleRequest(request, settings_);
@@ -391,6 +444,7 @@ void tidyDataFolder(const std::filesystem::path& folder) {
   names.push_back(program);
   names.push_back(kJournalFileName);
   names.push_back(kBackupSettingsFileName);
+  names.push_back(kUploadScratchName);
   removeStrayTemporaries(folder, names);
   removeStrayHistoryTemporaries(folder);
   removeStrayPictureTemporaries(folder);

@@ -1,5 +1,7 @@
 #include "sha256.h"
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -52,27 +54,45 @@ void compress(std::array<std::uint32_t, 8>& h, const std::uint8_t* block) {
 
 }  // namespace
 
-Sha256Digest sha256(std::string_view bytes) {
-  std::array<std::uint32_t, 8> h{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+void Sha256::update(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t whole = bytes.size() / 64;
-  for (std::size_t i = 0; i < whole; ++i) compress(h, data + 64 * i);
+  std::size_t left = bytes.size();
+  length_ += left;
+  if (held_ > 0) {
+    const std::size_t take = std::min(left, 64 - held_);
+    std::copy(data, data + take, block_.begin() + static_cast<std::ptrdiff_t>(held_));
+    held_ += take;
+    data += take;
+    left -= take;
+    if (held_ < 64) return;
+    compress(h_, block_.data());
+    held_ = 0;
+  }
+  for (; left >= 64; data += 64, left -= 64) compress(h_, data);
+  std::copy(data, data + left, block_.begin());
+  held_ = left;
+}
 
+Sha256Digest Sha256::finish() {
   // The tail, the 0x80 marker and the length in bits fill one or two blocks.
   std::array<std::uint8_t, 128> last{};
-  const std::size_t rest = bytes.size() % 64;
-  for (std::size_t i = 0; i < rest; ++i) last[i] = data[64 * whole + i];
-  last[rest] = 0x80;
-  const std::size_t blocks = rest < 56 ? 1 : 2;
-  const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
+  std::copy(block_.begin(), block_.begin() + static_cast<std::ptrdiff_t>(held_), last.begin());
+  last[held_] = 0x80;
+  const std::size_t blocks = held_ < 56 ? 1 : 2;
+  const std::uint64_t bits = length_ * 8;
   for (int i = 0; i < 8; ++i) last[64 * blocks - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  for (std::size_t i = 0; i < blocks; ++i) compress(h, last.data() + 64 * i);
+  for (std::size_t i = 0; i < blocks; ++i) compress(h_, last.data() + 64 * i);
 
   Sha256Digest out;
   for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
+    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(h_[i] >> (24 - 8 * j));
   return out;
+}
+
+Sha256Digest sha256(std::string_view bytes) {
+  Sha256 hash;
+  hash.update(bytes);
+  return hash.finish();
 }
 
 std::string sha256Hex(std::string_view bytes) {

@@ -108,6 +108,24 @@ std::error_code readWholeFile(const fs::path& p, std::string& out) {
   return {};
 }
 
+std::error_code readFilePart(const fs::path& p, std::uint64_t offset, std::size_t length, std::string& out) {
+  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return lastError();
+  out.resize(length);
+  size_t have = 0;
+  while (have < length) {
+    const ssize_t n = ::pread(fd.get(), out.data() + have, length - have, static_cast<off_t>(offset + have));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  out.resize(have);
+  return {};
+}
+
 std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, CreateMode create,
                                  FileKind kind, std::string_view& failedStep) {
   const mode_t mode = kind == FileKind::Executable ? 0755 : 0644;
@@ -179,6 +197,37 @@ std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::str
   }
   if (::close(fd.release()) != 0) return lastError();
   return {};
+}
+
+ScratchFile::~ScratchFile() { close(); }
+
+std::error_code ScratchFile::create(const fs::path& p) {
+  close();
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return lastError();
+  handle_ = fd;
+  return {};
+}
+
+std::error_code ScratchFile::write(std::string_view bytes) {
+  if (!isOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
+  const char* at = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(static_cast<int>(handle_), at, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    at += n;
+    left -= static_cast<size_t>(n);
+  }
+  return {};
+}
+
+void ScratchFile::close() {
+  if (isOpen()) ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
 }
 
 std::error_code replaceFile(const fs::path& from, const fs::path& to) {

@@ -79,6 +79,26 @@ std::error_code readWholeFile(const fs::path& p, std::string& out) {
   return {};
 }
 
+std::error_code readFilePart(const fs::path& p, std::uint64_t offset, std::size_t length, std::string& out) {
+  Handle file(::CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) return lastError();
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return lastError();
+  out.resize(length);
+  size_t have = 0;
+  while (have < length) {
+    DWORD n = 0;
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(length - have, kChunk));
+    if (!::ReadFile(file.get(), out.data() + have, want, &n, nullptr)) return lastError();
+    if (n == 0) break;
+    have += n;
+  }
+  out.resize(have);
+  return {};
+}
+
 namespace {
 
 // WriteFile takes at most a DWORD's worth, and may write less than asked.
@@ -111,6 +131,29 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
   failedStep = "close";
   if (!::CloseHandle(file.release())) return lastError();
   return {};
+}
+
+ScratchFile::~ScratchFile() { close(); }
+
+std::error_code ScratchFile::create(const fs::path& p) {
+  close();
+  // Readers and a removal are never refused while it is open; "temporary"
+  // lets the system keep it in memory where it can.
+  const HANDLE file = ::CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastError();
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return {};
+}
+
+std::error_code ScratchFile::write(std::string_view bytes) {
+  if (!isOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
+  return writeAll(reinterpret_cast<HANDLE>(handle_), bytes);
+}
+
+void ScratchFile::close() {
+  if (isOpen()) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kClosed;
 }
 
 std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes) {

@@ -65,6 +65,10 @@ bool isNotFound(const std::error_code& ec);
 // concurrent rename over it still succeeds.
 std::error_code readWholeFile(const fs::path& p, std::string& out);
 
+// Reads up to `length` bytes of the file from `offset` into `out` (fewer
+// at its end, none past it). Opened with full sharing, as readWholeFile.
+std::error_code readFilePart(const fs::path& p, std::uint64_t offset, std::size_t length, std::string& out);
+
 enum class CreateMode {
   Exclusive,  // fail if the file exists (fresh temporary files)
   Truncate,   // create or empty an existing file
@@ -85,6 +89,27 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
 // new length to stable storage before it returns: an append that is
 // durable at once, costing what it writes and one flush.
 std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::string_view bytes);
+
+// A new file written piece by piece as its bytes arrive and never flushed:
+// a scratch copy (a large upload on its way) whose loss in a power cut
+// costs nothing, so no piece waits for the disk, nor makes a save's flush
+// wait behind it. The file is made fresh (never over an existing name);
+// closing does not remove it.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile();
+  std::error_code create(const fs::path& p);
+  std::error_code write(std::string_view bytes);
+  void close();
+  bool isOpen() const { return handle_ != kClosed; }
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;  // a descriptor, or a HANDLE
+};
 
 // Renames `from` over `to` so that readers see either the old or the new
 // file, and makes the rename itself durable before it returns: the folder

@@ -116,6 +116,48 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
   }
 });
 
+test('a new PC starts from a backup larger than any body held in memory, chosen in the file chooser', async () => {
+  // Seventy photos of 1 MB inside: about 93 MiB, as a ten-year backup is.
+  const usb = tempDir('sawmill-usb-');
+  const photos = Array.from({ length: 70 }, () => {
+    const scan = crypto.randomBytes(1_000_000);
+    for (let i = 0; i < scan.length; i++) if (scan[i] === 0xff) scan[i] = 0xfe;
+    const head = Buffer.from([0xff, 0xd8, 0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00]);
+    return Buffer.concat([head, scan, Buffer.from([0xff, 0xd9])]);
+  });
+  const books = {
+    version: 2,
+    settings: { businessName: 'পাহাড়ি স মিল' },
+    products: photos.map((p, i) => ({ id: `w${i}`, name: `কাঠ ${i}`, image: `data:image/jpeg;base64,${p.toString('base64')}` })),
+    customers: [{ id: 'c1', name: 'করিম' }],
+    sales: [{ id: 's1', date: '2026-12-14', customer: 'করিম', total: 100, paid: 100, due: 0 }],
+  };
+  const file = path.join(usb, 'sawmill-backup-পাহাড়ি-স-মিল-2026-12-15-101200.json');
+  fs.writeFileSync(file, JSON.stringify(books));
+  assert.ok(fs.statSync(file).size > 80 * 1024 * 1024);
+  const host = await startHost();
+  const context = await browser.newContext();
+  try {
+    const page = await openApp(context, host.url);
+    await signIn(page);
+    await page.waitForSelector('#firstStart');
+    await page.setInputFiles('#firstStartFile', file);
+    await page.waitForSelector('#restoredSummary', { timeout: 120_000 });
+    assert.equal(await page.textContent('#restoredBusiness'), 'পাহাড়ি স মিল');
+    assert.match(await page.textContent('#restoredCounts'), /বিক্রয়: ১টি · গ্রাহক: ১ জন · ছবি: ৭০টি/);
+    const stored = JSON.parse(host.read('state.json'));
+    const name = `pictures/${crypto.createHash('sha256').update(photos[69]).digest('hex')}.jpg`;
+    assert.equal(stored.products[69].image, name);
+    assert.ok(fs.readFileSync(path.join(host.dataDir, name)).equals(photos[69]));
+    assert.deepEqual(fs.readdirSync(host.dataDir).filter((n) => n.startsWith('backup-upload')), []);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close().catch(() => {});
+    await host.stop().catch(() => {});
+    fs.rmSync(usb, { recursive: true, force: true });
+  }
+});
+
 // The origin's private folder stands in for the folder the owner picks:
 // the same kind of handle, without the system's dialog.
 const OWN_OLD = ['sawmill-backup-স-মিল-ম্যানেজমেন্ট-2020-01-05-100000.json', 'sawmill-backup-স-মিল-ম্যানেজমেন্ট-2020-02-05-100000.json'];

@@ -404,7 +404,8 @@ TEST_F(Backups, ABackupTakenWhileChangesArriveHoldsOneWholeRevision) {
   // Folds run often meanwhile, so backups meet every step of them.
   host::setFoldPolicy({std::chrono::milliseconds(2), 15});
   std::atomic<bool> stop{false};
-  std::thread writer([&] {
+  std::atomic<int> made{0};
+  const auto write = [&] {
     std::string etag = host::readState(data_, std::nullopt).etag;
     for (int n = 1; !stop && n < 5000; ++n) {
       const auto patch = *host::parseJsonValue(
@@ -413,10 +414,19 @@ TEST_F(Backups, ABackupTakenWhileChangesArriveHoldsOneWholeRevision) {
       const auto applied = host::patchState(data_, patch, etag);
       ASSERT_EQ(applied.outcome, host::PatchResult::Outcome::Applied);
       etag = applied.etag;
+      made = n;
     }
+  };
+  // Done, or stopped by a failure: the backups wait for no further change.
+  std::thread writer([&] {
+    write();
+    made = 5000;
   });
   std::set<int> seen;
   for (int i = 0; i < 12; ++i) {
+    // At least one change since the last backup, however slow the disk's
+    // flushes are on a busy machine.
+    for (const int before = made; made == before && made < 5000;) std::this_thread::yield();
     const auto result = host::writeBackup(data_, usb_, {3650, 0}, 1'800'000'000'000 + i * 1000LL);
     ASSERT_TRUE(std::holds_alternative<host::BackupWritten>(result)) << std::get<host::BackupFault>(result).detail;
     const json doc = json::parse(readFile(std::get<host::BackupWritten>(result).file));

@@ -50,6 +50,12 @@ TEST(Sha256, KnownAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input.size());
     EXPECT_EQ(host::sha256Hex(c.input), c.digest);
+    // The same bytes in uneven pieces, across the block boundaries.
+    for (std::size_t piece : {1u, 7u, 63u, 65u, 4096u}) {
+      host::Sha256 hash;
+      for (std::size_t at = 0; at < c.input.size(); at += piece) hash.update(std::string_view(c.input).substr(at, piece));
+      EXPECT_EQ(hash.finish(), host::sha256(c.input)) << "pieces of " << piece;
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // what only a connection shows (framing, keep-alive, the go-ahead for a
 // body, deadlines, the body limit). The replies themselves are tested
 // without sockets.
+#include "backup.h"
+#include "pictures.h"
 #include "server.h"
 #include "test_support.h"
 
@@ -19,6 +21,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <random>
 #include <thread>
 #include <string>
 #include <vector>
@@ -344,6 +347,124 @@ TEST_F(ServerTest, BodyIsReadUpToSixtyFourMebibytesOnly) {
   EXPECT_EQ(refused["connection"], "close");
   EXPECT_FALSE(fs::exists(dataDir_ / "state.journal"));
   EXPECT_EQ(exchange(request("GET", "/api/state"))["etag"], tag);
+}
+
+// A JPEG stream the host takes, its scan filled with noise so that no two
+// are alike.
+std::string noisyJpeg(std::size_t size, std::mt19937& random) {
+  std::string head("\xFF\xD8\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 12);
+  std::string scan(size - head.size() - 2, '\0');
+  for (auto& c : scan) c = static_cast<char>(random() & 0xFE);  // no 0xFF: no stray markers
+  return head + scan + "\xFF\xD9";
+}
+
+// The backup the host writes of books naming `count` stored pictures.
+std::string backupWithPictures(int count, std::size_t pictureSize, std::vector<std::string>& names) {
+  TempDir source;
+  std::mt19937 random(3);
+  std::string books = R"({"settings":{"businessName":"রহিম স মিল"},"customers":[{"id":"c1"}],)"
+                      R"("sales":[{"id":"s1","date":"2026-12-01"}],"products":[)";
+  for (int i = 0; i < count; ++i) {
+    const auto stored = host::storePicture(source.path(), noisyJpeg(pictureSize, random));
+    EXPECT_FALSE(stored.error);
+    names.push_back(stored.name);
+    books += (i ? "," : "") + std::string(R"({"id":"w)") + std::to_string(i) + R"(","image":")" + stored.name + "\"}";
+  }
+  books += "]}";
+  auto made = host::makeBackupContent(source.path(), books);
+  return std::get<host::BackupContent>(made).bytes;
+}
+
+class BackupUploadTest : public ServerTest {
+ protected:
+  // The scratch files of uploads in the data folder.
+  int scratchFiles() const {
+    int n = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dataDir_, ec), end; !ec && it != end; it.increment(ec))
+      n += it->path().filename().string().rfind("backup-upload", 0) == 0;
+    return n;
+  }
+  // Waits up to five seconds for the server to let the scratch files go.
+  bool scratchGone() const {
+    for (int i = 0; i < 100 && scratchFiles() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return scratchFiles() == 0;
+  }
+  static inline const std::string kUpload = "/api/backup/restore-upload";
+};
+
+// A backup with its pictures inside is larger than any body the host holds
+// in memory: it goes to a scratch file in the data folder, is checked whole
+// before anything is replaced, and the scratch file goes whatever happens.
+TEST_F(BackupUploadTest, ABackupLargerThanTheMemoryLimitRestoresWhole) {
+  std::vector<std::string> names;
+  const std::string backup = backupWithPictures(60, 1'200'000, names);
+  ASSERT_GT(backup.size(), host::kBodyLimit + host::kBodyLimit / 8);
+  const Headers json = {{"Content-Type", "application/json"}};
+
+  const Answer cut = post(kUpload, backup.substr(0, backup.size() - 3), json);
+  EXPECT_EQ(cut.status, 422);
+  EXPECT_NE(cut.body.find("not-a-backup"), std::string::npos) << cut.body;
+  EXPECT_TRUE(scratchGone());
+
+  const Answer checked = post(kUpload + "?check=1", backup, json);
+  ASSERT_EQ(checked.status, 200) << checked.body;
+  EXPECT_NE(checked.body.find(R"("pictures":60)"), std::string::npos) << checked.body;
+  EXPECT_NE(checked.body.find(R"("restored":false)"), std::string::npos) << checked.body;
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+  EXPECT_TRUE(scratchGone());
+
+  const Answer restored = post(kUpload, backup, json);
+  ASSERT_EQ(restored.status, 200) << restored.body;
+  EXPECT_NE(restored.body.find(R"("lastSale":"2026-12-01")"), std::string::npos) << restored.body;
+  const std::string state = readFile(dataDir_ / "state.json");
+  EXPECT_LT(state.size(), 10'000u);  // the pictures beside the books, named in them
+  EXPECT_NE(state.find(names.front()), std::string::npos);
+  EXPECT_NE(state.find(names.back()), std::string::npos);
+  EXPECT_EQ(fs::file_size(dataDir_ / names.back()), 1'200'000u);
+  EXPECT_TRUE(scratchGone());
+}
+
+// Every other way an upload can go: the scratch file goes with it, the
+// books stay, and a body refused on its header is never read.
+TEST_F(BackupUploadTest, TheScratchFileGoesInEveryOutcome) {
+  std::vector<std::string> names;
+  const std::string small = backupWithPictures(3, 900'000, names);  // several of the file's pieces
+  std::string chunked = "POST " + kUpload + "?check=1 HTTP/1.1\r\nHost: " + host() + "\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t at = 0; at < small.size(); at += 300'000) {
+    const std::string piece = small.substr(at, 300'000);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    chunked += size + piece + "\r\n";
+  }
+  chunked += "0\r\n\r\n";
+  const std::string head = "POST " + kUpload + " HTTP/1.1\r\nHost: " + host() + "\r\n";
+  struct Case {
+    const char* name;
+    std::string raw;
+    int status;  // 0: the client goes away before the reply
+  } cases[] = {
+      {"sent in chunks", chunked, 200},
+      {"longer than any backup", head + "Content-Length: " + std::to_string((std::uint64_t{2} << 30) + 1) + "\r\n\r\n{", 413},
+      {"another site's page", head + "Origin: http://example.com\r\nContent-Length: 9000000\r\n\r\n" + small.substr(0, 1000), 403},
+      {"the client goes away halfway", head + "Content-Length: 9000000\r\n\r\n" + small.substr(0, 2'500'000), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.status) {
+      TimedConnection connection(server_.port());
+      connection.send(c.raw);
+      EXPECT_EQ(connection.read().status, c.status);
+    } else {
+      net::io_context io;
+      tcp::socket socket(io);
+      socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server_.port()));
+      net::write(socket, net::buffer(c.raw));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(scratchGone());
+    EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+  }
 }
 
 }  // namespace

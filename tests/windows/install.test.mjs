@@ -431,6 +431,15 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     assert.equal(status.last.file, reply.file);
     assert.equal(status.last.place.path, 'E:\\');
     assert.deepEqual(status.warnings, []);
+
+    // A backup sent back, as the page's file chooser sends it, is checked
+    // from a scratch file in the data folder that goes afterwards. (These
+    // books are a test's, with no list of stock items; a backup has one.)
+    const backup = { ...JSON.parse(fs.readFileSync(file, 'utf8')), products: [] };
+    const sent = await request('POST', '/api/backup/restore-upload?check=1', Buffer.from(JSON.stringify(backup)));
+    assert.equal(sent.status, 200, sent.body.toString());
+    assert.equal(JSON.parse(sent.body).restored, false);
+    assert.deepEqual(fs.readdirSync(dataDir).filter((n) => n.startsWith('backup-upload')), [], 'the scratch file was left behind');
   });
 
   it('a newer program installing itself keeps the books first and says so at the next start', { timeout: 180_000 }, async () => {
