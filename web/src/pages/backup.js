@@ -8,6 +8,7 @@
 import { IS_DESKTOP, state } from "../core/app-state.js";
 import { bnDigits, countText, fmtDate, html, raw, stampText } from "../core/format.js";
 import {
+  DAY_MS,
   backupFilesIn,
   backupNowOnHost,
   backupPlaces,
@@ -32,7 +33,6 @@ import { field } from "../ui/builders.js";
 import { $, toast } from "../ui/dom.js";
 import { applySettings, openPage, renderNav } from "../ui/shell.js";
 
-const DAY_MS = 86400000;
 const STALE_MS = 3 * DAY_MS;
 
 const KIND_WORDS = { usb: "USB", fixed: "ড্রাইভ", network: "নেটওয়ার্ক", cloud: "ক্লাউড", mount: "ড্রাইভ" };
@@ -301,7 +301,7 @@ export async function announceUpdate() {
   }
 }
 
-function summaryMarkup(summary) {
+function restoredBooksMarkup(summary) {
   return html`<div class="card" id="restoredSummary" style="border:2px solid #4fd18b;margin-bottom:10px"><h3>ব্যাকআপ থেকে হিসাব ফিরে এসেছে</h3><p><b id="restoredBusiness">${summary.business}</b></p><p id="restoredCounts">শেষ বিক্রয়: ${summary.lastSale ? fmtDate(summary.lastSale) : "নেই"} · বিক্রয়: ${countText(summary.sales)}টি · গ্রাহক: ${countText(summary.customers)} জন · ছবি: ${countText(summary.pictures)}টি</p></div>`;
 }
 
@@ -314,7 +314,7 @@ async function adoptRestored(summary) {
   openPage("dashboard");
   keepDashboardSoon();
   const content = $("#content");
-  if (content) content.insertAdjacentHTML("afterbegin", String(summaryMarkup(summary)));
+  if (content) content.insertAdjacentHTML("afterbegin", String(restoredBooksMarkup(summary)));
 }
 
 function fileButtons(files) {

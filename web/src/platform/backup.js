@@ -92,7 +92,7 @@ export function reasonText(err) {
 const LAST_DOWNLOAD_KEY = "tovin_sawmill_backup_download_v1";
 const LAST_FOLDER_BACKUP_KEY = "tovin_sawmill_backup_folder_v1";
 const HANDLE_DB = "tovin_sawmill_backup";
-const DAY_MS = 86400000;
+export const DAY_MS = 86400000;
 
 export const canWriteFolders = () => typeof window !== "undefined" && typeof window.showDirectoryPicker === "function";
 
