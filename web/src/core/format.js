@@ -80,7 +80,12 @@ export function bnDigits(text) {
 
 // Bengali digits typed into a box read as their Latin twins.
 export function latinDigits(text) {
-  return String(text == null ? "" : text).replace(/[০-৯]/g, (d) => String(BN_DIGITS.indexOf(d)));
+  return String(text == null ? "" : text).replace(/[০-৯]/g, latinDigit);
+}
+
+// One Bengali digit's Latin twin, for a replace over many texts.
+export function latinDigit(d) {
+  return String(BN_DIGITS.indexOf(d));
 }
 
 // A count in a Bengali text, grouped as money is: "১,২৩৪".

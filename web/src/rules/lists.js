@@ -2,7 +2,7 @@
 // record), the choice of rows by period and search, and their totals.
 
 import { booksVersion, canFollow, state } from "../core/app-state.js";
-import { cft, fmtDate, latinDigits, money, num, pcs, roundTo, sum } from "../core/format.js";
+import { cft, fmtDate, latinDigit, money, num, pcs, roundTo, sum } from "../core/format.js";
 import { inRange, periodRange } from "../core/periods.js";
 import { isCancelled, paymentKind } from "./records.js";
 
@@ -163,7 +163,7 @@ function searchFold(text) {
   let s = String(text == null ? "" : text);
   if (FOLD_NEEDED.test(s)) {
     s = s
-      .replace(/[\u09E6-\u09EF]/g, latinDigits)
+      .replace(/[\u09E6-\u09EF]/g, latinDigit)
       .replace(/\u09AF\u09BC/g, "\u09DF")
       .replace(/\u09A1\u09BC/g, "\u09DC")
       .replace(/\u09A2\u09BC/g, "\u09DD")

@@ -31,17 +31,26 @@ function warmSearchTexts(kind, rows) {
   let i = 0;
   // Short slices: a save's answer from the store, or a click, that comes
   // while a slice runs waits for it to end, and an idle period may run to
-  // 50 ms.
+  // 50 ms. Where the browser has background tasks the slices follow each
+  // other as such (anything else waiting goes first); an idle callback asked
+  // for from an idle callback would wait for the next idle period, and ten
+  // years of sales would take minutes to be made.
   const step = (deadline) => {
     if (job.stopped || job.version !== booksVersion || job.doc !== state) return;
     const until = performance.now() + WARM_SLICE_MS;
-    while (i < rows.length && deadline.timeRemaining() > 1 && performance.now() < until) {
+    while (i < rows.length && (!deadline || deadline.timeRemaining() > 1) && performance.now() < until) {
       const end = Math.min(rows.length, i + 50);
       for (; i < end; i++) if (rows[i] && typeof rows[i] === "object") listSearchText(kind, rows[i], book);
     }
-    if (i < rows.length) requestIdleCallback(step);
+    if (i < rows.length) nextSlice(step);
   };
   requestIdleCallback(step);
+}
+
+function nextSlice(step) {
+  const tasks = typeof scheduler !== "undefined" && scheduler && typeof scheduler.postTask === "function" ? scheduler : null;
+  if (tasks) tasks.postTask(() => step(null), { priority: "background" });
+  else requestIdleCallback(step);
 }
 
 // ---------- what the owner chose, per list, for as long as the window lives ----------
