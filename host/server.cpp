@@ -278,9 +278,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void respond() {
     parser_->get().body().finish();
-    Request request = parser_->release();
-    parser_.reset();
-    reply_ = handleRequest(request, settings_);
+    {
+      Request request = parser_->release();
+      parser_.reset();
+      reply_ = handleRequest(request, settings_);
+      // The request goes here, with any scratch file its body was spooled
+      // to, before a byte of the reply is sent: a client that looks at the
+      // data folder once answered finds no trace of it.
+    }
     if (mustClose_) reply_.keep_alive(false);
     write();
   }

@@ -385,7 +385,9 @@ class BackupUploadTest : public ServerTest {
       n += it->path().filename().string().rfind("backup-upload", 0) == 0;
     return n;
   }
-  // Waits up to five seconds for the server to let the scratch files go.
+  // Waits up to five seconds for the server to let the scratch files go,
+  // for a client that went away without an answer. One that was answered
+  // finds them gone at once.
   bool scratchGone() const {
     for (int i = 0; i < 100 && scratchFiles() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return scratchFiles() == 0;
@@ -405,14 +407,14 @@ TEST_F(BackupUploadTest, ABackupLargerThanTheMemoryLimitRestoresWhole) {
   const Answer cut = post(kUpload, backup.substr(0, backup.size() - 3), json);
   EXPECT_EQ(cut.status, 422);
   EXPECT_NE(cut.body.find("not-a-backup"), std::string::npos) << cut.body;
-  EXPECT_TRUE(scratchGone());
+  EXPECT_EQ(scratchFiles(), 0);
 
   const Answer checked = post(kUpload + "?check=1", backup, json);
   ASSERT_EQ(checked.status, 200) << checked.body;
   EXPECT_NE(checked.body.find(R"("pictures":60)"), std::string::npos) << checked.body;
   EXPECT_NE(checked.body.find(R"("restored":false)"), std::string::npos) << checked.body;
   EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
-  EXPECT_TRUE(scratchGone());
+  EXPECT_EQ(scratchFiles(), 0);
 
   const Answer restored = post(kUpload, backup, json);
   ASSERT_EQ(restored.status, 200) << restored.body;
@@ -422,7 +424,7 @@ TEST_F(BackupUploadTest, ABackupLargerThanTheMemoryLimitRestoresWhole) {
   EXPECT_NE(state.find(names.front()), std::string::npos);
   EXPECT_NE(state.find(names.back()), std::string::npos);
   EXPECT_EQ(fs::file_size(dataDir_ / names.back()), 1'200'000u);
-  EXPECT_TRUE(scratchGone());
+  EXPECT_EQ(scratchFiles(), 0);
 }
 
 // Every other way an upload can go: the scratch file goes with it, the
@@ -455,6 +457,7 @@ TEST_F(BackupUploadTest, TheScratchFileGoesInEveryOutcome) {
       TimedConnection connection(server_.port());
       connection.send(c.raw);
       EXPECT_EQ(connection.read().status, c.status);
+      EXPECT_EQ(scratchFiles(), 0);
     } else {
       net::io_context io;
       tcp::socket socket(io);
