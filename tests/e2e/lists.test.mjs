@@ -198,6 +198,37 @@ test('a sale saved while a search is active shows when it matches', async () => 
   await search(page, '');
 });
 
+test('a list drawn again shows the rows a whole drawing shows, and a save keeps the rows on show', async () => {
+  const { page } = app;
+  await openList(page, 'sales');
+  const invoices = () => page.$$eval('#listBody [data-list-rows] > tr', (rows) => rows.map((r) => r.cells[0].textContent.trim()));
+  // Rows drawn from scratch for the same choice, to hold the patched ones against.
+  const drawnWhole = () =>
+    page.evaluate(() => {
+      document.querySelector('#listBody').innerHTML = '';
+      drawPage();
+    });
+  const product = BOOKS.products[3].name;
+  for (const q of [product, `${product} ${BOOKS.customers[2].name}`, BOOKS.customers[2].name, '']) {
+    await page.fill('#listSearch', q);
+    await page.waitForFunction(() => document.querySelector('#listCount'));
+    const patched = await invoices();
+    await drawnWhole();
+    assert.deepEqual(patched, await invoices(), `the rows for "${q}"`);
+  }
+  await page.$$eval('#listBody [data-list-rows] > tr', (rows) => rows.forEach((r, i) => (r.dataset.mark = String(i))));
+  const customer = BOOKS.customers[7];
+  await page.click('#addSale');
+  await page.selectOption('#modal [name="customer"]', customer.name);
+  await page.selectOption('#modal [name="product"]', BOOKS.products.find((p) => p.cft > 5).name);
+  await page.fill('#modal [name="cft"]', '1');
+  await page.click('#modalForm button[type="submit"]');
+  await page.waitForFunction((name) => document.querySelector('#listBody tbody tr:first-child td:nth-child(3)')?.textContent === name, customer.name);
+  const marks = await page.$$eval('#listBody [data-list-rows] > tr', (rows) => rows.map((r) => r.dataset.mark ?? null));
+  assert.equal(marks[0], null, 'the new sale is a new row at the top');
+  assert.deepEqual(marks.slice(1), marks.slice(1).map((_, i) => String(i)), 'the rows below are the ones drawn before, in their order');
+});
+
 test('printing a searched list prints every matching row with the header on each sheet', async () => {
   const { page } = app;
   await openList(page, 'sales');

@@ -78,14 +78,21 @@ export function bnDigits(text) {
   return String(text == null ? "" : text).replace(/[0-9]/g, (d) => BN_DIGITS[d]);
 }
 
-// Bengali digits typed into a box read as their Latin twins.
+// Bengali digits typed into a box read as their Latin twins. A walk by
+// character code, not a replace with a callback per digit: the search folds
+// the texts of years of records through it.
 export function latinDigits(text) {
-  return String(text == null ? "" : text).replace(/[০-৯]/g, latinDigit);
-}
-
-// One Bengali digit's Latin twin, for a replace over many texts.
-export function latinDigit(d) {
-  return String(BN_DIGITS.indexOf(d));
+  const s = String(text == null ? "" : text);
+  let out = "";
+  let last = 0;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c >= 0x09e6 && c <= 0x09ef) {
+      out += s.slice(last, i) + (c - 0x09e6);
+      last = i + 1;
+    }
+  }
+  return last ? out + s.slice(last) : s;
 }
 
 // A count in a Bengali text, grouped as money is: "১,২৩৪".

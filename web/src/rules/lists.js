@@ -2,7 +2,7 @@
 // record), the choice of rows by period and search, and their totals.
 
 import { booksVersion, canFollow, state } from "../core/app-state.js";
-import { cft, fmtDate, latinDigit, money, num, pcs, roundTo, sum } from "../core/format.js";
+import { cft, fmtDate, latinDigits, money, num, pcs, roundTo, sum } from "../core/format.js";
 import { inRange, periodRange } from "../core/periods.js";
 import { isCancelled, paymentKind } from "./records.js";
 
@@ -19,12 +19,36 @@ function phoneBook(list) {
 const phoneOf = (book, name) => book.get(String(name == null ? "" : name));
 
 // A date is found as it is stored and as it is shown: "2026-12-15",
-// "১৫ ডিসে, ২০২৬" and "১৫/১২/২০২৬".
+// "১৫ ডিসে, ২০২৬" and "১৫/১২/২০২৬". Its forms are made and folded once per
+// day, not per record (ten years of records fall on about 3,650 days), and
+// the shown form from its month's form as the date formatter writes the
+// 15th of that month in 2026, with the day and year put in: a formatter
+// call per day would cost a keystroke tens of milliseconds.
+const shownDateTexts = new Map();
+let monthForms = null;
+
+function shownForm(yyyy, mm, dd) {
+  if (!monthForms) monthForms = [];
+  let form = monthForms[Number(mm)];
+  if (form === undefined) form = monthForms[Number(mm)] = searchFold(fmtDate(`2026-${mm}-15`));
+  return form.includes("15") && form.includes("2026") ? form.replace("15", dd).replace("2026", yyyy) : searchFold(fmtDate(`${yyyy}-${mm}-${dd}`));
+}
+
 function shownDates(date) {
   const d = date == null ? "" : String(date);
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(d);
-  if (!m) return [d];
-  return [d, String(fmtDate(d)), m[3] + "/" + m[2] + "/" + m[1], Number(m[3]) + "/" + Number(m[2]) + "/" + m[1]];
+  let text = shownDateTexts.get(d);
+  if (text === undefined) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(d);
+    // A day that is no day of its month ("2026-02-30") is shown as typed,
+    // and a year before 1000 as the formatter writes it.
+    const real = m && Number(m[1]) >= 1000 && Number(m[2]) >= 1 && Number(m[2]) <= 12 && Number(m[3]) >= 1 && Number(m[3]) <= new Date(Number(m[1]), Number(m[2]), 0).getDate();
+    const shown = real ? shownForm(m[1], m[2], m[3]) : searchFold(fmtDate(d));
+    text = m ? [d, shown, m[3] + "/" + m[2] + "/" + m[1], Number(m[3]) + "/" + Number(m[2]) + "/" + m[1]].join("\u0001") : searchFold(d);
+    // Dates typed by hand are few; a bound keeps odd ones from piling up.
+    if (shownDateTexts.size >= 20000) shownDateTexts.clear();
+    shownDateTexts.set(d, text);
+  }
+  return text;
 }
 
 // Each list's texts to search and figures to total. `date` marks a dated
@@ -37,7 +61,7 @@ export const LIST_KINDS = {
     date: (s) => s.date,
     book: (doc) => phoneBook(doc.customers),
     party: { of: (s) => partyKey("customer", s.customer), lists: ["customer"] },
-    search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product, ...shownDates(s.date)],
+    search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product],
     totals: (rows) => tradeTotals(rows),
   },
   logs: {
@@ -45,13 +69,13 @@ export const LIST_KINDS = {
     date: (l) => l.date,
     book: (doc) => phoneBook(doc.suppliers),
     party: { of: (l) => partyKey("supplier", l.supplier), lists: ["supplier"] },
-    search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle, ...shownDates(l.date)],
+    search: (l, book) => [l.invoice, l.supplier, phoneOf(book, l.supplier), l.wood, l.source, l.vehicle],
     totals: (rows) => tradeTotals(rows),
   },
   production: {
     noun: "চেরাই ব্যাচ",
     date: (b) => b.date,
-    search: (b) => [b.batch, b.wood, b.product, b.worker, b.machine, b.note, ...shownDates(b.date)],
+    search: (b) => [b.batch, b.wood, b.product, b.worker, b.machine, b.note],
     totals: (rows) => {
       const input = sumRounded(rows, "inputCft", 3);
       const output = sumRounded(rows, "outputCft", 3);
@@ -83,7 +107,7 @@ export const LIST_KINDS = {
     date: (p) => p.date,
     book: (doc) => ({ customer: phoneBook(doc.customers), supplier: phoneBook(doc.suppliers), worker: phoneBook(doc.workers) }),
     party: { of: (p) => partyKey(paymentKind(p.type) === paymentKind("supplier") ? "supplier" : p.type, p.party), lists: ["customer", "supplier", "worker"] },
-    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger, ...shownDates(p.date)],
+    search: (p, books) => [p.party, phoneOf(books[p.type] || books.supplier, p.party), p.note, paymentKind(p.type).ledger],
     totals: (rows) => [
       ["আদায়", sumRounded(rows.filter((p) => p.type === "customer"), "amount"), "money"],
       ["পরিশোধ", sumRounded(rows.filter((p) => p.type !== "customer"), "amount"), "money"],
@@ -94,7 +118,7 @@ export const LIST_KINDS = {
     date: (g) => g.date,
     book: (doc) => phoneBook(doc.workers),
     party: { of: (g) => partyKey("worker", g.worker), lists: ["worker"] },
-    search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note, ...shownDates(g.date)],
+    search: (g, book) => [g.worker, phoneOf(book, g.worker), g.note],
     totals: (rows) => [
       ["মজুরি", sumRounded(rows, "amount"), "money"],
       ["পরিশোধ", sumRounded(rows, "paid"), "money"],
@@ -108,7 +132,7 @@ export const LIST_KINDS = {
   expenses: {
     noun: "খরচ",
     date: (e) => e.date,
-    search: (e) => [e.category, e.title, e.note, ...shownDates(e.date)],
+    search: (e) => [e.category, e.title, e.note],
     totals: (rows) => [["পরিমাণ", sumRounded(rows, "amount"), "money"]],
   },
   products: {
@@ -157,17 +181,16 @@ export function foldSigns(text) {
   return String(text == null ? "" : text).replace(TIMES_SIGNS, "\u00D7");
 }
 
-const CASED = /[A-Z\u00C0-\u097F\u0A00-\uFFFF]/;
+const SPACES_TO_FOLD = /[^\S ]|  /;
+// (The times sign has no case: a size in a text needs no lowering.)
+const CASED = /[A-Z\u00C0-\u00D6\u00D8-\u097F\u0A00-\uFFFF]/;
 
 function searchFold(text) {
   let s = String(text == null ? "" : text);
   if (FOLD_NEEDED.test(s)) {
-    s = s
-      .replace(/[\u09E6-\u09EF]/g, latinDigit)
-      .replace(/\u09AF\u09BC/g, "\u09DF")
-      .replace(/\u09A1\u09BC/g, "\u09DC")
-      .replace(/\u09A2\u09BC/g, "\u09DD")
-      .replace(/\s+/g, " ");
+    s = latinDigits(s);
+    if (s.includes("\u09BC")) s = s.replace(/\u09AF\u09BC/g, "\u09DF").replace(/\u09A1\u09BC/g, "\u09DC").replace(/\u09A2\u09BC/g, "\u09DD");
+    if (SPACES_TO_FOLD.test(s)) s = s.replace(/\s+/g, " ");
   }
   s = foldSigns(s);
   return CASED.test(s) ? s.toLowerCase() : s;
@@ -222,10 +245,33 @@ export function listSearchText(kind, record, book) {
   let text = cache.get(record);
   if (text === undefined) {
     // Joined by a character no query holds, so no word spans two fields.
-    text = searchFold(LIST_KINDS[kind].search(record, book).filter((v) => v != null && v !== "").join("\u0001"));
+    text = "";
+    for (const v of LIST_KINDS[kind].search(record, book)) {
+      if (v == null || v === "") continue;
+      text += (text ? "\u0001" : "") + foldedField(v);
+    }
     cache.set(record, text);
   }
   return text;
+}
+
+// Folded field texts by their text: years of records repeat a few hundred
+// names, phones and products, and folding Bengali costs more than looking
+// it up. Texts in plain ASCII (invoice numbers) fold cheaply and are not
+// kept.
+let fieldFolds = new Map();
+const PLAIN_ASCII = /^[\x20-\x7e]*$/;
+
+function foldedField(v) {
+  const s = typeof v === "string" ? v : String(v);
+  if (PLAIN_ASCII.test(s)) return searchFold(s);
+  let f = fieldFolds.get(s);
+  if (f === undefined) {
+    if (fieldFolds.size >= 50000) fieldFolds = new Map();
+    f = searchFold(s);
+    fieldFolds.set(s, f);
+  }
+  return f;
 }
 
 // ---------- the party filter ----------
@@ -353,16 +399,37 @@ export function selectRows(kind, rows, choice, todayText, doc = state) {
   const terms = spec.search && !(meant && meant.byName) ? searchTerms(c.q) : [];
   if (!dated && !terms.length && !keys) return list;
   const book = terms.length && spec.book ? spec.book(doc || {}) : null;
+  const dateTerms = new Set(spec.date ? terms.filter(couldBeInADate) : []);
   return list.filter(
     (r) =>
       (!keys || keys.has(spec.party.of(r))) &&
       (!dated || inRange(spec.date(r), range)) &&
-      (!terms.length || matchesTerms(listSearchText(kind, r, book), terms))
+      (!terms.length || matchesTerms(listSearchText(kind, r, book), terms, dateTerms, r, spec))
   );
 }
 
-function matchesTerms(text, terms) {
-  for (const t of terms) if (!text.includes(t)) return false;
+// Every word is in the record's own texts or in its date's forms (kept per
+// day, not in each record's text, so making the texts of years of records
+// costs no date formatting). A word with a letter no date is written with
+// ("রহি") never looks at the dates.
+function matchesTerms(text, terms, dateTerms, record, spec) {
+  for (const t of terms) {
+    if (text.includes(t)) continue;
+    if (!dateTerms.has(t) || !shownDates(spec.date(record)).includes(t)) return false;
+  }
+  return true;
+}
+
+let dateLetters = null;
+
+// The letters of the dates' shown forms: digits, their signs and the
+// months' names as the date formatter writes them.
+function couldBeInADate(term) {
+  if (!dateLetters) {
+    dateLetters = new Set("0123456789-/, \u0001");
+    for (let month = 1; month <= 12; month++) for (const ch of shownDates(`2026-${String(month).padStart(2, "0")}-15`)) dateLetters.add(ch);
+  }
+  for (const ch of term) if (!dateLetters.has(ch)) return false;
   return true;
 }
 

@@ -159,8 +159,10 @@ function noteRowMarkups(holder, markups, from) {
 }
 
 // Puts the rows of `markups` into `holder` in order, keeping every element
-// whose markup is unchanged; gives false, touching nothing, when a drawn
-// row's markup is not known.
+// whose markup is unchanged; gives false when a drawn row's markup is not
+// known, or a row's markup is not one element (the caller then draws the
+// list anew). New rows that come together go in by one parse: a search
+// that changes every row on show costs one, not a hundred.
 function patchRows(holder, markups) {
   const old = Array.from(holder.children);
   const spare = new Map();
@@ -172,25 +174,36 @@ function patchRows(holder, markups) {
   }
   const kept = new Set();
   let cur = holder.firstElementChild;
+  let fresh = [];
+  const putFresh = () => {
+    if (!fresh.length) return true;
+    const before = holder.childElementCount;
+    if (cur) cur.insertAdjacentHTML("beforebegin", fresh.join(""));
+    else holder.insertAdjacentHTML("beforeend", fresh.join(""));
+    if (holder.childElementCount !== before + fresh.length) return false;
+    let el = cur ? cur.previousElementSibling : holder.lastElementChild;
+    for (let i = fresh.length - 1; i >= 0; i--, el = el.previousElementSibling) {
+      drawnRowMarkup.set(el, fresh[i]);
+      kept.add(el);
+    }
+    fresh = [];
+    return true;
+  };
   for (const m of markups) {
     while (cur && kept.has(cur)) cur = cur.nextElementSibling;
     const same = spare.get(m);
-    let el = same && same.length ? same.shift() : null;
-    if (el) {
-      if (el !== cur) holder.insertBefore(el, cur);
-      else cur = cur.nextElementSibling;
-    } else {
-      if (cur) {
-        cur.insertAdjacentHTML("beforebegin", m);
-        el = cur.previousElementSibling;
-      } else {
-        holder.insertAdjacentHTML("beforeend", m);
-        el = holder.lastElementChild;
-      }
-      drawnRowMarkup.set(el, m);
+    const el = same && same.length ? same.shift() : null;
+    if (!el) {
+      fresh.push(m);
+      continue;
     }
+    // A kept row goes after the new ones before it.
+    if (!putFresh()) return false;
+    if (el !== cur) holder.insertBefore(el, cur);
+    else cur = cur.nextElementSibling;
     kept.add(el);
   }
+  if (!putFresh()) return false;
   for (const el of old) if (!kept.has(el)) el.remove();
   return true;
 }
