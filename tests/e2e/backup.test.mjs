@@ -58,6 +58,14 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     await page.fill('#backupFolderInput', path.join(usbRoot, 'নেই'));
     await page.click('#backupSettingsSave');
     await waitToast(page, /ফোল্ডারটি নেওয়া গেল না: ফোল্ডারটি পাওয়া যায়নি/);
+    // A number of days kept that is no whole number is refused with the
+    // reason, and nothing is saved.
+    await page.fill('#backupFolderInput', usb);
+    await page.fill('#backupKeepDays', '2.5');
+    await page.click('#backupSettingsSave');
+    await waitToast(page, 'দিনের সংখ্যা ১ থেকে ৩৬৬০ এর মধ্যে একটি পূর্ণ সংখ্যা দিন');
+    assert.equal(JSON.parse(await (await fetch(`${host.url}/api/backup`)).text()).folder ?? '', '');
+    await page.fill('#backupKeepDays', '30');
     await page.fill('#backupFolderInput', usb);
     await page.click('#backupSettingsSave');
     await waitToast(page, 'ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে');

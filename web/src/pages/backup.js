@@ -29,6 +29,7 @@ import {
 } from "../platform/backup.js";
 import { keepDashboardSoon } from "../platform/kept-dashboard.js";
 import { storageRead, takeDocument } from "../platform/store.js";
+import { BACKUP_KEEP_LIMITS, readBackupKeep } from "../rules/settings.js";
 import { field } from "../ui/builders.js";
 import { $, toast } from "../ui/dom.js";
 import { applySettings, openPage, renderNav } from "../ui/shell.js";
@@ -185,8 +186,8 @@ async function desktopSection() {
 <p>এক দিনে একবার, হিসাব বদলানোর পর প্রথম অবসরে, বাছাই করা ফোল্ডারে নিজে থেকেই ব্যাকআপ লেখা হয়; USB ড্রাইভ আবার লাগালেও। Windows নতুন করে বসালে বা নতুন PC-তে প্রথমবার চালু করলে এই ফাইল থেকেই সব হিসাব ও ছবি ফিরে আসে।</p>
 ${places.length ? html`<p>পাওয়া ড্রাইভ ও ফোল্ডার:</p><div class="actionrow" id="backupPlaces">${placeButtons}</div>` : html`<p>কোনো USB বা অন্য ড্রাইভ পাওয়া যায়নি; ঠিকানা লিখে দিন।</p>`}
 <div class="formgrid">${field("ব্যাকআপ ফোল্ডারের ঠিকানা (অন্য PC-র শেয়ার করা ফোল্ডারও হতে পারে)", "", status.folder, "text", "full", { id: "backupFolderInput", placeholder: "E:\\ব্যাকআপ" })}
-${field("শেষ কত দিনের সব ব্যাকআপ থাকবে", "", status.keepDays, "number", "", { id: "backupKeepDays", min: 1 })}
-${field("কত মাস ধরে মাসে একটি থাকবে", "", status.keepMonths, "number", "", { id: "backupKeepMonths", min: 0 })}</div>
+${field("শেষ কত দিনের সব ব্যাকআপ থাকবে", "", status.keepDays, "number", "", { id: "backupKeepDays", min: BACKUP_KEEP_LIMITS.keepDays.min, max: BACKUP_KEEP_LIMITS.keepDays.max, step: 1 })}
+${field("কত মাস ধরে মাসে একটি থাকবে", "", status.keepMonths, "number", "", { id: "backupKeepMonths", min: BACKUP_KEEP_LIMITS.keepMonths.min, max: BACKUP_KEEP_LIMITS.keepMonths.max, step: 1 })}</div>
 <div class="actionrow"><button class="primary" type="button" id="backupSettingsSave">ব্যাকআপ ফোল্ডার সংরক্ষণ</button><button class="secondary" type="button" id="backupNow">এখনই ব্যাকআপ</button>${status.folder ? html`<button class="danger" type="button" id="backupOff">স্বয়ংক্রিয় ব্যাকআপ বন্ধ</button>` : ""}</div>
 <p id="backupMessage" role="status"></p>
 <p>হিসাবের ফোল্ডার: <code id="dataFolderPath">${status.dataFolder}</code> <button class="secondary" type="button" id="openDataFolder">ফোল্ডার খুলুন</button></p>`;
@@ -209,12 +210,21 @@ function message(text, error = false) {
   toast(text, error);
 }
 
+// A number box holding what is no number reads as empty; it is passed on
+// as typed wrong, so it is refused rather than taken as left empty.
+const boxText = (selector) => {
+  const box = $(selector);
+  if (!box) return "";
+  return box.validity && box.validity.badInput ? "?" : box.value;
+};
+
 async function saveBackupSettings(folder) {
-  const days = Number($("#backupKeepDays") && $("#backupKeepDays").value);
-  const months = Number($("#backupKeepMonths") && $("#backupKeepMonths").value);
-  const settings = { folder };
-  if (Number.isInteger(days) && days >= 1) settings.keepDays = days;
-  if (Number.isInteger(months) && months >= 0) settings.keepMonths = months;
+  const read = readBackupKeep({ keepDays: boxText("#backupKeepDays"), keepMonths: boxText("#backupKeepMonths") });
+  if (read.error) {
+    message(read.error, true);
+    return false;
+  }
+  const settings = { folder, ...read.keep };
   try {
     await chooseBackup(settings);
   } catch (err) {

@@ -1,6 +1,6 @@
 // The settings form's rule: which texts are kept and how.
 
-import { num } from "../core/format.js";
+import { bnDigits, num } from "../core/format.js";
 
 const SETTINGS_TEXT_KEYS = ["businessName", "tagline", "owner", "phone", "whatsapp", "email", "website", "tradeLicense", "address", "invoiceNote"];
 
@@ -29,4 +29,27 @@ export function applySettingsForm(doc, values, logo) {
   for (const key of SETTINGS_TEXT_KEYS) s[key] = values[key] == null ? "" : String(values[key]).trim();
   s.lowStock = num(values.lowStock);
   s.logo = logo;
+}
+
+// How many backups are kept: every one of the last `keepDays` days and one a
+// month for `keepMonths` months, whole numbers within what the host keeps
+// to. A box left empty keeps the number set before; anything else that is
+// no such number is refused with the reason, never saved as if it were.
+export const BACKUP_KEEP_LIMITS = {
+  keepDays: { min: 1, max: 3660, label: "দিনের সংখ্যা" },
+  keepMonths: { min: 0, max: 1200, label: "মাসের সংখ্যা" },
+};
+
+export function readBackupKeep(texts) {
+  const keep = {};
+  for (const [key, limit] of Object.entries(BACKUP_KEEP_LIMITS)) {
+    const text = String(texts[key] == null ? "" : texts[key]).trim();
+    if (text === "") continue;
+    const n = Number(text);
+    if (!Number.isInteger(n) || n < limit.min || n > limit.max) {
+      return { error: `${limit.label} ${bnDigits(limit.min)} থেকে ${bnDigits(limit.max)} এর মধ্যে একটি পূর্ণ সংখ্যা দিন` };
+    }
+    keep[key] = n;
+  }
+  return { keep };
 }

@@ -95,11 +95,12 @@ function fieldClass(extra) {
 }
 
 // `more` takes what some fields need beside the usual: a fixed `id` that a
-// page looks the field up by, a `placeholder`, a `min`, a datalist `list`.
+// page looks the field up by, a `placeholder`, a `min` and `max`, a number's
+// `step` (whole numbers: 1), a datalist `list`.
 // A field without a name is read by its id and never sent with a form.
 function moreAttributes(more) {
   const m = more || {};
-  return html`${m.placeholder ? html` placeholder="${m.placeholder}"` : ""}${m.min != null ? html` min="${m.min}"` : ""}${m.list ? html` list="${m.list}"` : ""}`;
+  return html`${m.placeholder ? html` placeholder="${m.placeholder}"` : ""}${m.min != null ? html` min="${m.min}"` : ""}${m.max != null ? html` max="${m.max}"` : ""}${m.list ? html` list="${m.list}"` : ""}`;
 }
 
 function nameAttribute(name) {
@@ -108,7 +109,7 @@ function nameAttribute(name) {
 
 export function field(label, name, value = "", type = "text", cls = "", more = null) {
   // "any" lets number inputs take fractions such as 22.5 CFT.
-  const step = type === "number" ? raw(' step="any"') : "";
+  const step = type === "number" ? html` step="${(more && more.step) || "any"}"` : "";
   const id = (more && more.id) || fieldId(name);
   return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><input id="${id}"${nameAttribute(name)} type="${type}" value="${value}"${step}${moreAttributes(more)}></div>`;
 }
