@@ -207,3 +207,37 @@ test('at 390 px the first screen of the cash book shows today\'s balance', async
     { viewport: { width: 390, height: 844 } },
   );
 });
+
+test('a long period shows its rows a hundred at a time, and a new choice starts again', async () => {
+  const moves = Array.from({ length: 230 }, (_, i) => ({
+    id: `MV-${i}`,
+    type: 'income',
+    date: `2026-0${1 + (i % 9)}-${String(1 + (i % 28)).padStart(2, '0')}`,
+    account: 'cash',
+    amount: 10 + i,
+    note: `করাতের গুঁড়া ${i}`,
+  }));
+  const files = { 'state.json': JSON.stringify({ ...DOC, moneyMoves: moves }) };
+  await withSignedInApp(browser, { files }, async ({ page }) => {
+    await page.evaluate(() => openPage('cashbook'));
+    await page.selectOption('#cbPeriod', 'all');
+    // The opening balances of the three accounts come with the moves.
+    const rows = () => page.$$eval('#content .card', (cards) => cards.find((c) => c.querySelector('h3')?.textContent === 'ক্যাশ বই').querySelectorAll('tbody tr').length);
+    const total = await page.evaluate(() => shownCashBook().rows.length);
+    assert.ok(total > 200, `rows in the period: ${total}`);
+    assert.equal(await rows(), 100);
+    assert.equal(await page.textContent('#cbRowsCount'), `${total.toLocaleString('bn-BD')}টির মধ্যে ১০০টি দেখানো হচ্ছে`);
+    await page.click('#cbMore');
+    assert.equal(await rows(), 200);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'cbMore', 'the focus stays on the button');
+    await page.click('#cbMore');
+    assert.equal(await rows(), total);
+    assert.equal(await page.$('#cbMore'), null);
+    // The closing balance is the whole period's, whatever is drawn.
+    const closing = await page.evaluate(() => shownCashBook().closing);
+    assert.equal(closing, 15000 + moves.reduce((s, m) => s + m.amount, 0));
+    await page.selectOption('#cbAccount', 'cash');
+    assert.equal(await rows(), 100);
+    assert.deepEqual(page.errors, []);
+  });
+});

@@ -12,7 +12,7 @@ import { periodChooser, tableHead, tableRows } from "./builders.js";
 import { $ } from "./dom.js";
 import { menuLabel } from "./page-table.js";
 
-const LIST_MORE_TEXT = "আরও দেখুন";
+export const LIST_MORE_TEXT = "আরও দেখুন";
 
 // The search texts of the list on show are made while the owner looks at
 // it, a slice at a time when the page is idle, so the first letter typed
@@ -79,7 +79,7 @@ function partyText(p) {
   return (PARTY_NOUNS[p.type] || "") + ": " + p.name + (p.phone ? " (" + p.phone + ")" : "");
 }
 
-function listCountText(total, shown) {
+export function listCountText(total, shown) {
   return countText(total) + "টির মধ্যে " + countText(shown) + "টি দেখানো হচ্ছে";
 }
 
