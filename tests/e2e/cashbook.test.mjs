@@ -215,7 +215,7 @@ test('a long period shows its rows a hundred at a time, and a new choice starts 
     date: `2026-0${1 + (i % 9)}-${String(1 + (i % 28)).padStart(2, '0')}`,
     account: 'cash',
     amount: 10 + i,
-    note: `করাতের গুঁড়া ${i}`,
+    note: `করাতের গুঁড়া ${i}`,
   }));
   const files = { 'state.json': JSON.stringify({ ...DOC, moneyMoves: moves }) };
   await withSignedInApp(browser, { files }, async ({ page }) => {
