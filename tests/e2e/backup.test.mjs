@@ -105,6 +105,12 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     await page.waitForSelector('#firstStart');
     assert.match(await page.textContent('#firstStart h3'), /ব্যাকআপ থেকে শুরু করুন/);
     await page.fill('#firstStartFolder', usb);
+    // The dashboard drawn anew, or left and opened again, keeps the card
+    // with what was typed in it.
+    await page.evaluate(() => drawPage());
+    await page.evaluate(() => openPage('sales'));
+    await page.evaluate(() => openPage('dashboard'));
+    assert.equal(await page.inputValue('#firstStartFolder'), usb);
     await page.click('#firstStartSearch');
     await page.click(`[data-start-backup="${backupFile}"]`);
     await page.waitForSelector('#restoredSummary');
@@ -112,6 +118,8 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     assert.match(await page.textContent('#restoredCounts'), /বিক্রয়: ২টি · গ্রাহক: ২ জন · ছবি: ১টি/);
     assert.equal(await page.textContent('#brandName'), 'নদীর ধারের স মিল');
     assert.equal(await page.$('#firstStart'), null);
+    await page.evaluate(() => drawPage());
+    assert.equal(await page.$('#firstStart'), null, 'a card that served is not put back');
     // The picture is beside the books again, and the books name it.
     const stored = JSON.parse(host.read('state.json'));
     assert.equal(stored.products[0].image, photoName);

@@ -334,6 +334,16 @@ function fileButtons(files) {
   )}</div>`;
 }
 
+// The first-start card while it is offered: the dashboard drawn anew (a
+// save, a change of day, a visit to another page and back) puts the same
+// card back, with what was typed and found in it, until the owner starts
+// from a backup or with the demo.
+let firstStartCard = null;
+
+export function putFirstStartBack(content) {
+  if (firstStartCard && !firstStartCard.isConnected && content) content.prepend(firstStartCard);
+}
+
 // Desktop, no books yet: before the demo, the owner may start from a
 // backup file on his USB drive. The host lists what it finds on the drives;
 // another folder can be searched; a file can also be picked and sent.
@@ -345,6 +355,7 @@ export function offerStartFromBackup() {
     String(html`<div class="card" id="firstStart" style="border:2px solid #ffc857;margin-bottom:10px"><h3>ব্যাকআপ থেকে শুরু করুন</h3><p>নতুন PC বা নতুন করে Windows বসানো? আগের ব্যাকআপের USB ড্রাইভ লাগিয়ে ফাইলটি বেছে নিন — সব হিসাব ও ছবি ফিরে আসবে। নিচে এখন ডেমো হিসাব দেখানো হচ্ছে।</p><div id="firstStartFiles"><p>ব্যাকআপ খোঁজা হচ্ছে…</p></div><div class="formgrid">${field("অন্য ফোল্ডারে খুঁজুন", "", "", "text", "full", { id: "firstStartFolder", placeholder: "E:\\ব্যাকআপ" })}</div><div class="actionrow"><button class="secondary" type="button" id="firstStartSearch">খুঁজুন</button><label class="secondary file-in-label">ব্যাকআপ ফাইল বেছে নিন<input id="firstStartFile" type="file" accept=".json,application/json"></label><button class="secondary" type="button" id="firstStartDemo">ডেমো দিয়ে শুরু করুন</button></div><p id="firstStartMessage" role="status"></p></div>`)
   );
   const card = $("#firstStart");
+  firstStartCard = card;
   const say = (text, error = false) => {
     $("#firstStartMessage").textContent = text;
     if (error) toast(text, true);
@@ -363,6 +374,8 @@ export function offerStartFromBackup() {
     say("ব্যাকআপ যাচাই করে ফিরিয়ে আনা হচ্ছে…");
     try {
       const reply = await run();
+      firstStartCard = null;
+      card.remove();
       await adoptRestored(reply.summary);
       toast("ব্যাকআপ থেকে হিসাব ফিরে এসেছে");
     } catch (err) {
@@ -375,7 +388,10 @@ export function offerStartFromBackup() {
     const button = event.target.closest("button");
     if (!button) return;
     if (button.id === "firstStartSearch") list(($("#firstStartFolder").value || "").trim());
-    else if (button.id === "firstStartDemo") card.remove();
+    else if (button.id === "firstStartDemo") {
+      firstStartCard = null;
+      card.remove();
+    }
     else if (button.dataset.startBackup) restore(() => restoreBackupPath(button.dataset.startBackup));
   });
   $("#firstStartFile").addEventListener("change", (event) => {

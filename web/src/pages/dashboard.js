@@ -11,7 +11,7 @@ import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
-import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, showBackupStatus } from "./backup.js";
+import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, putFirstStartBack, showBackupStatus } from "./backup.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
 import { saleForm } from "./sales.js";
@@ -123,5 +123,6 @@ export function renderDashboard(c) {
       ? low.map((p) => html`<div class="notice" style="margin-bottom:6px">⚠️ ${p.name} — ${cft(p.cft)}</div>`)
       : html`<div class="empty">কোন Low Stock নেই</div>`
   }</div></div>`);
+  putFirstStartBack(c);
   showBackupStatus();
 }
