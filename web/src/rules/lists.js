@@ -25,10 +25,9 @@ const phoneOf = (book, name) => book.get(String(name == null ? "" : name));
 // 15th of that month in 2026, with the day and year put in: a formatter
 // call per day would cost a keystroke tens of milliseconds.
 const shownDateTexts = new Map();
-let monthForms = null;
+const monthForms = [];
 
 function shownForm(yyyy, mm, dd) {
-  if (!monthForms) monthForms = [];
   let form = monthForms[Number(mm)];
   if (form === undefined) form = monthForms[Number(mm)] = searchFold(fmtDate(`2026-${mm}-15`));
   return form.includes("15") && form.includes("2026") ? form.replace("15", dd).replace("2026", yyyy) : searchFold(fmtDate(`${yyyy}-${mm}-${dd}`));
