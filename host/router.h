@@ -28,6 +28,10 @@ struct ServeSettings {
 // the router's redirects, then the document API or the site.
 Reply handleRequest(const Request& request, const ServeSettings& settings);
 
+// Sets the headers by which no page of another site may frame a reply;
+// every reply carries them, the server's own refusals too.
+void refuseFraming(Reply& reply);
+
 // Whether the request's body is to be read: its header alone decides (the
 // safety checks, the method and the path), so a request that will be
 // refused or answered without its body never has it read.

@@ -297,6 +297,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     setErrorReply(reply_, status, std::to_string(static_cast<unsigned>(status)) + " " +
                                       std::string(http::obsolete_reason(status)));
     reply_.keep_alive(false);
+    refuseFraming(reply_);
     reply_.prepare_payload();
     mustClose_ = true;
     write();

@@ -471,3 +471,98 @@ TEST_F(BackupUploadTest, TheScratchFileGoesInEveryOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// How a request reaches the host, as Chromium marks it.
+struct Sender {
+  std::string name;
+  Headers headers;  // "<own>" stands for the server's own origin
+  bool foreign;
+};
+
+const std::vector<Sender>& senders() {
+  static const std::vector<Sender> all = {
+      {"own page", {{"Origin", "<own>"}, {"Sec-Fetch-Site", "same-origin"}}, false},
+      {"own window", {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Mode", "navigate"}}, false},
+      {"no origin", {}, false},
+      // An image or a no-cors fetch: Chromium sends no Origin on a GET.
+      {"another site, no-cors", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}}, true},
+      {"another site", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}, true},
+      {"another port", {{"Origin", "http://localhost:1"}, {"Sec-Fetch-Site", "same-site"}}, true},
+      {"another site's frame",
+       {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "iframe"}},
+       true},
+      {"old browser, another origin", {{"Origin", "http://evil.example"}}, true},
+  };
+  return all;
+}
+
+}  // namespace
+
+// Every route and method, from the app's own page and from elsewhere:
+// whatever reads the books or a folder (or another machine's share) that
+// the request names answers another site with 403 and touches nothing;
+// only the site itself may be read by anyone. No reply can be framed.
+TEST_F(ServerTest, EveryRouteIsJudgedBySenderWhateverTheMethod) {
+  const fs::path listed = root_.path() / "listed";
+  fs::create_directories(listed);
+  writeFile(listed / "Sawmill-backup-marker.json", "{}");
+  const std::string folder = "folder=" + listed.string();
+  struct Route {
+    std::string target;
+    bool site;  // the served site, which any page may read
+  };
+  const std::vector<Route> routes = {
+      {"/api/state", false},
+      {"/api/state?packed=deflate-raw", false},
+      {"/api/account", false},
+      {"/api/history", false},
+      {"/api/backup", false},
+      {"/api/backup/places", false},
+      {"/api/backup/files?" + folder, false},
+      {"/%61pi/backup/files?" + folder, false},
+      {"/api/backup/check", false},
+      {"/api/backup/restore", false},
+      {"/api/backup/settings", false},
+      {"/api/pictures", false},
+      {"/pictures/0123456789abcdef.jpg", false},
+      {"/", true},
+      {"/app.html", true},
+  };
+  const std::vector<std::string> methods = {"GET", "HEAD", "POST", "PATCH", "PUT", "DELETE", "OPTIONS"};
+  for (const auto& route : routes)
+    for (const auto& method : methods)
+      for (const auto& sender : senders()) {
+        SCOPED_TRACE(method + " " + route.target + " from " + sender.name);
+        Headers headers;
+        for (auto [name, value] : sender.headers)
+          headers.emplace_back(name, value == "<own>" ? "http://" + host() : value);
+        const Answer answer = exchange(request(method, route.target, headers), method == "HEAD");
+        const bool readOnly = method == "GET" || method == "HEAD";
+        const bool refused = sender.foreign && !(route.site && readOnly);
+        if (refused) {
+          EXPECT_EQ(answer.status, 403);
+        } else {
+          EXPECT_NE(answer.status, 403);
+        }
+        if (refused || method == "HEAD") {
+          EXPECT_EQ(answer.body.find("marker"), std::string::npos);
+        }
+        EXPECT_EQ(answer["x-frame-options"], "DENY");
+        EXPECT_EQ(answer["content-security-policy"], "frame-ancestors 'none'");
+      }
+  // The refusals came from the header alone; the listing folder is as it was.
+  EXPECT_EQ(std::distance(fs::directory_iterator(listed), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+  EXPECT_FALSE(fs::exists(dataDir_ / "account.json"));
+}
+
+// The server's own refusals, made before any route is looked at, cannot be
+// framed either.
+TEST_F(ServerTest, RefusalsOfTheServerItselfCannotBeFramed) {
+  const Answer answer = exchange("GET / HTTP/1.1\r\nHost: " + host() + "\r\nBad Header\r\n\r\n");
+  EXPECT_EQ(answer.status, 400);
+  EXPECT_EQ(answer["x-frame-options"], "DENY");
+  EXPECT_EQ(answer["content-security-policy"], "frame-ancestors 'none'");
+}
