@@ -19,6 +19,14 @@ struct ServeSettings {
   // How long a connection has to deliver a request's header block, counted
   // from its first byte (from the connection's start for the first request).
   std::chrono::milliseconds headerTimeout{10000};
+  // How long a body may go without a byte arriving before it is given up:
+  // a sender that stops, or a Content-Length that promises more than comes,
+  // must not hold a connection and a scratch file for ever.
+  std::chrono::milliseconds bodyTimeout{30000};
+  // How many bodies are read at once; a request with a body beyond them is
+  // answered 503 without its body read, so that stalled uploads can never
+  // use up the file handles the books are served with.
+  std::size_t bodiesAtOnce = 16;
   // The folder of the documents, asked afresh (and made again if it was
   // removed) for every document read or write.
   std::function<std::filesystem::path()> dataFolder = dataDir;

@@ -3,6 +3,7 @@
 // body, deadlines, the body limit). The replies themselves are tested
 // without sockets.
 #include "backup.h"
+#include "backup_api.h"
 #include "pictures.h"
 #include "server.h"
 #include "test_support.h"
@@ -565,4 +566,77 @@ TEST_F(ServerTest, RefusalsOfTheServerItselfCannotBeFramed) {
   EXPECT_EQ(answer.status, 400);
   EXPECT_EQ(answer["x-frame-options"], "DENY");
   EXPECT_EQ(answer["content-security-policy"], "frame-ancestors 'none'");
+}
+
+// A body that stops arriving is given up after the body deadline, its
+// scratch file with it; and no more than so many bodies are read at once,
+// the one beyond answered 503 at once, while the books are always served.
+TEST(ServerDeadline, StalledBodiesAreGivenUpAndBoundedInNumber) {
+  TempDir root;
+  const fs::path data = root.path() / "data";
+  fs::create_directories(data);
+  host::ServeSettings settings;
+  settings.dataFolder = [data] { return data; };
+  settings.bodyTimeout = std::chrono::milliseconds(400);
+  settings.bodiesAtOnce = 2;
+  host::Server server(settings);
+  ASSERT_FALSE(server.listen("127.0.0.1", 0));
+  server.start(2);
+  const std::string hostHeader = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  const auto stalled = [&](const std::string& target, const std::string& extra = "") {
+    auto connection = std::make_unique<TimedConnection>(server.port());
+    connection->send("POST " + target + " HTTP/1.1\r\n" + hostHeader + extra + "\r\n{\"a\":");
+    return connection;
+  };
+  const auto scratchFiles = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(data))
+      n += entry.path().filename().string().find(host::kUploadScratchName) != std::string::npos;
+    return n;
+  };
+
+  struct Case {
+    std::string name, target, framing;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"lying length", "/api/state", "Content-Length: 100\r\n"},
+           {"lying length of a backup", "/api/backup/restore-upload", "Content-Length: 100000000\r\n"},
+           {"chunk that stops", "/api/state", "Transfer-Encoding: chunked\r\n\r\n10\r\n"},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    auto connection = stalled(c.target, c.framing);
+    const Answer answer = connection->read();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_NE(answer.body.find("stopped arriving"), std::string::npos) << answer.body;
+    EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(connection->ended());
+    EXPECT_EQ(scratchFiles(), 0);
+  }
+  EXPECT_FALSE(fs::exists(data / "state.json"));
+
+  // Two stalled uploads take every place; the third is turned away at once
+  // with the reason, and a read of the books is served meanwhile.
+  auto first = stalled("/api/backup/restore-upload", "Content-Length: 100000000\r\n");
+  auto second = stalled("/api/state", "Content-Length: 100\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    TimedConnection third(server.port());
+    third.send("POST /api/state HTTP/1.1\r\n" + hostHeader + "Content-Length: 2\r\n\r\n{}");
+    const Answer busy = third.read();
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy["retry-after"], "1");
+    TimedConnection reader(server.port());
+    reader.send("GET /api/state HTTP/1.1\r\n" + hostHeader + "\r\n");
+    EXPECT_EQ(reader.read().status, 200);
+  }
+  EXPECT_EQ(first->read().status, 400);
+  EXPECT_EQ(second->read().status, 400);
+  // Their places are free again.
+  TimedConnection after(server.port());
+  after.send("POST /api/state HTTP/1.1\r\n" + hostHeader + "Content-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(after.read().status, 200);
+  EXPECT_EQ(scratchFiles(), 0);
 }
