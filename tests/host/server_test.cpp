@@ -4,6 +4,7 @@
 // without sockets.
 #include "backup.h"
 #include "backup_api.h"
+#include "live_state.h"
 #include "pictures.h"
 #include "server.h"
 #include "test_support.h"
@@ -324,19 +325,23 @@ TEST_F(ServerTest, MalformedFramingIsAnsweredAndEndsTheConnection) {
 
 TEST_F(ServerTest, BodyIsReadUpToSixtyFourMebibytesOnly) {
   constexpr size_t limit = 64u * 1024 * 1024;
-  // One JSON string exactly at the limit, then white space that is never read.
-  std::string body = "\"" + std::string(limit - 2, 'a') + "\"";
-  body += std::string(5000, ' ');
+  // One JSON string exactly at the limit is stored whole.
+  const std::string body = "\"" + std::string(limit - 2, 'a') + "\"";
   const Answer stored = post("/api/state", body);
-  EXPECT_EQ(stored.status, 200);
-  EXPECT_EQ(stored["connection"], "close");
+  EXPECT_EQ(stored.status, 200) << stored.body;
   EXPECT_EQ(fs::file_size(dataDir_ / "state.json"), limit);
-  EXPECT_EQ(readFile(dataDir_ / "state.json"), body.substr(0, limit));
+  EXPECT_EQ(readFile(dataDir_ / "state.json"), body);
 
-  // An array cut at the limit is not well-formed.
-  std::string array = "[\"" + std::string(limit, 'b') + "\"]";
-  EXPECT_EQ(post("/api/state", array).body, "invalid json\n");
-  EXPECT_EQ(fs::file_size(dataDir_ / "state.json"), limit);
+  // Books past the limit are too large, whatever the bytes past it (white
+  // space, the rest of an array): a whole save can never take them, so
+  // none is stored, with that reason, and the rest stays unread.
+  for (const std::string& over : {body + std::string(5000, ' '), "[\"" + std::string(limit, 'b') + "\"]"}) {
+    const Answer refused = post("/api/state", over);
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.body, "books too large\n");
+    EXPECT_EQ(refused["connection"], "close");
+    EXPECT_EQ(readFile(dataDir_ / "state.json"), body);
+  }
 
   // A change past the limit is refused as too large, and nothing changes.
   const std::string tag = exchange(request("GET", "/api/state"))["etag"];
@@ -639,4 +644,104 @@ TEST(ServerDeadline, StalledBodiesAreGivenUpAndBoundedInNumber) {
   after.send("POST /api/state HTTP/1.1\r\n" + hostHeader + "Content-Length: 2\r\n\r\n{}");
   EXPECT_EQ(after.read().status, 200);
   EXPECT_EQ(scratchFiles(), 0);
+}
+
+// A change sent again with the same identity, after its reply was lost, is
+// answered with the revision it made and applied once: on the same host,
+// on a host started anew on the disk a kill after the write left, and after
+// a fold. A change the page was told had not been applied never is.
+TEST(ChangeIdentity, AChangeSentTwiceCountsOnce) {
+  TempDir root;
+  const fs::path first = root.path() / "first";
+  fs::create_directories(first);
+  writeFile(first / "state.json", R"({"sales":[],"due":0})");
+  // Each step a host of its own on its folder, as after a restart.
+  struct Host {
+    explicit Host(fs::path folder) {
+      host::ServeSettings settings;
+      settings.dataFolder = [folder] { return folder; };
+      server = std::make_unique<host::Server>(settings);
+      EXPECT_FALSE(server->listen("127.0.0.1", 0));
+      server->start(1);
+    }
+    Answer send(const std::string& method, const std::string& target, const Headers& headers = {},
+                const std::optional<std::string>& body = std::nullopt) const {
+      TimedConnection connection(server->port());
+      connection.send(testing_support::rawRequest("127.0.0.1:" + std::to_string(server->port()), method, target,
+                                                  headers, body));
+      return connection.read();
+    }
+    std::unique_ptr<host::Server> server;
+  };
+  const std::string sale = R"([{"op":"add","path":"/sales/-","value":{"id":"S-1","total":5000}},)"
+                           R"({"op":"replace","path":"/due","value":5000}])";
+  const auto patch = [&](const Host& h, const std::string& etag, const std::string& change) {
+    return h.send("PATCH", "/api/state",
+                  {{"Content-Type", "application/json-patch+json"}, {"If-Match", etag}, {"Change-Id", change}}, sale);
+  };
+  const auto sales = [](const Host& h) {
+    return nlohmann::json::parse(h.send("GET", "/api/state").body)["sales"].size();
+  };
+
+  std::string before, made;
+  {
+    Host h(first);
+    before = h.send("GET", "/api/state")["etag"];
+    const Answer applied = patch(h, before, "c-sale-1");
+    ASSERT_EQ(applied.status, 200);
+    made = applied["etag"];
+    // Sent again on the revision it was made on: the same answer, once.
+    const Answer again = patch(h, before, "c-sale-1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again["etag"], made);
+    EXPECT_EQ(sales(h), 1u);
+    EXPECT_EQ(h.send("GET", "/api/changes/c-sale-1").body, R"({"applied":true,"revision":)" + nlohmann::json(made).dump() + "}");
+    // Asked about before it came, a change is given up for good.
+    EXPECT_EQ(h.send("GET", "/api/changes/c-late").body, R"({"applied":false})");
+    const Answer late = patch(h, made, "c-late");
+    EXPECT_EQ(late.status, 409);
+    EXPECT_EQ(late.body, "change given up\n");
+    EXPECT_EQ(sales(h), 1u);
+    // An identity that cannot be kept is refused before anything is done.
+    EXPECT_EQ(patch(h, made, "c 1").status, 400);
+    EXPECT_EQ(patch(h, made, std::string(65, 'c')).status, 400);
+    EXPECT_EQ(h.send("GET", "/api/state")["etag"], made);
+  }
+  // The disk as a kill right after the write left it, under a new host.
+  const fs::path second = root.path() / "second";
+  fs::copy(first, second);
+  {
+    Host h(second);
+    const Answer again = patch(h, before, "c-sale-1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again["etag"], made);
+    EXPECT_EQ(sales(h), 1u);
+    ASSERT_FALSE(host::foldState(second));
+    EXPECT_EQ(patch(h, before, "c-sale-1")["etag"], made);
+    EXPECT_EQ(sales(h), 1u);
+    // A whole save sent twice counts once too.
+    const std::string whole = R"({"sales":[{"id":"S-1"},{"id":"S-2"}],"due":9000})";
+    const Answer saved = h.send("POST", "/api/state", {{"If-Match", made}, {"Change-Id", "c-whole"}}, whole);
+    ASSERT_EQ(saved.status, 200);
+    EXPECT_EQ(h.send("POST", "/api/state", {{"If-Match", made}, {"Change-Id", "c-whole"}}, whole)["etag"],
+              saved["etag"]);
+    EXPECT_EQ(patch(h, before, "c-sale-1")["etag"], made);
+    EXPECT_EQ(sales(h), 2u);
+  }
+  // Folded and whole-saved, then started anew: still remembered.
+  const fs::path third = root.path() / "third";
+  fs::copy(second, third);
+  {
+    Host h(third);
+    EXPECT_EQ(patch(h, before, "c-sale-1").status, 200);
+    EXPECT_EQ(h.send("GET", "/api/changes/c-whole")["content-type"], "application/json");
+    EXPECT_NE(h.send("GET", "/api/changes/c-whole").body.find(R"("applied":true)"), std::string::npos);
+    EXPECT_EQ(sales(h), 2u);
+    // Changes without an identity, as earlier pages send them, still apply.
+    const std::string etag = h.send("GET", "/api/state")["etag"];
+    EXPECT_EQ(h.send("PATCH", "/api/state", {{"Content-Type", "application/json-patch+json"}, {"If-Match", etag}},
+                     R"([{"op":"replace","path":"/due","value":1}])")
+                  .status,
+              200);
+  }
 }
