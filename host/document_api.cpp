@@ -89,6 +89,7 @@ void writeBodyFile(Reply& reply, const Request& request, const Document& documen
     return;
   }
   reply.set(http::field::etag, stored.etag);
+  if (stored.repeated) reply.set("Change-Applied", "earlier");
   reply.set(http::field::content_type, "application/json");
   reply.body().share(R"({"ok":true})");
 }
@@ -156,6 +157,9 @@ void patchState(Reply& reply, const Request& request, const std::filesystem::pat
       break;
   }
   reply.set(http::field::etag, applied.etag);
+  // The page holds its own copy of the change: told it was there before,
+  // it reads the books again rather than trust that copy.
+  if (applied.repeated) reply.set("Change-Applied", "earlier");
   reply.set(http::field::content_type, "application/json");
   reply.body().share(R"({"ok":true})");
 }

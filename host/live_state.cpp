@@ -776,6 +776,7 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
     bool givenUp = false;
     if (!answeredBefore(s, change, result.etag, givenUp)) return false;
     result.outcome = givenUp ? StoreResult::Outcome::Refused : StoreResult::Outcome::Stored;
+    result.repeated = !givenUp;
     return true;
   };
   const auto stale = [&] {

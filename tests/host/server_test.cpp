@@ -694,6 +694,8 @@ TEST(ChangeIdentity, AChangeSentTwiceCountsOnce) {
     const Answer again = patch(h, before, "c-sale-1");
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again["etag"], made);
+    EXPECT_EQ(again["change-applied"], "earlier");
+    EXPECT_FALSE(applied.has("change-applied"));
     EXPECT_EQ(sales(h), 1u);
     EXPECT_EQ(h.send("GET", "/api/changes/c-sale-1").body, R"({"applied":true,"revision":)" + nlohmann::json(made).dump() + "}");
     // Asked about before it came, a change is given up for good.
