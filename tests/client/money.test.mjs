@@ -9,25 +9,10 @@ import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
 import { normalize } from '../../web/src/core/document.js';
 import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
-import {
-  CASH,
-  accountBalances,
-  applyDrawerCount,
-  applyMoneyAccount,
-  applyMoneyMove,
-  balanceAfter,
-  balanceBefore,
-  bounceCheque,
-  cashBook,
-  cashBookCSV,
-  clearCheque,
-  countNotes,
-  editMoneyMove,
-  followMoney,
-  moneyBook,
-  moneyByKind,
-  moneySummary,
-} from '../../web/src/rules/money.js';
+import { CASH } from '../../web/src/rules/accounts.js';
+import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary } from '../../web/src/rules/cashbook.js';
+import { cashBookCSV } from '../../web/src/rules/exports.js';
+import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, editMoneyMove } from '../../web/src/rules/money.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
 import { csvOf, csvRecords } from '../../web/src/rules/exports.js';
 import { applyExpense, applyLogPurchase } from '../../web/src/rules/operations.js';

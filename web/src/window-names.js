@@ -33,6 +33,7 @@ import * as platformStore from "./platform/store.js";
 import * as rulesCorrections from "./rules/corrections.js";
 import * as rulesDashboard from "./rules/dashboard.js";
 import * as rulesExports from "./rules/exports.js";
+import * as rulesListTotals from "./rules/list-totals.js";
 import * as rulesLists from "./rules/lists.js";
 import * as rulesOperations from "./rules/operations.js";
 import * as rulesPeople from "./rules/people.js";
@@ -80,7 +81,8 @@ const FIXED = [
   [rulesCorrections, ["cancelRecord"]],
   [rulesDashboard, ["dashboardFigures"]],
   [rulesExports, ["csvFileName", "csvOf", "salesCSV"]],
-  [rulesLists, ["countText", "listTotals", "selectRows"]],
+  [rulesListTotals, ["listTotals"]],
+  [rulesLists, ["countText", "selectRows"]],
   [rulesOperations, ["applyBatch", "applyExpense", "applyLogPurchase", "applyProduct", "applyYard", "nextBatch"]],
   [rulesPeople, ["applyCustomer", "applyPayment", "applySupplier", "applyWage", "applyWorker", "editPayment", "editWage"]],
   [rulesRecords, ["formValues", "nextInvoice", "upsert"]],

@@ -6,7 +6,7 @@ import { seed } from "../core/document.js";
 import { cft, countText, html, money, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
-import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/money.js";
+import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/cashbook.js";
 import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";

@@ -3,7 +3,7 @@
 
 import { booksVersion, canFollow, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
-import { transferFee } from "./money.js";
+import { transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
 
 // The figures over the whole books that the dashboard and the status panel
