@@ -4,6 +4,7 @@
 // are accessors over the module that owns them, so a check that sets
 // `state` or `current` sets the app's own.
 
+import * as coreApplyPatch from "./core/apply-patch.js";
 import * as coreAppState from "./core/app-state.js";
 import * as coreDocument from "./core/document.js";
 import * as coreFormat from "./core/format.js";
@@ -56,7 +57,8 @@ const FIXED = [
   [coreDocument, ["COLLECTIONS", "normalize", "seed"]],
   [coreFormat, ["Markup", "cft", "esc", "fmtDate", "html", "money", "num", "pcs", "raw", "refuseNegative", "roundCft", "roundMoney", "sum", "today", "uid"]],
   [corePeriods, ["inRange", "periodRange", "previousRange"]],
-  [coreRecorder, ["applyPatch", "findRecord", "patchText", "recordChange", "recordIndex", "unwrapped"]],
+  [coreApplyPatch, ["applyPatch"]],
+  [coreRecorder, ["findRecord", "patchText", "recordChange", "recordIndex", "unwrapped"]],
   [coreWords, ["BN_NUMBER_WORDS", "amountInWords"]],
   [pagesAccount, ["login", "logout", "register"]],
   [pagesCashbook, ["accountForm", "cashBookDocument", "chequeBounceForm", "chequeClearForm", "chooseCashView", "drawerForm", "moveForm", "shownCashBook"]],
