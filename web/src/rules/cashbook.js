@@ -5,7 +5,7 @@
 // only that day. The dashboard's money and what start-up keeps of it are
 // read from the same figures.
 
-import { booksVersion, canFollow, state } from "../core/app-state.js";
+import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { roundMoney, today } from "../core/format.js";
 import { CASH, CHEQUE, allAccounts, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
@@ -119,20 +119,16 @@ export function moneyRecordCount(doc = state) {
 export function followMoney(change) {
   const made = moneyMemo;
   if (!made || !change) return;
-  if (!canFollow(change, made)) {
-    moneyMemo = null;
-    return;
-  }
-  for (const [record, { key, before, gone }] of change.touched) {
-    if (!MONEY_KEYS.includes(key)) continue;
+  const followed = followTouched(change, made, (record, key, before, gone) => {
+    if (!MONEY_KEYS.includes(key)) return;
     if (before) {
       // The movements before the change are taken off under the record itself.
       eachMove(key, before, takeMove, { made, record });
       made.cheques.delete(record);
     }
     if (!gone) addMoves(made, key, record);
-  }
-  made.version = booksVersion;
+  });
+  if (!followed) moneyMemo = null;
 }
 
 function dayList(made) {

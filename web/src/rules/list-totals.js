@@ -1,7 +1,7 @@
 // The totals of a long list's chosen rows, and those of each whole list
 // kept per version of the books and moved by each change.
 
-import { booksVersion, canFollow, state } from "../core/app-state.js";
+import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { cft, money, num, pcs, roundTo } from "../core/format.js";
 import { LIST_KINDS, recovery } from "./list-kinds.js";
 import { isCancelled } from "./records.js";
@@ -42,7 +42,6 @@ function partOf(spec, record) {
 // follow leaves them to be summed anew.
 export function followListChange(change) {
   if (!change) return;
-  if (!canFollow(change)) return wholeListTotals.clear();
   for (const [kind, kept] of wholeListTotals) {
     if (kept.version !== booksVersion - 1 || kept.list !== change.root[kind]) {
       wholeListTotals.delete(kind);
@@ -50,9 +49,9 @@ export function followListChange(change) {
     }
     kept.version = booksVersion;
   }
-  for (const [record, { key, before, gone }] of change.touched) {
+  const followed = followTouched(change, null, (record, key, before, gone) => {
     const kept = wholeListTotals.get(key);
-    if (!kept) continue;
+    if (!kept) return;
     const spec = LIST_KINDS[key] || {};
     const was = partOf(spec, before);
     const now = partOf(spec, gone ? null : record);
@@ -66,7 +65,8 @@ export function followListChange(change) {
       figure[1] = roundTo(num(figure[1]) + delta, PLACES[figure[2]] ?? 2);
     });
     if (key === "production") totals.figures[2][1] = recovery(totals.figures[0][1], totals.figures[1][1]);
-  }
+  });
+  if (!followed) wholeListTotals.clear();
 }
 
 export function chosenTotals(kind, chosen, whole) {
