@@ -3,9 +3,9 @@
 // The host is a fake that stores in memory, so failed writes can be staged.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { NEGATIVE } from './rule-fixtures.mjs';
 import { bootApp, fakeHost, settle, DESKTOP_URL } from './storage-fakes.mjs';
 
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 
 async function withApp(fn) {
   const host = fakeHost();
