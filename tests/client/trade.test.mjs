@@ -1,6 +1,6 @@
-// The trade rules without a browser window of their own: sales, invoice
-// numbers, the invoice document, the sales CSV, payments and the party
-// dialogs' saves. Each runs on a small document put in place of `state`.
+// The trade pages in jsdom: the sale dialog, the printed invoice, the
+// payment dialog and the party dialogs, each over a small document put in
+// place of `state`. The rules alone are in trade-rules.test.mjs.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
