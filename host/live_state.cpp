@@ -696,7 +696,8 @@ bool answeredBefore(LiveState& s, std::string_view change, std::string& etag, bo
 
 }  // namespace
 
-PatchResult patchState(const fs::path& folder, const json& patch, std::string_view ifMatch, std::string_view change) {
+PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::string_view ifMatch,
+                            std::string_view change) {
   LiveState& s = stateFor(folder);
   std::lock_guard<std::mutex> lock(s.mutex);
   refresh(s);

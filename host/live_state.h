@@ -86,8 +86,8 @@ struct PatchResult {
 // returning. Nothing changes unless it is Applied. A change with an
 // identity (`change`, isChangeId) that was applied already is answered with
 // the revision it made then, whatever `ifMatch` says, and not applied again.
-PatchResult patchState(const std::filesystem::path& folder, const nlohmann::ordered_json& patch, std::string_view ifMatch,
-                       std::string_view change = {});
+PatchResult applyStatePatch(const std::filesystem::path& folder, const nlohmann::ordered_json& patch,
+                            std::string_view ifMatch, std::string_view change = {});
 
 // A whole-document save of the state, as storeDocument does for other
 // documents: the journal's changes and the document they made are replaced
