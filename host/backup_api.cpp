@@ -3,7 +3,6 @@
 #include "backup.h"
 #include "platform/backup_places.h"
 #include "platform/platform.h"
-#include "router.h"
 
 #include <algorithm>
 #include <array>

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -186,5 +187,9 @@ using Reply = http::response<ReplyBody>;
 // browsers may not second-guess, and the message with a line feed. Headers
 // set before (such as Cache-Control) stay.
 void setErrorReply(Reply& reply, http::status status, std::string_view message);
+
+// Decodes the %XX escapes of a target's path or query value; nullopt for a
+// malformed escape.
+std::optional<std::string> decodePath(std::string_view raw);
 
 }  // namespace host

@@ -41,7 +41,4 @@ bool spoolsBody(const http::request_header<>& header);
 // elements, a leading slash, and a trailing slash kept where it was.
 std::string cleanPath(std::string_view path);
 
-// Decodes %XX escapes; nullopt for a malformed escape.
-std::optional<std::string> decodePath(std::string_view raw);
-
 }  // namespace host
