@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "platform/backup_places.h"
+#include "platform/links.h"
 #include "platform/platform.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "backup_folder.h"
 
 #include "backup_content.h"
-#include "backup_pacer.h"
 #include "live_state.h"
+#include "platform/links.h"
 #include "platform/platform.h"
 #include "sha256.h"
 
@@ -94,7 +94,7 @@ std::error_code BackupDisk::rename(const fs::path& from, const fs::path& to) { r
 
 std::error_code BackupDisk::remove(const fs::path& file) {
   std::error_code ec;
-  fs::remove(file, ec);
+  platform::removeFile(file, ec);
   return ec;
 }
 

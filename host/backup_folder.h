@@ -10,6 +10,7 @@
 
 #include "backup_fault.h"
 #include "backup_names.h"
+#include "backup_pacer.h"
 
 #include <cstdint>
 #include <filesystem>
