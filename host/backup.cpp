@@ -51,6 +51,10 @@ int intAt(const nlohmann::json& j, const char* key, const KeepLimit& limit) {
   return static_cast<int>(std::clamp<std::int64_t>(it->get<std::int64_t>(), limit.low, limit.high));
 }
 
+nlohmann::json limitJson(const KeepLimit& limit) {
+  return {{"min", limit.low}, {"max", limit.high}, {"default", limit.fallback}};
+}
+
 // The place a folder lies on, for "E:\ USB" beside the time of a backup.
 nlohmann::json placeOf(const fs::path& folder) {
   std::optional<platform::BackupPlace> best;
@@ -96,6 +100,7 @@ nlohmann::json backupStatus(const fs::path& dataFolder, std::int64_t atMs) {
   nlohmann::json status = {{"folder", settings.folder},
                            {"keepDays", settings.rule.days},
                            {"keepMonths", settings.rule.months},
+                           {"keepLimits", {{"keepDays", limitJson(kKeepDaysLimit)}, {"keepMonths", limitJson(kKeepMonthsLimit)}}},
                            {"dataFolder", platform::utf8(fs::absolute(dataFolder))},
                            {"now", atMs}};
   const auto last = file.find("last");

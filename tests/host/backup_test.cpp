@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -401,6 +402,17 @@ TEST_F(BackupApi, ChooseAFolderBackUpNowAndSeeIt) {
   ASSERT_EQ(chosen.status, 200) << chosen.body;
   EXPECT_EQ(json::parse(chosen.body)["keepDays"], 10);
   EXPECT_EQ(json::parse(chosen.body)["warnings"], json::array({"stale"}));
+  // The keeping rule's limits are the host's, handed on for the page's
+  // boxes; a number past them in backup.json is held to them.
+  EXPECT_EQ(json::parse(chosen.body)["keepLimits"],
+            json::parse(R"({"keepDays":{"min":1,"max":3660,"default":30},"keepMonths":{"min":0,"max":1200,"default":24}})"));
+  for (const auto& [file, days, months] : std::vector<std::tuple<json, int, int>>{
+           {json::object(), 30, 24}, {{{"keepDays", 0}, {"keepMonths", 5000}}, 1, 1200},
+           {{{"keepDays", 4000}, {"keepMonths", -3}}, 3660, 0}, {{{"keepDays", "9"}, {"keepMonths", 2.5}}, 30, 24}}) {
+    const host::KeepRule rule = host::settingsOf(file).rule;
+    EXPECT_EQ(rule.days, days) << file.dump();
+    EXPECT_EQ(rule.months, months) << file.dump();
+  }
 
   const auto now = exchange("POST", "/api/backup/now", "");
   ASSERT_EQ(now.status, 200) << now.body;
