@@ -1,6 +1,8 @@
 #pragma once
-// The request and reply types the handlers work on. Handlers are plain
-// functions from a Request to a Reply; only server.cpp touches sockets.
+// The request and reply types the handlers work on, and the decoding of a
+// target's escapes that the router and the backup requests both take from
+// here. Handlers are plain functions from a Request to a Reply; only
+// server.cpp touches sockets.
 
 #include "platform/platform.h"
 

@@ -210,10 +210,12 @@ std::string randomGeneration() {
   return "n" + hex((static_cast<std::uint64_t>(random()) << 32) ^ random());
 }
 
-// The background fold: one thread for every folder served.
-class Folder {
+// The background thread that folds each served folder's journal into its
+// state.json when it is due, and parses the books ahead of the first
+// change: one thread serves every folder.
+class FoldThread {
  public:
-  ~Folder() {
+  ~FoldThread() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -254,7 +256,7 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<LiveState>> states;
   // Declared last: its thread stops before the states go.
-  Folder folder;
+  FoldThread foldThread;
 };
 
 Registry& registry() {
@@ -280,7 +282,7 @@ CurrentTexts picturesNamedBy(const fs::path& folder) {
   return [folder] { return stateTextsNamingPictures(folder); };
 }
 
-void scheduleFold(LiveState& s) { registry().folder.changed(&s, s.sequence - s.baseSequence); }
+void scheduleFold(LiveState& s) { registry().foldThread.changed(&s, s.sequence - s.baseSequence); }
 
 // A fold in three steps. What it folds is noted under the state's lock:
 // the change it goes up to, and the changes since state.json. The document's
@@ -486,7 +488,7 @@ void warmUp(LiveState& s) {
   s.parsed = true;
 }
 
-void Folder::run() {
+void FoldThread::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
     if (!warming_.empty()) {
@@ -569,7 +571,7 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
     return result;
   }
   // A window that reads the books is about to change them.
-  if (!s.parsed) registry().folder.warm(&s);
+  if (!s.parsed) registry().foldThread.warm(&s);
   if (!packed) return result;
   // Packed without the lock; kept for the next read of this revision.
   lock.unlock();
@@ -583,7 +585,7 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
   return result;
 }
 
-void prepareState(const fs::path& folder) { registry().folder.warm(&stateFor(folder)); }
+void prepareState(const fs::path& folder) { registry().foldThread.warm(&stateFor(folder)); }
 
 PatchResult patchState(const fs::path& folder, const json& patch, std::string_view ifMatch) {
   LiveState& s = stateFor(folder);

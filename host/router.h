@@ -1,4 +1,9 @@
 #pragma once
+// The whole answer to a request, apart from its socket: the checks every
+// request passes (Host, Origin, Sec-Fetch-Site, the target's length), the
+// redirects to a clean path, then the document, history and backup
+// requests, the pictures, or the embedded site. server.cpp feeds it.
+
 #include "data_dir.h"
 #include "http_types.h"
 

@@ -3,8 +3,10 @@
 // the places a folder may be chosen on (other drives, removable media,
 // cloud-synced folders in the profile), what an error means for the owner,
 // the free space of a volume, local time, background priority, and opening
-// a folder in the file manager. Windows and POSIX versions live in backup_places_win.cpp
-// and backup_places_posix.cpp; cloudFolders is the same everywhere.
+// a folder in the file manager. The backup's file operations themselves go
+// through the file layer (platform.h), whose steps a test can observe.
+// Windows and POSIX versions live in backup_places_win.cpp and
+// backup_places_posix.cpp; cloudFolders is the same everywhere.
 
 #include "platform/platform.h"
 
