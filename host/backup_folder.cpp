@@ -63,6 +63,47 @@ fs::path pathFromUtf8(std::string_view text) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
 }
 
+namespace {
+
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xc2)) return false;
+    std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 0x2) return false;
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
+      return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<BackupFault> unusablePathText(std::string_view text) {
+  const auto bad = [&](std::string why) { return fault(BackupReason::BadName, "no file can be named so: " + why); };
+  if (!isUtf8(text)) return bad("not UTF-8 text");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0) return bad("a NUL byte at " + std::to_string(i));
+    if (c < 0x20 || c == 0x7f) return bad("a control character at " + std::to_string(i));
+#ifdef _WIN32
+    if (std::string_view("<>\"|?*").find(static_cast<char>(c)) != std::string_view::npos || (c == ':' && i != 1))
+      return bad(std::string("the character ") + static_cast<char>(c) + " at " + std::to_string(i));
+#endif
+  }
+#ifdef _WIN32
+  for (std::string_view device : {"\\\\?\\", "\\\\.\\", "//?/", "//./"})
+    if (text.substr(0, device.size()) == device) return bad("a device path");
+#endif
+  return std::nullopt;
+}
+
 fs::path withoutTrailingSeparator(const fs::path& folder) {
   fs::path p = folder.lexically_normal();
   if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
@@ -111,6 +152,8 @@ BackupDisk& systemDisk() {
 // ---- the folder ----------------------------------------------------------------
 
 std::optional<BackupFault> checkBackupFolder(const fs::path& given, const fs::path& dataFolder, BackupDisk& disk) {
+  if (given.native().find(fs::path::value_type{0}) != fs::path::string_type::npos)
+    return fault(BackupReason::BadName, "no file can be named so: a NUL byte");
   if (given.empty() || !given.is_absolute())
     return fault(BackupReason::NotAbsolute, "not a full path: " + platform::utf8(given));
   if (given.native().size() > kBackupFolderLimit)

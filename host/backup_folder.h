@@ -59,6 +59,13 @@ inline constexpr std::uint64_t kBackupFreeFloor = 1024 * 1024;
 // A UTF-8 path as the system's path.
 fs::path pathFromUtf8(std::string_view text);
 
+// Why a path given as text can name no file, judged before anything
+// touches the disk: text that is no UTF-8, a NUL byte or another control
+// character (which the system would cut the path at, or refuse), and on
+// Windows the characters no file name may hold and the device namespaces
+// ("\\?\", "\\.\"). nullopt when the text may be a path.
+std::optional<BackupFault> unusablePathText(std::string_view text);
+
 // The folder without a trailing separator, so a link is judged as itself.
 fs::path withoutTrailingSeparator(const fs::path& folder);
 

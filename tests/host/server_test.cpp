@@ -747,3 +747,38 @@ TEST(ChangeIdentity, AChangeSentTwiceCountsOnce) {
               200);
   }
 }
+
+// A path with a NUL byte (or another character no file name holds) is
+// refused with the reason before the disk is touched: the system would cut
+// it at the NUL and act on another path (remove an empty folder, read a
+// file that passes for a backup).
+TEST_F(ServerTest, PathsNoFileCanHaveAreRefusedBeforeTheDiskIsTouched) {
+  const fs::path empty = root_.path() / "D";
+  fs::create_directories(empty);
+  const fs::path secret = root_.path() / "passwd";
+  writeFile(secret, "{\"products\":[]}");
+  const std::string nul = std::string("\\u0000");
+  struct Case {
+    std::string name, method, target, body;
+  };
+  const std::string d = empty.string(), s = secret.string();
+  const std::vector<Case> cases = {
+      {"check, NUL", "POST", "/api/backup/check", R"({"folder":")" + d + nul + R"(/x"})"},
+      {"settings, NUL", "POST", "/api/backup/settings", R"({"folder":")" + d + nul + R"(/x"})"},
+      {"check, control character", "POST", "/api/backup/check", R"({"folder":")" + d + R"(\u0001x"})"},
+      {"restore, NUL before .json", "POST", "/api/backup/restore", R"({"path":")" + s + nul + R"(.json","check":true})"},
+      {"restore for real, NUL", "POST", "/api/backup/restore", R"({"path":")" + s + nul + R"(.json"})"},
+      {"files, NUL", "GET", "/api/backup/files?folder=" + d + "%00/x", ""},
+      {"files, no UTF-8", "GET", "/api/backup/files?folder=" + d + "%FF", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = c.method == "GET" ? get(c.target) : post(c.target, c.body);
+    EXPECT_EQ(answer.status, 422) << answer.body;
+    EXPECT_NE(answer.body.find(R"("error":"bad-name")"), std::string::npos) << answer.body;
+    EXPECT_TRUE(fs::is_directory(empty));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(empty), fs::directory_iterator()), 0);
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+  EXPECT_FALSE(fs::exists(dataDir_ / "backup.json"));
+}
