@@ -782,3 +782,44 @@ TEST_F(ServerTest, PathsNoFileCanHaveAreRefusedBeforeTheDiskIsTouched) {
   EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
   EXPECT_FALSE(fs::exists(dataDir_ / "backup.json"));
 }
+
+// A restore takes only books the page reads as they are and a whole save
+// accepts: anything else is refused with the reason, and the books stay
+// exactly as they were.
+TEST_F(BackupUploadTest, ARestoreRefusesWhatThePageCouldNotReadOrSaveAgain) {
+  const std::string books = R"({"version":2,"settings":{"businessName":"মিল"},"products":[{"id":"w1"}],"sales":[]})";
+  ASSERT_EQ(post("/api/state", books).status, 200);
+  const std::string etag = get("/api/state")["etag"];
+  const std::string huge = std::string(100u * 1024 * 1024, 'x');
+  struct Case {
+    std::string name, backup, error, detail;
+  };
+  const std::vector<Case> cases = {
+      {"records that are none", R"({"products":[1,"x",null],"sales":"x"})", "not-a-backup", "\"products\" entry 1"},
+      {"a collection that is no list", R"({"products":[],"sales":"x"})", "not-a-backup", "\"sales\" is not a list"},
+      {"a later collection that is no list", R"({"products":[],"moneyMoves":{}})", "not-a-backup", "\"moneyMoves\""},
+      {"settings that are no record", R"({"products":[],"settings":[]})", "not-a-backup", "\"settings\""},
+      {"a newer program's books", R"({"version":3,"products":[]})", "not-a-backup", "newer program"},
+      {"a version that is none", R"({"version":"2","products":[]})", "not-a-backup", "no version"},
+      {"books larger than a save takes", R"({"products":[],"settings":{"note":")" + huge + R"("}})", "too-large",
+       "64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string query : {"?check=1", ""}) {
+      const Answer answer = post(kUpload + query, c.backup, {{"Content-Type", "application/json"}});
+      EXPECT_EQ(answer.status, 422) << answer.body.substr(0, 300);
+      const auto reply = nlohmann::json::parse(answer.body, nullptr, false);
+      EXPECT_EQ(reply.value("error", ""), c.error) << answer.body.substr(0, 300);
+      EXPECT_NE(reply.value("detail", "").find(c.detail), std::string::npos) << answer.body.substr(0, 300);
+      EXPECT_EQ(get("/api/state")["etag"], etag);
+      EXPECT_EQ(readFile(dataDir_ / "state.json"), books);
+      EXPECT_TRUE(scratchGone());
+    }
+  }
+  // Books without a version (the earliest) or of this program's restore.
+  for (const std::string& good : {std::string(R"({"products":[],"sales":[{"id":"s"}]})"), books}) {
+    const Answer restored = post(kUpload, good, {{"Content-Type", "application/json"}});
+    EXPECT_EQ(restored.status, 200) << restored.body;
+  }
+}
