@@ -203,6 +203,11 @@ void runSchedule(const std::function<fs::path()>& dataFolderOf) {
   const std::int64_t retryMs = envMs("SAWMILL_BACKUP_RETRY_MS", 600000);
   bool known = false, dirty = false, wasThere = true;
   std::uint64_t seen = booksChanges().count;
+  try {
+    tidyBackupFolder(dataFolderOf());
+  } catch (...) {
+    // Done again before the next backup.
+  }
   std::int64_t retryAt = 0;
   for (;;) {
     std::this_thread::sleep_for(poll);
@@ -246,6 +251,14 @@ void runSchedule(const std::function<fs::path()>& dataFolderOf) {
 }
 
 }  // namespace
+
+void tidyBackupFolder(const fs::path& dataFolder) {
+  const BackupSettings settings = settingsOf(readBackupFile(dataFolder));
+  if (settings.folder.empty() || unusablePathText(settings.folder)) return;
+  const fs::path folder = pathFromUtf8(settings.folder);
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) removeLeftTemporaries(folder, dataFolder);
+}
 
 void startBackups(std::function<fs::path()> dataFolder) {
   std::thread([dataFolder = std::move(dataFolder)] { runSchedule(dataFolder); }).detach();

@@ -40,24 +40,38 @@ Sha256Digest pacedSha256(std::string_view bytes) {
   return hash.finish();
 }
 
-// Removes what a backup cut short left of the host's own temporary files,
-// once they are a day old: another PC may be writing one to a shared
-// folder right now.
-void removeStaleTemporaries(const fs::path& folder, BackupDisk& disk) {
+}  // namespace
+
+std::string backupWriterTag(const fs::path& dataFolder) {
+  std::error_code ignored;
+  std::string who = platform::utf8(fs::absolute(dataFolder, ignored));
+  for (const char* name : {"COMPUTERNAME", "HOSTNAME"})
+    if (const auto value = platform::getEnv(name)) who += "\n" + platform::utf8(fs::path(*value));
+  return sha256Hex(who).substr(0, 16);
+}
+
+void removeLeftTemporaries(const fs::path& folder, const fs::path& dataFolder, BackupDisk& disk) {
+  // This PC's own are left by a backup cut short (one is written at a time,
+  // never while this runs); another PC may be writing one of its own to a
+  // shared folder right now, so those go only once a day old.
+  const std::string own = backupWriterTag(dataFolder);
   const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  std::vector<fs::path> stale;
+  std::vector<fs::path> left;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code ignored;
     if (!fs::is_regular_file(it->symlink_status(ignored))) continue;
-    if (!isTemporaryBackupName(platform::utf8(it->path().filename()))) continue;
+    const std::string name = platform::utf8(it->path().filename());
+    if (!isTemporaryBackupName(name)) continue;
+    if (temporaryBackupOwner(name) == own) {
+      left.push_back(it->path());
+      continue;
+    }
     const auto written = fs::last_write_time(it->path(), ignored);
-    if (!ignored && written < dayAgo) stale.push_back(it->path());
+    if (!ignored && written < dayAgo) left.push_back(it->path());
   }
-  for (const auto& file : stale) (void)disk.remove(file);
+  for (const auto& file : left) (void)disk.remove(file);
 }
-
-}  // namespace
 
 fs::path pathFromUtf8(std::string_view text) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -174,7 +188,7 @@ std::optional<BackupFault> checkBackupFolder(const fs::path& given, const fs::pa
 
   // The real test: a file of the host's own name written, flushed, read
   // back and removed, as a backup will be.
-  const fs::path probe = folder / fs::path(temporaryBackupName(randomHex(), true));
+  const fs::path probe = folder / fs::path(temporaryBackupName(backupWriterTag(dataFolder) + "-" + randomHex(), true));
   std::string bytes = "sawmill backup folder check " + randomHex() + "\n";
   while (bytes.size() < 4096) bytes += bytes;
   if (const auto failed = disk.create(probe, bytes)) {
@@ -233,10 +247,10 @@ std::variant<BackupWritten, BackupFault> writeBackup(const fs::path& dataFolder,
   if (!disk.freeSpace(folder, free) && free < content.bytes.size() + kBackupFreeFloor)
     return fault(BackupReason::Full, platform::utf8(folder) + ": " + std::to_string(free / kMiB) + " MB free, " +
                                          std::to_string(content.bytes.size() / kMiB + 1) + " MB needed");
-  removeStaleTemporaries(folder, disk);
+  removeLeftTemporaries(folder, dataFolder, disk);
 
   const Sha256Digest hash = pacedSha256(content.bytes);
-  const fs::path temporary = folder / fs::path(temporaryBackupName(randomHex()));
+  const fs::path temporary = folder / fs::path(temporaryBackupName(backupWriterTag(dataFolder) + "-" + randomHex()));
   if (const auto failed = disk.create(temporary, content.bytes)) {
     (void)disk.remove(temporary);
     return faultFrom(failed, "write", temporary);

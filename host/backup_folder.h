@@ -56,6 +56,16 @@ inline constexpr std::size_t kBackupFolderLimit = 200;
 // A folder with less free space than this is full for backups.
 inline constexpr std::uint64_t kBackupFreeFloor = 1024 * 1024;
 
+// The 16 hex digits that tell this PC's temporary files in a backup folder
+// from another's (a folder shared by several PCs): from the data folder's
+// full path and the computer's name.
+std::string backupWriterTag(const fs::path& dataFolder);
+
+// Removes what backups cut short left in `folder`: this PC's temporary
+// files whatever their age, another's (or one from before the tag) once a
+// day old. Before each backup, and as the program starts.
+void removeLeftTemporaries(const fs::path& folder, const fs::path& dataFolder, BackupDisk& disk = systemDisk());
+
 // A UTF-8 path as the system's path.
 fs::path pathFromUtf8(std::string_view text);
 

@@ -197,6 +197,49 @@ TEST_F(Backups, WritingKeepsTheRuleAndRemovesOnlyItsOwnFiles) {
   EXPECT_EQ(readFile(std::get<host::BackupWritten>(again).file), readFile(written.file));
 }
 
+// What backups cut short left on the drive: this PC's temporary files go
+// before the next backup and as the program starts, whatever their age;
+// another PC's (a shared folder) and those from before the writer's tag
+// only once a day old, since one may be on its way right now.
+TEST_F(Backups, TemporariesLeftByBackupsCutShortGoAtTheNextStartAndBeforeEachBackup) {
+  storeBooks();
+  const std::string own = host::backupWriterTag(data_);
+  const std::string other = own == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+  const auto plant = [&](const std::string& name, bool dayOld) {
+    writeFile(usb_ / name, std::string(4096, 'x'));
+    if (dayOld) fs::last_write_time(usb_ / name, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    return name;
+  };
+  const auto plantAll = [&] {
+    return std::vector<std::pair<std::string, bool>>{
+        {plant(host::temporaryBackupName(own + "-00000000000000a1"), false), false},
+        {plant(host::temporaryBackupName(own + "-00000000000000a2", true), false), false},
+        {plant(host::temporaryBackupName(other + "-00000000000000b1"), false), true},
+        {plant(host::temporaryBackupName(other + "-00000000000000b2"), true), false},
+        {plant(host::temporaryBackupName("00000000000000c1"), false), true},
+        {plant(host::temporaryBackupName("00000000000000c2"), true), false},
+    };  // name, kept
+  };
+  const auto expectKept = [&](const std::vector<std::pair<std::string, bool>>& planted) {
+    for (const auto& [name, kept] : planted) EXPECT_EQ(fs::exists(usb_ / name), kept) << name;
+  };
+  ASSERT_FALSE(host::updateBackupFile(data_, [&](json& file) { file["folder"] = usb_.string(); }));
+  auto planted = plantAll();
+  host::tidyBackupFolder(data_);
+  expectKept(planted);
+
+  planted = plantAll();
+  const auto result = host::writeBackup(data_, usb_, {}, 1'800'000'000'000);
+  ASSERT_TRUE(std::holds_alternative<host::BackupWritten>(result));
+  expectKept(planted);
+  // The backup's own temporary is no longer there either.
+  for (const auto& name : namesIn(usb_)) {
+    if (host::isTemporaryBackupName(name)) {
+      EXPECT_NE(host::temporaryBackupOwner(name), own) << name;
+    }
+  }
+}
+
 TEST_F(Backups, AFailedWriteLeavesTheBooksAndEarlierBackupsUntouched) {
   const std::string books = storeBooks();
   const auto first = host::writeBackup(data_, usb_, {}, 1'800'000'000'000);
