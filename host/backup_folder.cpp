@@ -124,6 +124,33 @@ fs::path withoutTrailingSeparator(const fs::path& folder) {
   return p;
 }
 
+namespace {
+
+// Whether `path` is `folder` or lies below it, by their text.
+bool isWithin(const fs::path& path, const fs::path& folder) {
+  for (fs::path p = path;; p = p.parent_path()) {
+    if (platform::pathsEqualIgnoringCase(p, folder)) return true;
+    if (p == p.parent_path() || p.empty()) return false;
+  }
+}
+
+// The folder the path really is, every link on the way followed, judged
+// against the data folder as it really is: a link to a folder inside the
+// data folder (or one of its parents being such a link) is inside it.
+std::optional<BackupFault> reallyInside(const fs::path& folder, const fs::path& dataFolder) {
+  std::error_code ec, dataEc;
+  const fs::path real = fs::canonical(folder, ec);
+  const fs::path data = fs::canonical(dataFolder, dataEc);
+  if (ec) return faultFrom(ec, "open", folder);
+  if (dataEc) return std::nullopt;  // no data folder yet: nothing can lie in it
+  if (isWithin(real, data))
+    return fault(BackupReason::InsideDataFolder,
+                 platform::utf8(folder) + " is " + platform::utf8(real) + ", inside " + platform::utf8(data));
+  return std::nullopt;
+}
+
+}  // namespace
+
 // ---- the disk ----------------------------------------------------------------
 
 std::error_code BackupDisk::create(const fs::path& file, std::string_view bytes) {
@@ -175,16 +202,14 @@ std::optional<BackupFault> checkBackupFolder(const fs::path& given, const fs::pa
   const fs::path folder = withoutTrailingSeparator(given);
   std::error_code ec;
   const fs::path data = withoutTrailingSeparator(fs::absolute(dataFolder, ec));
-  for (fs::path p = folder;; p = p.parent_path()) {
-    if (platform::pathsEqualIgnoringCase(p, data))
-      return fault(BackupReason::InsideDataFolder, platform::utf8(folder) + " is inside " + platform::utf8(data));
-    if (p == p.parent_path() || p.empty()) break;
-  }
+  if (isWithin(folder, data))
+    return fault(BackupReason::InsideDataFolder, platform::utf8(folder) + " is inside " + platform::utf8(data));
   if (platform::isLink(folder)) return fault(BackupReason::Link, platform::utf8(folder) + " is a link");
   const auto status = fs::status(folder, ec);
   if (ec && platform::faultOf(ec) != platform::Fault::NotFound) return faultFrom(ec, "open", folder);
   if (ec || !fs::exists(status)) return fault(BackupReason::NotFound, "no folder " + platform::utf8(folder));
   if (!fs::is_directory(status)) return fault(BackupReason::NotAFolder, platform::utf8(folder) + " is a file");
+  if (auto inside = reallyInside(folder, dataFolder)) return inside;
 
   // The real test: a file of the host's own name written, flushed, read
   // back and removed, as a backup will be.
@@ -235,6 +260,8 @@ std::variant<BackupWritten, BackupFault> writeBackup(const fs::path& dataFolder,
   if (ec && platform::faultOf(ec) != platform::Fault::NotFound) return faultFrom(ec, "open", folder);
   if (ec || !fs::exists(status)) return fault(BackupReason::NotFound, "no folder " + platform::utf8(folder));
   if (!fs::is_directory(status)) return fault(BackupReason::NotAFolder, platform::utf8(folder) + " is a file");
+  // A link on the way may have been turned since the folder was chosen.
+  if (auto inside = reallyInside(folder, dataFolder)) return std::move(*inside);
 
   const StateSnapshot snapshot = snapshotState(dataFolder);
   if (snapshot.error) return fault(BackupReason::BooksUnreadable, *snapshot.error);

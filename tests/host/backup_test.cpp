@@ -116,6 +116,9 @@ TEST_F(Backups, FolderIsAcceptedOnlyWhereATestFileWritesAndReadsBack) {
   while (deep.native().size() <= host::kBackupFolderLimit) deep /= "a-rather-long-folder-name";
   fs::create_directories(deep);
   fs::create_directories(data_ / "inner");
+  // A folder whose path passes outside but whose parent is a link into the
+  // data folder.
+  fs::create_directory_symlink(data_, root_.path() / "via");
 
   struct Case {
     std::string name;
@@ -134,6 +137,7 @@ TEST_F(Backups, FolderIsAcceptedOnlyWhereATestFileWritesAndReadsBack) {
       {"a long path", deep, {}, BackupReason::TooLong},
       {"inside the data folder", data_ / "inner", {}, BackupReason::InsideDataFolder},
       {"the data folder itself", data_, {}, BackupReason::InsideDataFolder},
+      {"inside the data folder through a link", root_.path() / "via" / "inner", {}, BackupReason::InsideDataFolder},
       {"read-only", usb_, [](FaultyDisk& d) { d.createError = std::make_error_code(std::errc::read_only_file_system); },
        BackupReason::ReadOnly},
       {"access denied", usb_, [](FaultyDisk& d) { d.createError = std::make_error_code(std::errc::permission_denied); },
@@ -162,7 +166,21 @@ TEST_F(Backups, FolderIsAcceptedOnlyWhereATestFileWritesAndReadsBack) {
     // The test file never stays, and nothing is written through the link.
     EXPECT_TRUE(namesIn(usb_).empty());
     EXPECT_TRUE(namesIn(outside).empty());
+    EXPECT_EQ(namesIn(data_ / "inner").size(), 0u);
   }
+
+  // A link on the way turned into the data folder after the folder was
+  // chosen: the backup is refused, and nothing lands there.
+  fs::create_directories(outside / "inner");
+  fs::create_directory_symlink(outside, root_.path() / "turned");
+  ASSERT_FALSE(host::checkBackupFolder(root_.path() / "turned" / "inner", data_));
+  fs::remove(root_.path() / "turned");
+  fs::create_directory_symlink(data_, root_.path() / "turned");
+  writeFile(data_ / "state.json", R"({"products":[]})");
+  const auto written = host::writeBackup(data_, root_.path() / "turned" / "inner", {}, 1'800'000'000'000);
+  ASSERT_TRUE(std::holds_alternative<host::BackupFault>(written));
+  EXPECT_EQ(host::reasonCode(std::get<host::BackupFault>(written).reason), "inside-data-folder");
+  EXPECT_EQ(namesIn(data_ / "inner").size(), 0u);
 }
 
 TEST_F(Backups, WritingKeepsTheRuleAndRemovesOnlyItsOwnFiles) {
