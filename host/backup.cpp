@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "document_store.h"
+#include "fault_injection.h"
 #include "history.h"
 #include "history_pruning.h"
 #include "live_state.h"
@@ -91,7 +92,15 @@ std::optional<std::string> updateBackupFile(const fs::path& dataFolder,
   std::lock_guard<std::mutex> lock(fileMutex());
   nlohmann::json file = readBackupFileLocked(dataFolder);
   change(file);
-  return replaceDocument(dataFolder, kBackupSettingsFileName, file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  const std::string text = file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (faultOn(Fault::SettingsInPlace)) {
+    std::string_view step;
+    if (const auto ec = platform::writeFileDurably(dataFolder / fs::path(kBackupSettingsFileName), text,
+                                                   platform::CreateMode::Truncate, platform::FileKind::Document, step))
+      return platform::errorText(ec);
+    return std::nullopt;
+  }
+  return replaceDocument(dataFolder, kBackupSettingsFileName, text);
 }
 
 nlohmann::json backupStatus(const fs::path& dataFolder, std::int64_t atMs) {
