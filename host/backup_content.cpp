@@ -11,7 +11,9 @@
 #include "sha256.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 #include <optional>
@@ -116,8 +118,11 @@ struct ParsedBackup {
   BackupSummary summary;
 };
 
-std::variant<ParsedBackup, BackupFault> parseBackup(std::string_view text) {
-  auto parsed = parseJsonValue(text);
+std::variant<ParsedBackup, BackupFault> judgeBackup(std::optional<ojson> parsed);
+
+std::variant<ParsedBackup, BackupFault> parseBackup(std::string_view text) { return judgeBackup(parseJsonValue(text)); }
+
+std::variant<ParsedBackup, BackupFault> judgeBackup(std::optional<ojson> parsed) {
   if (!parsed) return fault(BackupReason::NotABackup, "not one whole JSON document (cut short or damaged)");
   if (!parsed->is_object()) return fault(BackupReason::NotABackup, "no books in the file");
   // What the page's restore has always asked of a backup.
@@ -181,10 +186,80 @@ std::variant<BackupSummary, BackupFault> checkBackupText(std::string_view text) 
 
 namespace {
 
+// A file's bytes one at a time, read a piece at a time: what the parser
+// reads a backup file through, so that its text is never held whole beside
+// the books parsed from it.
+class PieceReader {
+ public:
+  explicit PieceReader(fs::path file) : file_(std::move(file)) { fill(); }
+  bool atEnd() const { return at_ >= piece_.size(); }
+  char current() const { return piece_[at_]; }
+  void advance() {
+    if (++at_ >= piece_.size()) fill();
+  }
+  const std::error_code& error() const { return error_; }
+
+ private:
+  void fill() {
+    offset_ += piece_.size();
+    at_ = 0;
+    piece_.clear();
+    if (!error_) error_ = platform::readFilePart(file_, offset_, kPiece, piece_);
+    if (error_) piece_.clear();
+  }
+  static constexpr std::size_t kPiece = 1u << 20;
+  fs::path file_;
+  std::string piece_;
+  std::size_t at_ = 0;
+  std::uint64_t offset_ = 0;
+  std::error_code error_;
+};
+
+struct PieceIterator {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+  PieceReader* reader = nullptr;  // none: the end
+  char operator*() const { return reader->current(); }
+  PieceIterator& operator++() {
+    reader->advance();
+    if (reader->atEnd()) reader = nullptr;
+    return *this;
+  }
+  PieceIterator operator++(int) {
+    PieceIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const PieceIterator& other) const { return reader == other.reader; }
+  bool operator!=(const PieceIterator& other) const { return reader != other.reader; }
+};
+
 std::variant<ParsedBackup, BackupFault> parseBackupFile(const fs::path& file) {
-  std::string text;
-  if (const auto ec = platform::readWholeFile(file, text)) return faultFrom(ec, "read", file);
-  return parseBackup(text);
+  PieceReader reader(file);
+  if (reader.error()) return faultFrom(reader.error(), "read", file);
+  bool tooDeep = false;
+  std::optional<ojson> parsed;
+  try {
+    // Nesting past what the books' checks walk is dropped as it is read
+    // and the file refused, as parseJsonValue refuses such a text.
+    ojson value = ojson::parse(
+        PieceIterator{reader.atEnd() ? nullptr : &reader}, PieceIterator{},
+        [&](int depth, ojson::parse_event_t, ojson&) {
+          if (static_cast<std::size_t>(depth) <= kPatchDepthLimit) return true;
+          tooDeep = true;
+          return false;
+        },
+        /*allow_exceptions=*/false);
+    if (reader.error()) return faultFrom(reader.error(), "read", file);
+    if (!value.is_discarded() && !tooDeep) parsed = std::move(value);
+  } catch (const std::bad_alloc&) {
+    return fault(BackupReason::TooLarge, "the backup needs more memory than this PC has free to be read: " +
+                                             platform::utf8(file));
+  }
+  return judgeBackup(std::move(parsed));
 }
 
 std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path* dataFolder,
@@ -195,22 +270,20 @@ std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path* dataFolde
   // will be stored), so the books are judged as they will be saved before
   // anything is written; a picture that is no whole JPEG stays inside, as
   // the page leaves it. The data URLs move aside meanwhile, not copied.
-  std::map<std::string, std::string> names;       // data URL -> name
+  // A picture named twice is the same name: the data URLs themselves are
+  // never copied (they are most of a large backup).
+  std::set<std::string> named;
   std::vector<std::pair<std::string, std::string>> toStore;  // name, data URL
   forEachPictureSlot(backup.document, [&](ojson& slot) {
     std::string& value = slot.get_ref<std::string&>();
     if (value.rfind(kJpegDataUrl, 0) != 0) return;
-    auto known = names.find(value);
-    if (known == names.end()) {
-      const auto bytes = unbase64(std::string_view(value).substr(kJpegDataUrl.size()));
-      if (!bytes || bytes->size() > kPictureLimit || !isJpeg(*bytes)) return;
-      const std::string name = std::string(kPictureFolder) + "/" + sha256Hex(*bytes) + ".jpg";
-      known = names.emplace(value, name).first;
-      toStore.emplace_back(name, std::move(value));
-    }
-    slot = known->second;
+    const auto bytes = unbase64(std::string_view(value).substr(kJpegDataUrl.size()));
+    if (!bytes || bytes->size() > kPictureLimit || !isJpeg(*bytes)) return;
+    std::string name = std::string(kPictureFolder) + "/" + sha256Hex(*bytes) + ".jpg";
+    if (named.insert(name).second) toStore.emplace_back(name, std::move(value));
+    slot = std::move(name);
   });
-  names.clear();
+  named.clear();
   std::string bytes;
   try {
     bytes = backup.document.dump(-1, ' ', false, ojson::error_handler_t::replace);
@@ -250,8 +323,13 @@ std::variant<BackupSummary, BackupFault> checkBackupFile(const fs::path& file) {
 }
 
 std::variant<BackupSummary, BackupFault> restoreBackupFile(const fs::path& dataFolder, const fs::path& file) {
-  auto parsed = parseBackupFile(file);
-  return restoreParsed(&dataFolder, parsed);
+  try {
+    auto parsed = parseBackupFile(file);
+    return restoreParsed(&dataFolder, parsed);
+  } catch (const std::bad_alloc&) {
+    // Before the books are replaced, which needs no more than the checks.
+    return fault(BackupReason::TooLarge, "the backup needs more memory than this PC has free: " + platform::utf8(file));
+  }
 }
 
 }  // namespace host
