@@ -35,6 +35,7 @@ import {
 } from "../rules/money.js";
 import { LIST_PAGE_SIZE } from "../rules/lists.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
+import { downloadBlob } from "../platform/files.js";
 import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
@@ -327,12 +328,7 @@ export function printCashBook() {
 export function downloadCashBookCSV() {
   const range = cashRange();
   const blob = new Blob([cashBookCSV(state, shownCashBook())], { type: "text/csv;charset=utf-8" });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = "sawmill-cash-book-" + (range.from || "start") + "-" + (range.to || "end") + ".csv";
-  link.click();
-  URL.revokeObjectURL(url);
+  downloadBlob(blob, "sawmill-cash-book-" + (range.from || "start") + "-" + (range.to || "end") + ".csv");
 }
 
 // The reports page's money: in and out by kind over its period, and each
