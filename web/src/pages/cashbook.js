@@ -39,9 +39,10 @@ import { downloadBlob } from "../platform/files.js";
 import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { $, openPrintWindow, setActions } from "../ui/dom.js";
+import { $, setActions } from "../ui/dom.js";
 import { LIST_MORE_TEXT, listCountText } from "../ui/lists.js";
 import { accountSelect } from "../ui/money-fields.js";
+import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
 
 
@@ -297,11 +298,10 @@ export function chequeBounceForm(id) {
 
 /* ---------- print and CSV ---------- */
 
-const PRINT_STYLE = raw(
-  "@page{size:A4;margin:14mm}body{font-family:Arial,'Noto Sans Bengali',sans-serif;color:#111;font-size:12px}" +
-    ".head{display:flex;align-items:center;gap:14px;border-bottom:2px solid #222;padding-bottom:10px;margin-bottom:12px}.head img{width:64px;height:64px;object-fit:contain}" +
-    "h2{margin:0 0 4px}h3{margin:10px 0 6px}table{width:100%;border-collapse:collapse}th,td{border:1px solid #bbb;padding:5px;text-align:left}td.num,th.num{text-align:right}.figs td{font-weight:bold}"
-);
+const CASH_BOOK_PRINT_STYLE =
+  "@page{size:A4;margin:14mm}body{font-size:12px}" +
+  ".head{gap:14px;padding-bottom:10px;margin-bottom:12px}.head img{width:64px;height:64px}" +
+  "h2{margin:0 0 4px}h3{margin:10px 0 6px}table{width:100%;border-collapse:collapse}th,td{border:1px solid #bbb;padding:5px;text-align:left}td.num,th.num{text-align:right}.figs td{font-weight:bold}";
 
 export function cashBookDocument(book, settings, logo, label, accountLabel) {
   const s = settings || {};
@@ -311,18 +311,16 @@ export function cashBookDocument(book, settings, logo, label, accountLabel) {
         r.amount > 0 ? money(r.amount) : ""
       }</td><td class="num">${r.amount < 0 ? money(-r.amount) : ""}</td><td class="num">${money(r.balance)}</td></tr>`
   );
-  return html`<!doctype html><html><head><meta charset="utf-8"><title>ক্যাশ বই</title><style>${PRINT_STYLE}</style></head><body><div class="head"><img src="${logo}" alt=""><div><h2>${s.businessName}</h2><p>${s.address}<br>${s.phone}</p></div></div><h3>ক্যাশ বই — ${accountLabel} — ${label}</h3><table class="figs"><tr><td>প্রারম্ভিক ব্যালেন্স ${money(
+  const body = html`${letterhead(logo, s.businessName, html`<p>${s.address}<br>${s.phone}</p>`)}<h3>ক্যাশ বই — ${accountLabel} — ${label}</h3><table class="figs"><tr><td>প্রারম্ভিক ব্যালেন্স ${money(
     book.opening
-  )}</td><td>মোট জমা ${money(book.totalIn)}</td><td>মোট খরচ ${money(book.totalOut)}</td><td>সমাপনী ব্যালেন্স ${money(book.closing)}</td></tr></table><h3>লেনদেন</h3><table><thead><tr><th>তারিখ</th><th>সময়</th><th>ধরন</th><th>হিসাব</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr></thead><tbody>${rows}</tbody></table><script>setTimeout(function(){window.print()},350)</script></body></html>`;
+  )}</td><td>মোট জমা ${money(book.totalIn)}</td><td>মোট খরচ ${money(book.totalOut)}</td><td>সমাপনী ব্যালেন্স ${money(book.closing)}</td></tr></table><h3>লেনদেন</h3><table><thead><tr><th>তারিখ</th><th>সময়</th><th>ধরন</th><th>হিসাব</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr></thead><tbody>${rows}</tbody></table>`;
+  return printDocument("ক্যাশ বই", CASH_BOOK_PRINT_STYLE, body);
 }
 
 export function printCashBook() {
-  const w = openPrintWindow("width=900,height=820");
-  if (!w) return;
   const label = periodLabel(cashRange());
   const accountLabel = cashView.account ? accountName(state, cashView.account) : "সব হিসাব";
-  w.document.write(String(cashBookDocument(shownCashBook(), state.settings, resolvedLogo(), label, accountLabel)));
-  w.document.close();
+  printInWindow("width=900,height=820", cashBookDocument(shownCashBook(), state.settings, resolvedLogo(), label, accountLabel));
 }
 
 export function downloadCashBookCSV() {
