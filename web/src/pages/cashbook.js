@@ -100,6 +100,8 @@ function bookColumns(all) {
   return cols;
 }
 
+const TOTALS_HEADING = "ধরন অনুযায়ী জমা ও খরচ";
+
 function totalsTable(book) {
   const rows = Object.keys(MOVE_KINDS)
     .filter((k) => book.totals[k])
@@ -110,11 +112,13 @@ function totalsTable(book) {
       ["জমা", (t) => money(t.in), "num"],
       ["খরচ", (t) => money(t.out), "num"],
     ],
-    rows
+    rows,
+    null,
+    TOTALS_HEADING
   );
 }
 
-function chequeTable(list, day) {
+function chequeTable(list, day, name) {
   return recordTable(
     [
       ["চেকের তারিখ", (p) => html`${fmtDate(p.chequeDate)}${p.chequeDate <= day ? html` <span class="tag warn">আজ/আগে</span>` : ""}`],
@@ -141,11 +145,13 @@ function accountsTable(day) {
       ["ব্যালেন্স", (a) => html`<b>${money(balanceAfter(made, a.id, day))}</b>`, "num"],
       ["অ্যাকশন", (a) => rowButton("secondary", "data-edit-acct", a.id, "সম্পাদনা"), "act"],
     ],
-    allAccounts(state)
+    allAccounts(state),
+    null,
+    "টাকার হিসাব"
   );
 }
 
-function movesTable(list, adjust) {
+function movesTable(list, adjust, name) {
   const cols = adjust
     ? [
         ["তারিখ", (m) => fmtDate(m.date)],
@@ -163,7 +169,7 @@ function movesTable(list, adjust) {
         ["নোট", (m) => m.note, "wrap"],
       ];
   cols.push(["অ্যাকশন", (m) => correctionButtons(m, adjust ? { cancel: "data-cancel-mv" } : { edit: "data-edit-mv", cancel: "data-cancel-mv" }), "act"]);
-  return recordTable(cols, list, cancelledRowClass);
+  return recordTable(cols, list, cancelledRowClass, name);
 }
 
 // The newest transfers, owner's movements and drawer counts the page lists.
@@ -189,6 +195,7 @@ export function renderCashBook(c) {
     html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary" id="cbIncome">অন্যান্য আয়</button><button class="secondary" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary" id="cbPrint">প্রিন্ট</button><button class="secondary" id="cbCsv">CSV</button>`
   );
   const shownDay = range.from && range.from === range.to ? range.from : "";
+  const chequesHeading = "অপেক্ষমাণ চেক (" + countText(cheques.list.length) + ")";
   // The figures come first: on a phone the balance is what the first
   // screen must show. The tables below each take the page's width: in half
   // of it their last columns, the buttons, ran under the card beside.
@@ -203,12 +210,13 @@ export function renderCashBook(c) {
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows.slice(0, cashRowsShown))}${cashRowsFoot(book.rows.length)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>অপেক্ষমাণ চেক (${countText(cheques.list.length)})</h3>${
-    cheques.list.length ? chequeTable(cheques.list, day) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows.slice(0, cashRowsShown), null, "ক্যাশ বই")}${cashRowsFoot(book.rows.length)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
+    cheques.list.length ? chequeTable(cheques.list, day, chequesHeading) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
     moneyMovesOf(state, "", MOVES_SHOWN),
-    false
-  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true)}</div>`);
+    false,
+    "ট্রান্সফার ও মালিকের লেনদেন"
+  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true, "ক্যাশ মিলান")}</div>`);
 }
 
 /* ---------- dialogs ---------- */

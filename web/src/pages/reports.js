@@ -192,7 +192,7 @@ function rankTable(title, rank, columns, nameHead) {
   const rows = rank.rows.map((r) => ({ ...r }));
   if (rank.rest) rows.push({ ...rank.rest, name: "অন্যান্য " + countText(rank.rest.count) + " টি" });
   if (rank.size) rows.push({ ...rank.total, name: "মোট", total: true });
-  return html`<div class="card report-rank"><h3>${title}</h3>${rank.size ? recordTable(cells, rows) : html`<div class="empty">এই সময়ে কিছু নেই</div>`}</div>`;
+  return html`<div class="card report-rank"><h3>${title}</h3>${rank.size ? recordTable(cells, rows, null, title) : html`<div class="empty">এই সময়ে কিছু নেই</div>`}</div>`;
 }
 
 // The figures of a period are kept until the books change or the day does:

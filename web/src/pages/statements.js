@@ -247,7 +247,9 @@ export function dueRemindersSection() {
         },
       ],
     ],
-    shown
+    shown,
+    null,
+    "বাকি তাগাদা"
   );
   return html`<section class="card due-reminders" id="dueReminders"><h3>বাকি তাগাদা</h3>${
     count ? table : html`<div class="empty">কোনো গ্রাহকের বাকি নেই</div>`
@@ -289,7 +291,9 @@ function renderAllStatements(c) {
         ["ফোন", (r) => r.customer.phone],
         ["বাকি", (r) => money(r.due)],
       ],
-      rows
+      rows,
+      null,
+      "বাকি থাকা সব গ্রাহকের হিসাব বিবরণী"
     )}</div>`
   );
 }

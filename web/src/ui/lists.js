@@ -8,7 +8,7 @@ import { DEFAULT_NAME } from "../core/document.js";
 import { countText, html, raw, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
 import { FIGURE_FORMATS, LIST_KINDS, LIST_PAGE_SIZE, PARTY_NOUNS, chosenParties, chosenTotals, listSearchText, partyBoxText, readPartyBox, selectRows, severalPartyKinds } from "../rules/lists.js";
-import { periodChooser, tableHead, tableRows } from "./builders.js";
+import { periodChooser, tableFrame, tableHead, tableRows } from "./builders.js";
 import { $ } from "./dom.js";
 import { menuLabel } from "./page-table.js";
 
@@ -140,7 +140,7 @@ function rowMarkups(view, rows, first = 0) {
 }
 
 function listFrame(view, rowsMarkup) {
-  if (view.columns) return html`<div class="tablewrap"><table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${raw(rowsMarkup)}</tbody></table></div>`;
+  if (view.columns) return tableFrame(html`<table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${raw(rowsMarkup)}</tbody></table>`, view.title);
   return html`<div class="cards-list" data-list-rows>${raw(rowsMarkup)}</div>`;
 }
 
