@@ -40,7 +40,7 @@ import { field, periodChooser, recordTable, rowButton, selectField } from "../ui
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { $, setActions } from "../ui/dom.js";
-import { LIST_MORE_TEXT, listCountText } from "../ui/lists.js";
+import { pagedTable, showMorePaged } from "../ui/lists.js";
 import { accountSelect } from "../ui/money-fields.js";
 import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
@@ -57,18 +57,14 @@ export function cashRange(view = cashView) {
 // How many of the period's rows are drawn: a year or the whole books holds
 // thousands, and the page shows them a hundred at a time, as the long lists
 // do (printing and the CSV take every row). A new choice starts again.
-const CASH_ROWS_STEP = LIST_PAGE_SIZE;
-let cashRowsShown = CASH_ROWS_STEP;
+const cashRows = { columns: [], rows: [], shown: LIST_PAGE_SIZE, name: "ক্যাশ বই", ids: { rows: "cbRows", count: "cbRowsCount", more: "cbMore" } };
 
 export function showMoreCashRows() {
-  cashRowsShown += CASH_ROWS_STEP;
-  drawPage();
-  const more = $("#cbMore");
-  if (more) more.focus();
+  showMorePaged(cashRows);
 }
 
 export function chooseCashView(what, value) {
-  cashRowsShown = CASH_ROWS_STEP;
+  cashRows.shown = LIST_PAGE_SIZE;
   if (what === "account") cashView = { ...cashView, account: value };
   else if (what === "day") {
     if (!isDayText(value)) return;
@@ -175,11 +171,6 @@ function movesTable(list, adjust, name) {
 // The newest transfers, owner's movements and drawer counts the page lists.
 const MOVES_SHOWN = 20;
 
-function cashRowsFoot(total) {
-  if (total <= cashRowsShown) return "";
-  return html`<div class="list-foot"><span id="cbRowsCount">${listCountText(total, cashRowsShown)}</span><button type="button" class="secondary" id="cbMore">${LIST_MORE_TEXT}</button></div>`;
-}
-
 export function differenceText(d) {
   if (!d) return "মিলেছে";
   return d < 0 ? "কম " + money(-d) : "বেশি " + money(d);
@@ -210,7 +201,7 @@ export function renderCashBook(c) {
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows.slice(0, cashRowsShown), null, "ক্যাশ বই")}${cashRowsFoot(book.rows.length)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${pagedTable(Object.assign(cashRows, { columns: bookColumns(all), rows: book.rows }))}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
     cheques.list.length ? chequeTable(cheques.list, day, chequesHeading) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
     moneyMovesOf(state, "", MOVES_SHOWN),
