@@ -187,6 +187,8 @@ export function renderCashBook(c) {
   );
   const shownDay = range.from && range.from === range.to ? range.from : "";
   const chequesHeading = "অপেক্ষমাণ চেক (" + countText(cheques.list.length) + ")";
+  cashRows.columns = bookColumns(all);
+  cashRows.rows = book.rows;
   // The figures come first: on a phone the balance is what the first
   // screen must show. The tables below each take the page's width: in half
   // of it their last columns, the buttons, ran under the card beside.
@@ -201,7 +203,7 @@ export function renderCashBook(c) {
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${pagedTable(Object.assign(cashRows, { columns: bookColumns(all), rows: book.rows }))}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${pagedTable(cashRows)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
     cheques.list.length ? chequeTable(cheques.list, day, chequesHeading) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
     moneyMovesOf(state, "", MOVES_SHOWN),
