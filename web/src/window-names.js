@@ -9,7 +9,8 @@ import { IS_DESKTOP, booksVersion, current, lang, setBooks, setBooksVersion, set
 import { COLLECTIONS, normalize, seed } from "./core/document.js";
 import { Markup, cft, countText, esc, fmtDate, html, money, num, pcs, raw, refuseNegative, roundCft, roundMoney, sum, today, uid } from "./core/format.js";
 import { inRange, periodRange, previousRange } from "./core/periods.js";
-import { applyPatch, findRecord, patchText, recordChange, recordIndex, unwrapped } from "./core/recorder.js";
+import { applyPatch } from "./core/apply-patch.js";
+import { findRecord, patchText, recordChange, recordIndex, unwrapped } from "./core/recorder.js";
 import { BN_NUMBER_WORDS, amountInWords } from "./core/words.js";
 import { login, logout, register } from "./pages/account.js";
 import { accountForm, cashBookDocument, chequeBounceForm, chequeClearForm, chooseCashView, drawerForm, moveForm, shownCashBook } from "./pages/cashbook.js";
@@ -34,7 +35,8 @@ import { changeBeingApplied, commitChange, foldJournal, journalQuietMs, journalW
 import { cancelRecord } from "./rules/corrections.js";
 import { dashboardFigures } from "./rules/dashboard.js";
 import { csvFileName, csvOf, salesCSV } from "./rules/exports.js";
-import { listTotals, selectRows } from "./rules/lists.js";
+import { listTotals } from "./rules/list-totals.js";
+import { selectRows } from "./rules/lists.js";
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard, nextBatch } from "./rules/operations.js";
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from "./rules/people.js";
 import { formValues, nextInvoice, upsert } from "./rules/records.js";
