@@ -13,6 +13,12 @@ cd "$(dirname "$0")/.."
 cores=$(nproc)
 at_once=${SAWMILL_TEST_FILES_AT_ONCE:-$(( cores > 2 ? cores : 2 ))}
 
+# Without private namespaces every file would meet the others on the one
+# port: then they run one at a time (isolated.sh says why).
+if ! { [ "$(id -u)" = 0 ] && unshare --net true 2>/dev/null; } && ! unshare --map-root-user --net true 2>/dev/null; then
+  at_once=1
+fi
+
 files=()
 for arg in "$@"; do
   if [ -d "$arg" ]; then
