@@ -48,18 +48,18 @@ test('the tape parts back from inches', () => {
 
 test('rows refused with the reason, an empty tally leaves the typed total', () => {
   const refused = [
-    [{ girthIn: [10], lengthIn: 120, count: 1, deductIn: 10 }, /সারি ১: বাদ দেওয়ার পর বেড় শূন্য/],
-    [{ girthIn: [10], lengthIn: 120, count: 1, deductIn: 12 }, /বেড় শূন্য বা তার কম/],
+    [{ girthIn: [10], lengthIn: 120, count: 1, deductIn: 10 }, /সারি ১: বাদ দেওয়ার পর বেড় শূন্য/],
+    [{ girthIn: [10], lengthIn: 120, count: 1, deductIn: 12 }, /বেড় শূন্য বা তার কম/],
     [{ girthIn: [40], lengthIn: 0, count: 1 }, /লম্বা শূন্য/],
     [{ girthIn: [40], lengthIn: 120, count: 1.5 }, /পূর্ণ সংখ্যা/],
     [{ girthIn: [40], lengthIn: 120, count: 0 }, /পূর্ণ সংখ্যা/],
-    [{ girthIn: [0], lengthIn: 120, count: 1 }, /বেড় দিন/],
+    [{ girthIn: [0], lengthIn: 120, count: 1 }, /বেড় দিন/],
     [{ girthIn: [40], lengthIn: -12, count: 1 }, /ঋণাত্মক/],
   ];
   for (const [row, reason] of refused) assert.throws(() => readTally({ rows: [{ girthIn: [40], lengthIn: 120, count: 1 }, row].reverse() }), reason, JSON.stringify(row));
-  assert.throws(() => readTally({ method: 'three', rows: [{ girthIn: [40, 40, 40], lengthIn: 120, count: 1 }, { girthIn: [40, 41], lengthIn: 120, count: 1 }] }), /সারি ২: তিনটি বেড়ই দিন/);
+  assert.throws(() => readTally({ method: 'three', rows: [{ girthIn: [40, 40, 40], lengthIn: 120, count: 1 }, { girthIn: [40, 41], lengthIn: 120, count: 1 }] }), /সারি ২: তিনটি বেড়ই দিন/);
   assert.equal(readTally(''), null);
   assert.equal(readTally({ rows: [] }), null);
-  assert.throws(() => readTally('{'), /পড়া যায়নি/);
+  assert.throws(() => readTally('{'), /পড়া যায়নি/);
   assert.deepEqual(readTally(JSON.stringify({ method: 'x', unit: 'feet', rows: [{ girthIn: ['48'], lengthIn: '144', count: '2', extra: 1 }] })), { method: 'middle', unit: 'feet', rows: [{ girthIn: [48], lengthIn: 144, count: 2, deductIn: 0 }] });
 });

@@ -15,8 +15,8 @@ export const SUTA_PER_INCH = 8;
 // How the girth of a row is taken: at the middle of the log, or as the
 // average of three girths (butt, middle, top). The mill's choice per tally.
 export const GIRTH_METHODS = [
-  ["middle", "মাঝের বেড়"],
-  ["three", "তিন বেড়ের গড়"],
+  ["middle", "মাঝের বেড়"],
+  ["three", "তিন বেড়ের গড়"],
 ];
 
 // How the tape's girth is read: inches and সুতা, or feet and inches.
@@ -119,9 +119,9 @@ const rowName = (i) => "সারি " + bnDigits(i + 1) + ": ";
 // Why a row cannot be saved, or "" when it can. `i` is its place from 0.
 export function rowProblem(row, method, i) {
   const g = rowGirths(row, method);
-  if (g.some((x) => x < 0) || num(row.lengthIn) < 0 || num(row.deductIn) < 0 || num(row.count) < 0) return rowName(i) + "ঋণাত্মক মাপ দেওয়া যাবে না";
-  if (g.some((x) => x === 0)) return rowName(i) + (g.length > 1 ? "তিনটি বেড়ই দিন" : "বেড় দিন");
-  if (rowGirth(row, method) <= 0) return rowName(i) + "বাদ দেওয়ার পর বেড় শূন্য বা তার কম থাকে";
+  if (g.some((x) => x < 0) || num(row.lengthIn) < 0 || num(row.deductIn) < 0 || num(row.count) < 0) return rowName(i) + "ঋণাত্মক মাপ দেওয়া যাবে না";
+  if (g.some((x) => x === 0)) return rowName(i) + (g.length > 1 ? "তিনটি বেড়ই দিন" : "বেড় দিন");
+  if (rowGirth(row, method) <= 0) return rowName(i) + "বাদ দেওয়ার পর বেড় শূন্য বা তার কম থাকে";
   if (!(num(row.lengthIn) > 0)) return rowName(i) + "লম্বা শূন্য হতে পারে না";
   const count = num(row.count);
   if (!Number.isInteger(count) || count < 1) return rowName(i) + "লগের সংখ্যা ১ বা তার বেশি পূর্ণ সংখ্যা হতে হবে";
@@ -156,7 +156,7 @@ export function readTally(input) {
     try {
       t = JSON.parse(t);
     } catch {
-      throw new Error("লগের মাপ পড়া যায়নি");
+      throw new Error("লগের মাপ পড়া যায়নি");
     }
   }
   if (!t || typeof t !== "object" || !Array.isArray(t.rows) || t.rows.length === 0) return null;
