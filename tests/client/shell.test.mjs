@@ -295,11 +295,11 @@ test('the clock shows the local date and time every second, empty before', async
   }
 });
 
-// The shown and stored texts write য়, ড় and ঢ় as the single letters
+// The shown and stored texts write য়, ড় and ঢ় as the single letters
 // U+09DF, U+09DC and U+09DD. The same word spelt as the base letter plus the
 // nukta sign looks alike but compares unequal, so a choice value, a record
 // name or a restored backup's text would silently fail to match.
-test('the served page and script spell য়, ড় and ঢ় as single letters', () => {
+test('the served page and script spell য়, ড় and ঢ় as single letters', () => {
   const decomposed = /[\u09AF\u09A1\u09A2]\u09BC/u;
   for (const name of ['app.html', 'sawmill-app.js', 'sawmill-cover.svg']) {
     const body = fs.readFileSync(path.join(SITE_DIR, name), 'utf8');
