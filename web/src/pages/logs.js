@@ -89,7 +89,7 @@ export function logForm(id) {
 function passFields(pass) {
   const p = pass || {};
   const image = p.image || "";
-  return String(html`<fieldset class="field full pass-box"><legend>চলাচল পাস (TP)</legend><div class="formgrid">${raw(
+  return String(html`<fieldset class="full pass-box"><legend>চলাচল পাস (TP)</legend><div class="pass-grid">${raw(
     [field("পাস নম্বর", "passNo", p.number || ""), field("পাসের তারিখ", "passDate", p.date || "", "date"), field("ইস্যুকারী অফিস", "passOffice", p.office || ""), field("পাসে অনুমোদিত ঘনফুট", "passCft", p.cft || 0, "number", "", { id: "passCft" })].join("")
   )}<div class="field full"><label for="passImageFile">পাসের ছবি</label><div class="image-picker"><img class="image-preview" src="${image || PICTURE_PLACEHOLDER}" alt="পাসের ছবি"><div class="image-picker-actions"><input id="passImageFile" type="file" name="passImageFile" accept="image/*" capture="environment"><label class="checkline"><input type="checkbox" name="removePassImage" value="1"> ছবি মুছুন</label></div></div></div></div><p class="small pass-warning" id="passWarning" role="status"></p></fieldset>`);
 }

@@ -67,7 +67,7 @@ export function tallyEditor(tally, name = "tally", title = "লগের মা�
   const method = tallyMethod(tally);
   const unit = tallyUnit(tally);
   const rows = tally && Array.isArray(tally.rows) ? tally.rows : [];
-  return html`<fieldset class="field full tally-box" data-tally="${name}"><legend>${title}</legend>
+  return html`<fieldset class="full tally-box" data-tally="${name}"><legend>${title}</legend>
 <div class="tally-choices"><label>পদ্ধতি <select data-tally-method>${optionList(GIRTH_METHODS, method)}</select></label> <label>বেড়ের মাপ <select data-tally-unit>${optionList(GIRTH_UNITS, unit)}</select></label></div>
 <div class="tablewrap tally-wrap" role="region" aria-label="${title}" tabindex="0"><table class="tally-table"><thead><tr><th scope="col">#</th>${girthHeads(method, unit)}<th scope="col" colspan="2">লম্বা (ফুট/ইঞ্চি)</th><th scope="col">সংখ্যা</th><th scope="col">বাদ (ইঞ্চি)</th><th scope="col" class="num">ঘনফুট</th><th scope="col"><span class="sr-only">মুছুন</span></th></tr></thead><tbody>${bodyMarkup(rows, method, unit)}</tbody></table></div>
 <div class="tally-foot"><button type="button" class="secondary" data-tally-add>+ সারি</button> <span class="tally-total" data-tally-total aria-live="polite"></span></div>
