@@ -260,3 +260,135 @@ export function applyYardStart(doc, values) {
   doc.settings.yardStart = { date, woods, lots };
   return doc.settings.yardStart;
 }
+
+// What the lot's batches made of it: a batch drawing from several lots
+// shares its output and waste among them by the cft taken from each.
+function batchShares(doc, lotId) {
+  const shares = [];
+  for (const b of unwrapped(doc.production)) {
+    if (!b || isCancelled(b)) continue;
+    const draws = drawsOf(b);
+    const mine = draws.find((d) => d.lot === lotId);
+    if (!mine) continue;
+    const all = draws.reduce((t, d) => t + num(d.cft), 0);
+    const share = all > 0 ? num(mine.cft) / all : 0;
+    shares.push({ batch: b, logs: num(mine.logs), cft: num(mine.cft), output: num(b.outputCft) * share, waste: num(b.wasteCft) * share });
+  }
+  return shares;
+}
+
+// The costs and income the owner tied to a lot: expenses and wage lines
+// that name it (the truck, unloading, the pass fee, the crew) and other
+// income that names it (sawdust and offcuts sold).
+export function tiedToLot(doc, lotId) {
+  const costs = [];
+  const income = [];
+  for (const e of unwrapped(doc.expenses)) if (e && !isCancelled(e) && e.lot === lotId) costs.push({ date: enteredText(e.date), what: enteredText(e.title) || enteredText(e.category), amount: num(e.amount) });
+  for (const w of unwrapped(doc.wages)) if (w && !isCancelled(w) && w.lot === lotId) costs.push({ date: enteredText(w.date), what: "মজুরি • " + enteredText(w.worker), amount: num(w.amount) });
+  for (const m of unwrapped(doc.moneyMoves || [])) if (m && !isCancelled(m) && m.type === "income" && m.lot === lotId) income.push({ date: enteredText(m.date), what: enteredText(m.note) || "অন্যান্য আয়", amount: num(m.amount) });
+  return { costs, income, cost: roundMoney(costs.reduce((t, c) => t + c.amount, 0)), earned: roundMoney(income.reduce((t, c) => t + c.amount, 0)) };
+}
+
+// The average rate per cft at which the items a lot's output went to were
+// sold since its first batch, or 0 before any such sale.
+function saleRateSince(doc, items, from) {
+  let total = 0;
+  let volume = 0;
+  for (const s of unwrapped(doc.sales)) {
+    if (!s || isCancelled(s) || !items.has(enteredText(s.product)) || enteredText(s.date) < from) continue;
+    total += num(s.total);
+    volume += num(s.cft);
+  }
+  return volume > 0 ? roundMoney(total / volume) : 0;
+}
+
+// A lot from the truck to the saw: bought, sawn so far, waiting, the output
+// of its batches, the recovery and the cost per sawn cft
+// ((purchase amount + tied costs − tied income) ÷ output cft), beside the
+// average rate its output's items sold at since its first batch.
+export function lotYield(doc, lotId) {
+  const lot = lotsWithWaiting(doc).find((l) => l.id === lotId);
+  if (!lot) return null;
+  const shares = batchShares(doc, lotId);
+  const sawnLogs = shares.reduce((t, s) => t + s.logs, 0);
+  const sawnCft = roundMoney(shares.reduce((t, s) => t + s.cft, 0));
+  const output = roundCft(shares.reduce((t, s) => t + s.output, 0));
+  const waste = roundCft(shares.reduce((t, s) => t + s.waste, 0));
+  const amount = lot.purchase ? num(lot.purchase.total) : roundMoney(lot.cft * lot.rate);
+  const tied = tiedToLot(doc, lotId);
+  const net = roundMoney(amount + tied.cost - tied.earned);
+  const first = shares.reduce((d, s) => (d === "" || enteredText(s.batch.date) < d ? enteredText(s.batch.date) : d), "");
+  const items = new Set(shares.map((s) => enteredText(s.batch.product)).filter((n) => n));
+  return {
+    lot,
+    shares,
+    sawnLogs,
+    sawnCft,
+    output,
+    waste,
+    amount,
+    tied,
+    net,
+    recovery: sawnCft > 0 ? roundTo1((output / sawnCft) * 100) : 0,
+    costPerCft: output > 0 ? roundMoney(net / output) : 0,
+    saleRate: first ? saleRateSince(doc, items, first) : 0,
+  };
+}
+
+const roundTo1 = (v) => Math.round(v * 10) / 10;
+
+// Recovery and cost per sawn cft over the batches of a period, by the
+// lots' wood or supplier: which supplier's logs pay. Each draw carries its
+// lot's cost per cft bought ((amount + tied costs − tied income) ÷ cft
+// bought), so a lot sawn over two periods is charged to each by what it
+// gave.
+export function yieldBy(doc, key, from = "", to = "") {
+  const lots = new Map(lotsWithWaiting(doc).map((l) => [l.id, l]));
+  const perCft = new Map();
+  const costOf = (l) => {
+    if (!perCft.has(l.id)) {
+      const amount = l.purchase ? num(l.purchase.total) : l.cft * l.rate;
+      const tied = tiedToLot(doc, l.id);
+      perCft.set(l.id, l.cft > 0 ? (amount + tied.cost - tied.earned) / l.cft : 0);
+    }
+    return perCft.get(l.id);
+  };
+  const groups = new Map();
+  for (const b of unwrapped(doc.production)) {
+    if (!b || isCancelled(b)) continue;
+    const date = enteredText(b.date);
+    if ((from && date < from) || (to && date > to)) continue;
+    const draws = drawsOf(b);
+    const all = draws.reduce((t, d) => t + num(d.cft), 0);
+    for (const d of draws) {
+      const l = lots.get(d.lot);
+      if (!l || !(all > 0)) continue;
+      const name = key === "supplier" ? l.supplier || "শুরুর গণনা" : l.wood;
+      const g = groups.get(name) || { name, sawn: 0, output: 0, cost: 0 };
+      g.sawn += num(d.cft);
+      g.output += (num(b.outputCft) * num(d.cft)) / all;
+      g.cost += num(d.cft) * costOf(l);
+      groups.set(name, g);
+    }
+  }
+  return Array.from(groups.values()).map((g) => ({
+    name: g.name,
+    sawn: roundMoney(g.sawn),
+    output: roundCft(g.output),
+    recovery: g.sawn > 0 ? roundTo1((g.output / g.sawn) * 100) : 0,
+    costPerCft: g.output > 0 ? roundMoney(g.cost / g.output) : 0,
+  }));
+}
+
+// An expense, a wage line or other income tied to a lot (`values.lot`, its
+// id), or to none; a lot that is not in the books is refused.
+export function tieToLot(doc, record, values) {
+  const id = enteredText(values && values.lot);
+  if (!id) {
+    delete record.lot;
+    return record;
+  }
+  if (!allLots(doc).some((l) => l.id === id)) throw new Error("লটটি পাওয়া যায়নি");
+  record.lot = id;
+  return record;
+}
