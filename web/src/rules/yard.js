@@ -392,3 +392,16 @@ export function tieToLot(doc, record, values) {
   record.lot = id;
   return record;
 }
+
+// The yard's figures the dashboard shows, small enough to keep for the next
+// start-up (the oldest lot by its date, so its age is right on a later day).
+export function yardSummary(view) {
+  const oldest = view.lots[0];
+  return { logs: view.total.logs, cft: view.total.cft, value: view.total.value, lots: view.total.lots, oldestDate: oldest ? oldest.date : "", oldestInvoice: oldest ? oldest.invoice : "" };
+}
+
+export function readKeptYard(kept) {
+  if (!kept || typeof kept !== "object") return null;
+  if (!["logs", "cft", "value", "lots"].every((k) => Number.isFinite(kept[k])) || typeof kept.oldestDate !== "string" || typeof kept.oldestInvoice !== "string") return null;
+  return { logs: kept.logs, cft: kept.cft, value: kept.value, lots: kept.lots, oldestDate: kept.oldestDate, oldestInvoice: kept.oldestInvoice };
+}
