@@ -1,6 +1,6 @@
-// Sawing batches: the page, the batch dialog and its save rule. A new batch
-// adds its output to the timber stock item it names, and takes its logs
-// from the lots of the yard it names.
+// Sawing batches: the page and the batch dialog, over the batch rule of
+// rules/operations.js. A new batch adds its output to the timber stock item
+// it names, and takes its logs from the lots of the yard it names.
 
 import { state } from "../core/app-state.js";
 import { bnDigits, cft, fmtDate, html, num, pcs, raw, today } from "../core/format.js";
