@@ -272,7 +272,7 @@ describe('settings', () => {
         ['স মিল/ব্যবসার নাম', 'businessName', 'text', false], ['ট্যাগলাইন', 'tagline', 'text', false],
         ['মালিকের নাম', 'owner', 'text', false], ['মোবাইল', 'phone', 'text', false],
         ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
-        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false],
+        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false], ['স মিল লাইসেন্স নম্বর', 'millLicence', 'text', false], ['লাইসেন্সের মেয়াদ শেষ', 'licenceExpiry', 'date', false],
         ['পূর্ণ ঠিকানা', 'address', 'text', true], ['Low Stock সতর্কতা (ঘনফুট)', 'lowStock', 'number', false],
         ['চালানের নোট', 'invoiceNote', 'text', true], ['স মিল/দোকানের লোগো', 'logoFile', 'file', true],
       ]);
