@@ -2,7 +2,8 @@
 // rule of rules/operations.js. An expense changes no other record.
 
 import { state } from "../core/app-state.js";
-import { fmtDate, html, money, today } from "../core/format.js";
+import { fmtDate, html, money, raw, today } from "../core/format.js";
+import { lotTieField } from "./yard.js";
 import { EXPENSE_CATEGORIES, NEW_EXPENSE, applyExpense } from "../rules/operations.js";
 import { findById, formValues } from "../rules/records.js";
 import { field, fieldsMarkup, rowButtons, selectField } from "../ui/builders.js";
@@ -37,6 +38,7 @@ export function expenseForm(id) {
       field("পরিমাণ", "amount", e.amount, "number"),
       moneyChooser(state, "expense", old),
       field("নোট", "note", e.note, "text", "full"),
+      raw(lotTieField(e.lot || "")),
     ),
     (data, books) => {
       const values = formValues(data);

@@ -8,8 +8,8 @@ import { commitChange } from "../platform/store.js";
 import { passShortfall } from "../rules/operations.js";
 import { isCancelled } from "../rules/records.js";
 import { girthParts, hasTally, lengthParts, tallyMethod, tallyTotals, tallyUnit } from "../rules/tally.js";
-import { applyYardStart, closeLot, lotYield, needsYardStart, yardView } from "../rules/yard.js";
-import { recordTable, reportLine, tag } from "../ui/builders.js";
+import { allLots, applyYardStart, closeLot, lotYield, needsYardStart, yardView } from "../rules/yard.js";
+import { recordTable, reportLine, selectField, tag } from "../ui/builders.js";
 import { errorText, redrawAfterSave } from "../ui/dialogs.js";
 import { $, openPrintWindow, setActions, toast } from "../ui/dom.js";
 import { openPage, stat } from "../ui/shell.js";
@@ -298,3 +298,15 @@ export const LOT_CLICKS = {
   "#lotBack": () => openPage(lotView.back),
   "data-lot-close": (id, button) => toggleLot(id, button),
 };
+
+// The lot an expense, a wage line or other income belongs to, if any: the
+// lots waiting and the hundred newest, and the one already chosen. Kept
+// apart from the dialog's own fields, after them.
+export function lotTieField(selected = "") {
+  const lots = allLots(state);
+  const shown = new Set(lots.slice(-100).map((l) => l.id));
+  for (const l of currentYard().lots) shown.add(l.id);
+  if (selected) shown.add(selected);
+  const options = [["", "— কোনো লট নয় —"], ...lots.filter((l) => shown.has(l.id)).reverse().map((l) => [l.id, l.invoice + " • " + l.wood + (l.supplier ? " • " + l.supplier : "")])];
+  return String(html`<div class="full lot-tie">${selectField("লট (ঐচ্ছিক: গাড়ি, আনলোড, পাস, চেরাই, ভুসি বিক্রি)", "lot", options, selected)}</div>`);
+}
