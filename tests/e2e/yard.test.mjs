@@ -4,6 +4,7 @@
 // tally read back as text. state.json is read back after each save.
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { launchBrowser } from './harness.mjs';
 import { openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
 
@@ -205,4 +206,41 @@ describe('the yard, its lots and the paper', () => {
     assert.equal(await page.isVisible('#yardStartForm'), false);
     assert.match(await page.textContent('#content'), /শুরুর গণনা/);
   });
+});
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+async function axe(where) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ path: AXE });
+  const found = await page.evaluate(async () => {
+    const r = await window.axe.run(document, { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] }, resultTypes: ['violations'] });
+    return r.violations.flatMap((v) => v.nodes.map((n) => `${v.id} ${n.target.join(' ')} ${n.html.slice(0, 120)}`));
+  });
+  // The active language button keeps the look's set colour, as a11y.test.mjs allows.
+  return found.filter((f) => !/^color-contrast #(bn|en)Btn/.test(f)).map((f) => `${where}: ${f}`);
+}
+
+test('axe finds nothing on the yard, a lot, the start count and the purchase and batch dialogs', async () => {
+  const problems = [];
+  for (const width of [1280, 390]) {
+    await page.setViewportSize({ width, height: 800 });
+    await useDocument(await demo(), 'logyard');
+    problems.push(...(await axe(`${width} yard start`)));
+    await useDocument(await yardBooks(), 'logyard');
+    problems.push(...(await axe(`${width} yard`)));
+    await page.click('#content [data-lot-open="l0"]');
+    problems.push(...(await axe(`${width} lot`)));
+    await page.click('#sidebar [data-page="logs"]');
+    await page.click('#pageActions #addLog');
+    await page.focus('#modalBody [data-tally] tbody [data-main]');
+    for (const k of ['6', '0', 'Enter', '1', '0', 'Enter']) await page.keyboard.press(k);
+    problems.push(...(await axe(`${width} purchase dialog`)));
+    await page.click('#modalCancel');
+    await page.click('#sidebar [data-page="production"]');
+    await page.click('#pageActions #addProd');
+    problems.push(...(await axe(`${width} batch dialog`)));
+    await page.click('#modalCancel');
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+  assert.deepEqual(problems, []);
 });
