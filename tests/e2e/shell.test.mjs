@@ -33,7 +33,7 @@ async function openApp(browser, url) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.clock.setFixedTime(DHAKA_NIGHT);
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 14);
+  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 15);
   return { context, page, errors };
 }
 
@@ -84,7 +84,7 @@ async function checkLanguage(page) {
   assert.equal(await page.textContent('#pageTitle'), 'গ্রাহক/ক্রেতা');
   await page.click('#enBtn');
   assert.deepEqual(await labels(), [
-    'Dashboard', 'Yards & Stores', 'Log Purchases', 'Sawing & Production', 'Timber Stock', 'Sales', 'Customers',
+    'Dashboard', 'Yards & Stores', 'Log Purchases', 'Sawing & Production', 'Log Yard', 'Timber Stock', 'Sales', 'Customers',
     'Suppliers', 'Payments', 'Workers & Wages', 'Expenses', 'Cash Book', 'Reports', 'Settings',
   ]);
   assert.equal(await page.textContent('#pageTitle'), 'Customers');
