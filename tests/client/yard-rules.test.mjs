@@ -7,7 +7,8 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { normalize } from '../../web/src/core/document.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
-import { applyBatch, applyExpense, applyLogPurchase, nextBatch } from '../../web/src/rules/operations.js';
+import { applyBatch, applyExpense, applyLogPurchase, nextBatch, passShortfall } from '../../web/src/rules/operations.js';
+import { licenceReminder } from '../../web/src/rules/settings.js';
 import { applyWage } from '../../web/src/rules/people.js';
 import { applyMoneyMove } from '../../web/src/rules/money.js';
 import { applyYardStart, closeLot, lotYield, lotsToDraw, needsYardStart, yardView, yieldBy } from '../../web/src/rules/yard.js';
@@ -150,5 +151,27 @@ describe('books from before lots', () => {
     const fresh = books();
     buy(fresh, { invoice: 'N', logs: '1', cft: '5' });
     assert.equal(needsYardStart(fresh), false);
+  });
+});
+
+describe('the papers of the yard', () => {
+  test('the licence is recalled from 30 days before its expiry; the pass warns when the tally is above it', () => {
+    const cases = [
+      // expiry, today, reminder
+      ['2027-03-31', '2027-02-28', null],
+      ['2027-03-31', '2027-03-01', { days: 30, expired: false }],
+      ['2027-03-31', '2027-03-31', { days: 0, expired: false }],
+      ['2027-03-31', '2027-04-02', { days: -2, expired: true }],
+      ['', '2027-03-01', null],
+      ['বাজে তারিখ', '2027-03-01', null],
+    ];
+    for (const [expiry, day, want] of cases) {
+      const got = licenceReminder({ licenceExpiry: expiry }, day);
+      assert.deepEqual(got && { days: got.days, expired: got.expired }, want, `${expiry} on ${day}`);
+    }
+    assert.equal(passShortfall({ cft: 121.88, pass: { cft: 20 } }), 101.88);
+    assert.equal(passShortfall({ cft: 20, pass: { cft: 20 } }), 0);
+    assert.equal(passShortfall({ cft: 20, pass: { cft: 0 } }), 0, 'a pass without a quantity warns of nothing');
+    assert.equal(passShortfall({ cft: 20 }), 0);
   });
 });

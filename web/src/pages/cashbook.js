@@ -21,6 +21,7 @@ import { $, openPrintWindow, setActions } from "../ui/dom.js";
 import { LIST_MORE_TEXT, listCountText } from "../ui/lists.js";
 import { accountSelect } from "../ui/money-fields.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
+import { lotTieField } from "./yard.js";
 
 
 // The page's choice: a period of the shared chooser ("today" at first) and
@@ -209,7 +210,7 @@ export function moveForm(type, id) {
     enteredText(m.note),
     "text",
     "full"
-  )}`;
+  )}${kind === "income" ? raw(lotTieField(enteredText(m.lot))) : ""}`;
   modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })));
 }
 

@@ -5,19 +5,18 @@
 
 import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
-import { cft, countText, html, money, pcs, today } from "../core/format.js";
+import { bnDigits, cft, countText, fmtDate, html, money, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
 import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/cashbook.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
 import { isLowStock } from "../rules/records.js";
 import { licenceReminder } from "../rules/settings.js";
-import { bnDigits, fmtDate } from "../core/format.js";
-import { currentYard } from "./yard.js";
 import { ageDays, yardSummary } from "../rules/yard.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
 import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, putFirstStartBack, showBackupStatus } from "./backup.js";
+import { currentYard } from "./yard.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
 import { saleForm } from "./sales.js";

@@ -3,7 +3,6 @@
 
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, raw, today } from "../core/format.js";
-import { lotTieField } from "./yard.js";
 import { EXPENSE_CATEGORIES, NEW_EXPENSE, applyExpense } from "../rules/operations.js";
 import { findById, formValues } from "../rules/records.js";
 import { field, fieldsMarkup, rowButtons, selectField } from "../ui/builders.js";
@@ -11,6 +10,7 @@ import { modal } from "../ui/dialogs.js";
 import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
+import { lotTieField } from "./yard.js";
 
 export function renderExpenses(c) {
   setActions(html`<button class="primary" id="addExpense">+ খরচ যোগ</button>`);
