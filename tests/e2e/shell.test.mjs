@@ -51,7 +51,7 @@ async function checkShell(page, { footer, note }) {
   ]);
   assert.match(await page.textContent('#storageNote'), new RegExp(note));
 
-  const cards = await page.$$eval('#content .card.stat', (els) =>
+  const cards = await page.$$eval('#content :not(.yard-stats) > .card.stat', (els) =>
     els.map((c) => [c.querySelector('.label').textContent, c.querySelector('.value').textContent, c.querySelector('.sub').textContent])
   );
   assert.deepEqual(cards, [

@@ -11,7 +11,7 @@ import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from 
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
 import { isLowStock } from "../rules/records.js";
 import { licenceReminder } from "../rules/settings.js";
-import { ageDays, yardSummary } from "../rules/yard.js";
+import { ageDays, needsYardStart, yardSummary } from "../rules/yard.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
@@ -106,7 +106,7 @@ function moneyStats() {
 // The yard's logs, cft and value, and the licence when it is due. The
 // kept dashboard of a start-up has no purchases yet and leaves them out.
 function yardStats() {
-  const y = early && state === early.doc ? early.yard : yardSummary(currentYard());
+  const y = early && state === early.doc ? early.yard : yardSummary(currentYard(), needsYardStart(state));
   const due = licenceReminder(state.settings, today());
   const licence = due
     ? html`<div class="notice" role="status" style="margin-top:10px">⚠️ স মিল লাইসেন্স${state.settings.millLicence ? html` ${state.settings.millLicence}` : ""}: ${
@@ -114,6 +114,9 @@ function yardStats() {
       }</div>`
     : "";
   const wait = "…";
+  if (y && y.pending) {
+    return html`<div class="grid g4 yard-stats" style="margin-top:10px">${stat("লগ ইয়ার্ড", "গণনা বাকি", "ইয়ার্ডে কী আছে গুনে লিখুন", "var(--gold)", "yard")}</div>${licence}`;
+  }
   return html`<div class="grid g4 yard-stats" style="margin-top:10px">${[
     stat("ইয়ার্ডে লগ", y ? bnDigits(y.logs) + " টি" : wait, y ? bnDigits(y.lots) + " টি লট অপেক্ষায়" : "", "var(--gold)", "yard"),
     stat("ইয়ার্ডে ঘনফুট", y ? cft(y.cft) : wait, "করাতের অপেক্ষায়", "var(--pink)", "yard"),

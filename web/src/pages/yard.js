@@ -3,7 +3,7 @@
 // and cost, and, on books kept before lots, the count that starts the yard.
 
 import { booksVersion, state } from "../core/app-state.js";
-import { bnDigits, cft, fmtDate, html, money, num, raw, today } from "../core/format.js";
+import { bnDigits, cft, fmtDate, html, money, num, today } from "../core/format.js";
 import { commitChange } from "../platform/store.js";
 import { passShortfall } from "../rules/operations.js";
 import { isCancelled } from "../rules/records.js";
@@ -11,7 +11,8 @@ import { girthParts, hasTally, lengthParts, tallyMethod, tallyTotals, tallyUnit 
 import { allLots, applyYardStart, closeLot, lotYield, needsYardStart, yardView } from "../rules/yard.js";
 import { recordTable, reportLine, selectField, tag } from "../ui/builders.js";
 import { errorText, redrawAfterSave } from "../ui/dialogs.js";
-import { $, openPrintWindow, setActions, toast } from "../ui/dom.js";
+import { $, setActions, toast } from "../ui/dom.js";
+import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { openPage, stat } from "../ui/shell.js";
 
 // Lots waiting longer than this many days are marked: the wood starts to crack.
@@ -232,10 +233,10 @@ export function tallyTable(p) {
   return html`${recordTable(columns, rows)}<div class="reportline"><span>মোট ${bnDigits(totals.logs)} লগ</span><b>${cft(totals.cft)}</b></div>`;
 }
 
-const TALLY_STYLE = `body{font-family:"Noto Sans Bengali","Hind Siliguri",Arial,sans-serif;color:#111;margin:24px}
+const TALLY_STYLE = `body{margin:24px}
 @page{size:A4;margin:14mm}
-.head{display:flex;gap:14px;align-items:center;border-bottom:2px solid #111;padding-bottom:8px}
-.head img{width:58px;height:58px;object-fit:contain}
+.head{gap:14px;padding-bottom:8px}
+.head img{width:58px;height:58px}
 h2{margin:0}h3{margin:14px 0 6px}p{margin:2px 0}
 table{width:100%;border-collapse:collapse;margin-top:6px;font-size:12px}
 th,td{border:1px solid #555;padding:4px 6px;text-align:left}
@@ -272,20 +273,16 @@ export function tallyDocument(p, settings, logo) {
   ];
   const lines = (rows) => html`<table class="meta">${rows.map(([h, v]) => html`<tr><th>${h}</th><td>${v}</td></tr>`)}</table>`;
   const method = tallyMethod(p.tally) === "three" ? "তিন বেড়ের গড়" : "মাঝের বেড়";
-  return html`<!doctype html><html lang="bn"><head><meta charset="utf-8"><title>লগের মাপ ${p.invoice}</title><style>${raw(TALLY_STYLE)}</style></head><body><div class="head">${
-    logo ? html`<img src="${logo}" alt="">` : ""
-  }<div><h2>${s.businessName}</h2><p>${s.address}</p><p>${s.phone}</p>${s.millLicence ? html`<p>স মিল লাইসেন্স: ${s.millLicence}</p>` : ""}</div></div><h3>লগের মাপ (টালি) • লট ${p.invoice}</h3>${lines(meta)}${
+  const head = letterhead(logo, s.businessName, html`<p>${s.address}</p><p>${s.phone}</p>${s.millLicence ? html`<p>স মিল লাইসেন্স: ${s.millLicence}</p>` : ""}`);
+  return printDocument("লগের মাপ " + String(p.invoice == null ? "" : p.invoice), TALLY_STYLE, html`${head}<h3>লগের মাপ (টালি) • লট ${p.invoice}</h3>${lines(meta)}${
     pass ? html`<h3>চলাচল পাস (TP)</h3>${lines(passRows)}${short > 0 ? html`<p class="warn">সতর্কতা: মাপের ঘনফুট পাসে অনুমোদিত ঘনফুটের চেয়ে ${cft(short)} বেশি</p>` : ""}` : ""
-  }<h3>মাপ • ${method} • cft = বেড়² × লম্বা ÷ ২৩০৪</h3>${hasTally(p) ? tallyTable(p) : html`<p>মাপ ছাড়া মোট হিসাবে কেনা।</p>`}<h3>হিসাব</h3>${lines(figures)}<div class="signs"><div>সাপ্লায়ারের স্বাক্ষর</div><div>মিলের স্বাক্ষর</div></div><script>setTimeout(function(){window.print()},350)</script></body></html>`;
+  }<h3>মাপ • ${method} • cft = বেড়² × লম্বা ÷ ২৩০৪</h3>${hasTally(p) ? tallyTable(p) : html`<p>মাপ ছাড়া মোট হিসাবে কেনা।</p>`}<h3>হিসাব</h3>${lines(figures)}<div class="signs"><div>সাপ্লায়ারের স্বাক্ষর</div><div>মিলের স্বাক্ষর</div></div>`);
 }
 
 export function printTally(id, logo = "") {
   const p = state.logs.find((l) => l && l.id === id);
   if (!p) return;
-  const w = openPrintWindow("width=820,height=900");
-  if (!w) return;
-  w.document.write(String(tallyDocument(p, state.settings, logo)));
-  w.document.close();
+  printInWindow("width=820,height=900", tallyDocument(p, state.settings, logo));
 }
 
 // What the page's buttons do, for the page table.

@@ -15,6 +15,10 @@ import { enteredText, isCancelled } from "./records.js";
 
 const DAY_MS = 86400000;
 
+// Sums of figures of two decimals, without binary noise; the decimal
+// rounding of roundMoney costs too much over ten years of draws.
+const round2 = (v) => Math.round(v * 100 + (v >= 0 ? 1e-7 : -1e-7)) / 100;
+
 export function yardStart(doc) {
   const s = doc && doc.settings && doc.settings.yardStart;
   return s && typeof s === "object" ? s : null;
@@ -46,6 +50,11 @@ export function ageDays(date, on = today()) {
   return Number.isFinite(a) && Number.isFinite(b) ? Math.max(0, b - a) : 0;
 }
 
+// One shape for every lot, with room for the figures lotsWithWaiting adds.
+function lotRecord(id, invoice, date, supplier, wood, rate, logs, volume, closed, purchase) {
+  return { id, invoice, date, supplier, wood, rate, logs, cft: volume, closed, purchase, drawnLogs: 0, drawnCft: 0, batches: null, waitingLogs: 0, waitingCft: 0, closedWaste: 0, value: 0, age: 0 };
+}
+
 // Every lot of the books, oldest first: the purchases marked as lots, the
 // old purchases counted by lot at the yard's start, and the start's count
 // by wood. `start` is what the lot held when it came into the yard.
@@ -64,12 +73,12 @@ export function allLots(doc) {
       logs = num(c.logs);
       volume = num(c.cft);
     }
-    lots.push({ id: p.id, invoice: enteredText(p.invoice), date: enteredText(p.date), supplier: enteredText(p.supplier), wood: enteredText(p.wood), rate: num(p.rate), logs, cft: volume, closed: enteredText(p.lotClosed), purchase: p });
+    lots.push(lotRecord(p.id, enteredText(p.invoice), enteredText(p.date), enteredText(p.supplier), enteredText(p.wood), num(p.rate), logs, volume, enteredText(p.lotClosed), p));
   }
   if (start && Array.isArray(start.woods)) {
     for (const w of start.woods) {
       if (!w || typeof w.id !== "string") continue;
-      lots.push({ id: w.id, invoice: "শুরুর গণনা", date: enteredText(start.date), supplier: "", wood: enteredText(w.wood), rate: num(w.rate), logs: num(w.logs), cft: num(w.cft), closed: enteredText(w.closed), purchase: null });
+      lots.push(lotRecord(w.id, "শুরুর গণনা", enteredText(start.date), "", enteredText(w.wood), num(w.rate), num(w.logs), num(w.cft), enteredText(w.closed), null));
     }
   }
   return lots.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
@@ -84,7 +93,7 @@ export function drawnByLot(doc, exceptBatchId = "") {
     for (const d of drawsOf(b)) {
       const t = drawn.get(d.lot) || { logs: 0, cft: 0, batches: [] };
       t.logs += num(d.logs);
-      t.cft = roundMoney(t.cft + num(d.cft));
+      t.cft = round2(t.cft + num(d.cft));
       t.batches.push(b);
       drawn.set(d.lot, t);
     }
@@ -96,16 +105,24 @@ export function drawnByLot(doc, exceptBatchId = "") {
 // what was left when it was closed counts as waste.
 export function lotsWithWaiting(doc, exceptBatchId = "") {
   const drawn = drawnByLot(doc, exceptBatchId);
-  const on = today();
-  return allLots(doc).map((lot) => {
-    const d = drawn.get(lot.id) || { logs: 0, cft: 0, batches: [] };
-    const leftLogs = Math.max(0, lot.logs - d.logs);
-    const leftCft = Math.max(0, roundMoney(lot.cft - d.cft));
-    const closedWaste = lot.closed ? leftCft : 0;
-    const waitingLogs = lot.closed ? 0 : leftLogs;
-    const waitingCft = lot.closed ? 0 : leftCft;
-    return { ...lot, drawnLogs: d.logs, drawnCft: d.cft, batches: d.batches, waitingLogs, waitingCft, closedWaste, value: roundMoney(waitingCft * lot.rate), age: ageDays(lot.date, on) };
-  });
+  const on = dayNumber(today());
+  const none = { logs: 0, cft: 0, batches: [] };
+  // allLots makes new objects on each call: the figures are put on them.
+  const lots = allLots(doc);
+  for (const lot of lots) {
+    const d = drawn.get(lot.id) || none;
+    const leftCft = Math.max(0, round2(lot.cft - d.cft));
+    lot.drawnLogs = d.logs;
+    lot.drawnCft = d.cft;
+    lot.batches = d.batches;
+    lot.waitingLogs = lot.closed ? 0 : Math.max(0, lot.logs - d.logs);
+    lot.waitingCft = lot.closed ? 0 : leftCft;
+    lot.closedWaste = lot.closed ? leftCft : 0;
+    lot.value = round2(lot.waitingCft * lot.rate);
+    const start = dayNumber(lot.date);
+    lot.age = Number.isFinite(start) && Number.isFinite(on) ? Math.max(0, on - start) : 0;
+  }
+  return lots;
 }
 
 // A lot has logs waiting when logs are left, or, for a lot bought by the
@@ -395,13 +412,14 @@ export function tieToLot(doc, record, values) {
 
 // The yard's figures the dashboard shows, small enough to keep for the next
 // start-up (the oldest lot by its date, so its age is right on a later day).
-export function yardSummary(view) {
+// `pending`: old books whose yard is not counted yet.
+export function yardSummary(view, pending = false) {
   const oldest = view.lots[0];
-  return { logs: view.total.logs, cft: view.total.cft, value: view.total.value, lots: view.total.lots, oldestDate: oldest ? oldest.date : "", oldestInvoice: oldest ? oldest.invoice : "" };
+  return { logs: view.total.logs, cft: view.total.cft, value: view.total.value, lots: view.total.lots, oldestDate: oldest ? oldest.date : "", oldestInvoice: oldest ? oldest.invoice : "", pending: !!pending };
 }
 
 export function readKeptYard(kept) {
   if (!kept || typeof kept !== "object") return null;
   if (!["logs", "cft", "value", "lots"].every((k) => Number.isFinite(kept[k])) || typeof kept.oldestDate !== "string" || typeof kept.oldestInvoice !== "string") return null;
-  return { logs: kept.logs, cft: kept.cft, value: kept.value, lots: kept.lots, oldestDate: kept.oldestDate, oldestInvoice: kept.oldestInvoice };
+  return { logs: kept.logs, cft: kept.cft, value: kept.value, lots: kept.lots, oldestDate: kept.oldestDate, oldestInvoice: kept.oldestInvoice, pending: kept.pending === true };
 }
