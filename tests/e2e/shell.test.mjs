@@ -96,7 +96,7 @@ async function checkLanguage(page) {
   assert.equal(await page.textContent('#pageTitle'), 'Reports');
   await page.click('#bnBtn');
   assert.equal(await page.textContent('#pageTitle'), 'রিপোর্ট');
-  assert.equal((await labels())[13], 'সেটিংস');
+  assert.equal((await labels())[14], 'সেটিংস');
   await page.click('#sidebar [data-page="dashboard"]');
   assert.equal(await page.textContent('#windowTitle'), 'স মিল ম্যানেজমেন্ট — ড্যাশবোর্ড');
 }
