@@ -181,6 +181,13 @@ describe('the yard, its lots and the paper', () => {
     assert.match(await page.textContent('#content .yard-stats'), /ইয়ার্ডে লগ৪২ টি/);
     assert.match(await page.textContent('#content'), /স মিল লাইসেন্স SM-77: মেয়াদ .* শেষ হয়েছে/);
     await page.click('#sidebar [data-page="logs"]');
+    // The drawn lot's purchase waits for its batch: refused before any question.
+    for (const [button, undo] of [['data-cancel-log', 'বাতিল করা'], ['data-del-log', 'মুছে ফেলা']]) {
+      await hideToast();
+      await page.click(`#content [${button}="l0"]`);
+      assert.equal((await waitToast(page, new RegExp(`\\(BATCH-004\\).*ক্রয়টি ${undo} যাবে`))).error, true);
+    }
+    assert.ok(stored().logs.some((l) => l.id === 'l0' && !l.cancelled));
     await page.click('#content [data-lot-open="l0"]');
     const lotText = await page.textContent('#content');
     assert.match(lotText, /চেরাই হয়েছে৫ লগ • ৬০ ঘনফুট/);

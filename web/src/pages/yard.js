@@ -30,6 +30,17 @@ export function currentYard() {
 
 export const lotView = { id: "", back: "logyard" };
 
+// The oldest lots come first and matter most; a long yard shows this many
+// until the owner asks for every lot.
+export const YARD_FIRST_LOTS = 50;
+
+let showAllLots = false;
+
+export function showEveryLot() {
+  showAllLots = true;
+  openPage("logyard");
+}
+
 export function openLot(id, back = "logyard") {
   lotView.id = id;
   lotView.back = back;
@@ -74,7 +85,11 @@ export function renderYard(c) {
     stat("লগের মূল্য", money(y.total.value), "ক্রয় দরে", "var(--purple)"),
     stat("সবচেয়ে পুরনো লট", y.lots.length ? bnDigits(y.lots[0].age) + " দিন" : "—", y.lots.length ? y.lots[0].invoice : "ইয়ার্ড খালি", "var(--green)"),
   ]}</div><div class="card" style="margin-top:10px"><h3>কাঠ অনুযায়ী</h3>${recordTable(WOOD_COLUMNS, y.woods)}</div><div class="card" style="margin-top:10px"><h3>লট অনুযায়ী (পুরনো আগে)</h3>${
-    y.lots.length ? recordTable(LOT_COLUMNS, y.lots) : html`<div class="empty">ইয়ার্ডে কোনো লগ অপেক্ষায় নেই</div>`
+    y.lots.length ? recordTable(LOT_COLUMNS, showAllLots ? y.lots : y.lots.slice(0, YARD_FIRST_LOTS)) : html`<div class="empty">ইয়ার্ডে কোনো লগ অপেক্ষায় নেই</div>`
+  }${
+    !showAllLots && y.lots.length > YARD_FIRST_LOTS
+      ? html`<div class="actionrow" style="margin-top:8px"><span class="small">${bnDigits(y.lots.length)}টির মধ্যে পুরনো ${bnDigits(YARD_FIRST_LOTS)}টি দেখানো হচ্ছে</span> <button class="secondary" id="yardAllLots">সব লট দেখুন</button></div>`
+      : ""
   }</div>`);
 }
 
@@ -289,6 +304,7 @@ export function printTally(id, logo = "") {
 export const YARD_CLICKS = {
   "data-lot-open": (id) => openLot(id),
   "#yardStartSave": (id, button, event) => saveYardStart(event),
+  "#yardAllLots": () => showEveryLot(),
 };
 
 export const LOT_CLICKS = {

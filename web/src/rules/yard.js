@@ -215,9 +215,10 @@ export function batchesDrawing(doc, lotId) {
   return names;
 }
 
-export function refuseDrawnLot(doc, purchase, what = "বাতিল") {
+// `what` is the undoing refused: "বাতিল করা" or "মুছে ফেলা".
+export function refuseDrawnLot(doc, purchase, what = "বাতিল করা") {
   const names = batchesDrawing(doc, purchase.id);
-  if (names.length) throw new Error("এই লট থেকে চেরাই হয়েছে (" + names.join(", ") + "); আগে ব্যাচগুলো বাতিল করুন, তারপর ক্রয়টি " + what + " করা যাবে");
+  if (names.length) throw new Error("এই লট থেকে চেরাই হয়েছে (" + names.join(", ") + "); আগে ব্যাচগুলো বাতিল করুন, তারপর ক্রয়টি " + what + " যাবে");
 }
 
 // An edited purchase may not hold fewer logs or cft than its batches took.
