@@ -106,23 +106,26 @@ export function drawnByLot(doc, exceptBatchId = "") {
 export function lotsWithWaiting(doc, exceptBatchId = "") {
   const drawn = drawnByLot(doc, exceptBatchId);
   const on = dayNumber(today());
-  const none = { logs: 0, cft: 0, batches: [] };
   // allLots makes new objects on each call: the figures are put on them.
   const lots = allLots(doc);
-  for (const lot of lots) {
-    const d = drawn.get(lot.id) || none;
-    const leftCft = Math.max(0, round2(lot.cft - d.cft));
-    lot.drawnLogs = d.logs;
-    lot.drawnCft = d.cft;
-    lot.batches = d.batches;
-    lot.waitingLogs = lot.closed ? 0 : Math.max(0, lot.logs - d.logs);
-    lot.waitingCft = lot.closed ? 0 : leftCft;
-    lot.closedWaste = lot.closed ? leftCft : 0;
-    lot.value = round2(lot.waitingCft * lot.rate);
-    const start = dayNumber(lot.date);
-    lot.age = Number.isFinite(start) && Number.isFinite(on) ? Math.max(0, on - start) : 0;
-  }
+  for (const lot of lots) putWaiting(lot, drawn.get(lot.id), on);
   return lots;
+}
+
+const NOTHING_DRAWN = { logs: 0, cft: 0, batches: [] };
+
+function putWaiting(lot, drawn, on) {
+  const d = drawn || NOTHING_DRAWN;
+  const leftCft = Math.max(0, round2(lot.cft - d.cft));
+  lot.drawnLogs = d.logs;
+  lot.drawnCft = d.cft;
+  lot.batches = d.batches;
+  lot.waitingLogs = lot.closed ? 0 : Math.max(0, lot.logs - d.logs);
+  lot.waitingCft = lot.closed ? 0 : leftCft;
+  lot.closedWaste = lot.closed ? leftCft : 0;
+  lot.value = round2(lot.waitingCft * lot.rate);
+  const start = dayNumber(lot.date);
+  lot.age = Number.isFinite(start) && Number.isFinite(on) ? Math.max(0, on - start) : 0;
 }
 
 // A lot has logs waiting when logs are left, or, for a lot bought by the
@@ -325,9 +328,11 @@ function saleRateSince(doc, items, from) {
 // ((purchase amount + tied costs − tied income) ÷ output cft), beside the
 // average rate its output's items sold at since its first batch.
 export function lotYield(doc, lotId) {
-  const lot = lotsWithWaiting(doc).find((l) => l.id === lotId);
+  // One lot: its own draws, not the whole yard's.
+  const lot = allLots(doc).find((l) => l.id === lotId);
   if (!lot) return null;
   const shares = batchShares(doc, lotId);
+  putWaiting(lot, { logs: shares.reduce((t, s) => t + s.logs, 0), cft: round2(shares.reduce((t, s) => t + s.cft, 0)), batches: shares.map((s) => s.batch) }, dayNumber(today()));
   const sawnLogs = shares.reduce((t, s) => t + s.logs, 0);
   const sawnCft = roundMoney(shares.reduce((t, s) => t + s.cft, 0));
   const output = roundCft(shares.reduce((t, s) => t + s.output, 0));
