@@ -51,15 +51,16 @@ function ageTag(days) {
   return days > OLD_LOT_DAYS ? tag(bnDigits(days) + " দিন", "warn") : html`${bnDigits(days)} দিন`;
 }
 
+// What is waiting and for how long first, so a phone shows it without a scroll.
 const LOT_COLUMNS = [
   ["লট", (l) => html`<b>${l.invoice}</b>`],
-  ["কাঠ", (l) => l.wood],
-  ["সাপ্লায়ার", (l) => l.supplier, "wrap"],
-  ["তারিখ", (l) => fmtDate(l.date)],
   ["অপেক্ষা", (l) => ageTag(l.age), "num"],
   ["লগ", (l) => bnDigits(l.waitingLogs), "num"],
   ["ঘনফুট", (l) => cft(l.waitingCft), "num"],
   ["মূল্য", (l) => money(l.value), "num"],
+  ["কাঠ", (l) => l.wood],
+  ["সাপ্লায়ার", (l) => l.supplier, "wrap"],
+  ["তারিখ", (l) => fmtDate(l.date)],
   ["", (l) => html`<button class="secondary" data-lot-open="${l.id}">বিস্তারিত</button>`, "act"],
 ];
 

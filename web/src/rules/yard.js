@@ -52,7 +52,7 @@ export function ageDays(date, on = today()) {
 
 // One shape for every lot, with room for the figures lotsWithWaiting adds.
 function lotRecord(id, invoice, date, supplier, wood, rate, logs, volume, closed, purchase) {
-  return { id, invoice, date, supplier, wood, rate, logs, cft: volume, closed, purchase, drawnLogs: 0, drawnCft: 0, batches: null, waitingLogs: 0, waitingCft: 0, closedWaste: 0, value: 0, age: 0 };
+  return { id, invoice, date, supplier, wood, rate, logs, cft: volume, closed, purchase, drawnLogs: 0, drawnCft: 0, waitingLogs: 0, waitingCft: 0, closedWaste: 0, value: 0, age: 0 };
 }
 
 // Every lot of the books, oldest first: the purchases marked as lots, the
@@ -90,14 +90,18 @@ export function drawnByLot(doc, exceptBatchId = "") {
   const drawn = new Map();
   for (const b of unwrapped(doc.production)) {
     if (!b || isCancelled(b) || b.id === exceptBatchId) continue;
-    for (const d of drawsOf(b)) {
-      const t = drawn.get(d.lot) || { logs: 0, cft: 0, batches: [] };
+    const draws = b.draws;
+    if (!Array.isArray(draws)) continue;
+    for (const d of draws) {
+      if (!d || typeof d.lot !== "string") continue;
+      let t = drawn.get(d.lot);
+      if (!t) drawn.set(d.lot, (t = { logs: 0, cft: 0 }));
       t.logs += num(d.logs);
-      t.cft = round2(t.cft + num(d.cft));
-      t.batches.push(b);
-      drawn.set(d.lot, t);
+      t.cft += num(d.cft);
     }
   }
+  // Summed as they come and rounded once: the draws are figures of two decimals.
+  for (const t of drawn.values()) t.cft = round2(t.cft);
   return drawn;
 }
 
@@ -112,14 +116,13 @@ export function lotsWithWaiting(doc, exceptBatchId = "") {
   return lots;
 }
 
-const NOTHING_DRAWN = { logs: 0, cft: 0, batches: [] };
+const NOTHING_DRAWN = { logs: 0, cft: 0 };
 
 function putWaiting(lot, drawn, on) {
   const d = drawn || NOTHING_DRAWN;
   const leftCft = Math.max(0, round2(lot.cft - d.cft));
   lot.drawnLogs = d.logs;
   lot.drawnCft = d.cft;
-  lot.batches = d.batches;
   lot.waitingLogs = lot.closed ? 0 : Math.max(0, lot.logs - d.logs);
   lot.waitingCft = lot.closed ? 0 : leftCft;
   lot.closedWaste = lot.closed ? leftCft : 0;
@@ -134,7 +137,15 @@ const isWaiting = (l) => !l.closed && (l.logs > 0 ? l.waitingLogs > 0 : l.waitin
 
 // The yard: the lots with logs waiting (oldest first), by wood, and the totals.
 export function yardView(doc) {
-  const lots = lotsWithWaiting(doc).filter(isWaiting);
+  // A closed lot waits for nothing: only the open ones are worked out.
+  const drawn = drawnByLot(doc);
+  const on = dayNumber(today());
+  const lots = [];
+  for (const lot of allLots(doc)) {
+    if (lot.closed) continue;
+    putWaiting(lot, drawn.get(lot.id), on);
+    if (isWaiting(lot)) lots.push(lot);
+  }
   const woods = new Map();
   for (const l of lots) {
     const w = woods.get(l.wood) || { wood: l.wood, lots: 0, logs: 0, cft: 0, value: 0, oldest: l.age };
@@ -332,7 +343,7 @@ export function lotYield(doc, lotId) {
   const lot = allLots(doc).find((l) => l.id === lotId);
   if (!lot) return null;
   const shares = batchShares(doc, lotId);
-  putWaiting(lot, { logs: shares.reduce((t, s) => t + s.logs, 0), cft: round2(shares.reduce((t, s) => t + s.cft, 0)), batches: shares.map((s) => s.batch) }, dayNumber(today()));
+  putWaiting(lot, { logs: shares.reduce((t, s) => t + s.logs, 0), cft: round2(shares.reduce((t, s) => t + s.cft, 0)) }, dayNumber(today()));
   const sawnLogs = shares.reduce((t, s) => t + s.logs, 0);
   const sawnCft = roundMoney(shares.reduce((t, s) => t + s.cft, 0));
   const output = roundCft(shares.reduce((t, s) => t + s.output, 0));
