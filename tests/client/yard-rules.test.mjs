@@ -13,19 +13,18 @@ import { applyWage } from '../../web/src/rules/people.js';
 import { applyMoneyMove } from '../../web/src/rules/money.js';
 import { applyYardStart, closeLot, lotYield, lotsToDraw, needsYardStart, yardView, yieldBy } from '../../web/src/rules/yard.js';
 
-const copy = (v) => JSON.parse(JSON.stringify(v));
+import { ENTRY_BOOKS, copy } from './rule-fixtures.mjs';
 
+// The shared small books with no purchase yet, and a second supplier.
 function books() {
-  const doc = { version: 2, settings: {} };
+  const doc = copy(ENTRY_BOOKS);
   normalize(doc);
-  doc.suppliers.push({ id: 'sp1', name: 'করিম', totalPurchase: 0, due: 0 }, { id: 'sp2', name: 'রহিম', totalPurchase: 0, due: 0 });
-  doc.products.push({ id: 'w1', name: 'সেগুন তক্তা', cft: 0, pieces: 0 });
-  doc.workers.push({ id: 'wk1', name: 'রফিক', due: 0 });
+  doc.suppliers.push({ id: 'sp2', name: 'রহিম', totalPurchase: 0, due: 0 });
   return doc;
 }
 
-const buy = (doc, v) => applyLogPurchase(doc, { date: '2026-10-01', supplier: 'করিম', wood: 'সেগুন', rate: '1200', paid: '0', image: '', ...v }, '');
-const saw = (doc, draws, v = {}, id = '') => applyBatch(doc, { batch: nextBatch(doc.production), date: '2026-10-05', wood: 'সেগুন', outputCft: '0', product: 'সেগুন তক্তা', pieces: '0', draws: JSON.stringify(draws), ...v }, id);
+const buy = (doc, v) => applyLogPurchase(doc, { date: '2026-10-01', supplier: 'বন ভাণ্ডার', wood: 'সেগুন', rate: '1200', paid: '0', image: '', ...v }, '');
+const saw = (doc, draws, v = {}, id = '') => applyBatch(doc, { batch: nextBatch(doc.production), date: '2026-10-05', wood: 'সেগুন', outputCft: '0', product: 'সেগুন', pieces: '0', draws: JSON.stringify(draws), ...v }, id);
 const left = (doc) => Object.fromEntries(yardView(doc).lots.map((l) => [l.invoice, [l.waitingLogs, l.waitingCft]]));
 
 describe('lots and draws', () => {
@@ -67,7 +66,7 @@ describe('lots and draws', () => {
     const second = saw(doc, [{ lot: a.id, logs: 2, cft: 20 }, { lot: b.id, logs: 5, cft: 60 }]);
     assert.deepEqual(left(doc), { A: [5, 48.75] }, 'B is used up and leaves the yard');
     assert.throws(() => cancelRecord(doc, 'logs', b.id, '2026-10-09'), /BATCH-002.*আগে ব্যাচগুলো বাতিল করুন/);
-    assert.throws(() => applyLogPurchase(doc, { invoice: 'A', date: '2026-10-01', supplier: 'করিম', wood: 'সেগুন', logs: '4', cft: '100', rate: '1200', paid: '0', image: '' }, a.id), /৫ লগ/);
+    assert.throws(() => applyLogPurchase(doc, { invoice: 'A', date: '2026-10-01', supplier: 'বন ভাণ্ডার', wood: 'সেগুন', logs: '4', cft: '100', rate: '1200', paid: '0', image: '' }, a.id), /৫ লগ/);
     // The edit takes its own draws back before the new ones are checked: all of A's ten can go to it.
     saw(doc, [{ lot: a.id, logs: 7, cft: 68.75 }], { batch: second.batch }, second.id);
     assert.deepEqual(left(doc), { B: [5, 60] });
@@ -121,7 +120,7 @@ describe('what a lot yielded and cost', () => {
     const yb = lotYield(doc, b.id);
     assert.deepEqual([ya.output, ya.waste, yb.output, yb.waste], [20, 10, 60, 30]);
     assert.deepEqual([ya.recovery, ya.costPerCft, yb.costPerCft], [66.7, 1500, 3000]);
-    assert.deepEqual(yieldBy(doc, 'supplier').map((g) => [g.name, g.sawn, g.output, g.recovery, g.costPerCft]), [['করিম', 30, 20, 66.7, 1500], ['রহিম', 90, 60, 66.7, 3000]]);
+    assert.deepEqual(yieldBy(doc, 'supplier').map((g) => [g.name, g.sawn, g.output, g.recovery, g.costPerCft]), [['বন ভাণ্ডার', 30, 20, 66.7, 1500], ['রহিম', 90, 60, 66.7, 3000]]);
     assert.deepEqual(yieldBy(doc, 'wood').map((g) => [g.name, g.output, g.costPerCft]), [['সেগুন', 80, 2625]]);
     assert.deepEqual(yieldBy(doc, 'wood', '2026-11-01', '2026-11-30'), [], 'no batch in the period');
   });
@@ -130,8 +129,8 @@ describe('what a lot yielded and cost', () => {
 describe('books from before lots', () => {
   test('the yard starts on the day it is counted: by wood or by lot, older purchases counted as sawn, nothing old rewritten', () => {
     const doc = books();
-    doc.logs.push({ id: 'old1', invoice: 'OLD-1', date: '2025-01-01', supplier: 'করিম', wood: 'সেগুন', logs: 10, cft: 100, rate: 1000, total: 100000 });
-    doc.logs.push({ id: 'old2', invoice: 'OLD-2', date: '2025-02-01', supplier: 'করিম', wood: 'গামারি', logs: 10, cft: 80, rate: 900, total: 72000 });
+    doc.logs.push({ id: 'old1', invoice: 'OLD-1', date: '2025-01-01', supplier: 'বন ভাণ্ডার', wood: 'সেগুন', logs: 10, cft: 100, rate: 1000, total: 100000 });
+    doc.logs.push({ id: 'old2', invoice: 'OLD-2', date: '2025-02-01', supplier: 'বন ভাণ্ডার', wood: 'গামারি', logs: 10, cft: 80, rate: 900, total: 72000 });
     doc.production.push({ id: 'oldb', batch: 'BATCH-001', date: '2025-02-02', wood: 'সেগুন', inputCft: 50, outputCft: 30 });
     const oldRecords = copy({ logs: doc.logs, production: doc.production });
     assert.equal(needsYardStart(doc), true);
