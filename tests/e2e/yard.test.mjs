@@ -6,7 +6,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launchBrowser } from './harness.mjs';
-import { openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
+import { answerDialogs, openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
 
 let browser, app, host, page;
 before(async () => {
@@ -198,6 +198,28 @@ describe('the yard, its lots and the paper', () => {
     }
     await page.setViewportSize({ width: 1280, height: 800 });
     assert.equal(page.errors.length, 0, String(page.errors));
+  });
+
+  test('a lot closed from its page leaves the yard after the question, its rest as waste; declined, nothing changes', async () => {
+    await useDocument(await yardBooks(), 'logyard');
+    await page.click('#content [data-lot-open="l2"]');
+    const asked = [];
+    let stop = answerDialogs(page, (d) => (asked.push(d.message()), false), { once: true });
+    await page.click('#pageActions [data-lot-close="l2"]');
+    stop();
+    assert.equal(asked.length, 1);
+    assert.match(asked[0], /লটটি বন্ধ করবেন\?/);
+    assert.equal(stored().logs.find((l) => l.id === 'l2').lotClosed, undefined, 'declined: nothing written');
+    stop = answerDialogs(page, true, { once: true });
+    await hideToast();
+    await page.click('#pageActions [data-lot-close="l2"]');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    stop();
+    assert.match(stored().logs.find((l) => l.id === 'l2').lotClosed, /^\d{4}-\d{2}-\d{2}$/);
+    assert.match(await page.textContent('#content'), /বর্জ্য ১৬০ ঘনফুট/);
+    await page.click('#lotBack');
+    const left = await page.$$eval('#content .card:last-child tbody tr b', (els) => els.map((e) => e.textContent));
+    assert.ok(!left.includes('LOG-2026-102'), 'the closed lot is out of the yard');
   });
 
   test('old books are asked what lies in the yard, once', async () => {
