@@ -262,6 +262,7 @@ void runSchedule(const std::function<fs::path()>& dataFolderOf) {
 }  // namespace
 
 void tidyBackupFolder(const fs::path& dataFolder) {
+  std::lock_guard<std::mutex> lock(runMutex());
   const BackupSettings settings = settingsOf(readBackupFile(dataFolder));
   if (settings.folder.empty() || unusablePathText(settings.folder)) return;
   const fs::path folder = pathFromUtf8(settings.folder);

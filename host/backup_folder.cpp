@@ -51,9 +51,10 @@ std::string backupWriterTag(const fs::path& dataFolder) {
 }
 
 void removeLeftTemporaries(const fs::path& folder, const fs::path& dataFolder, BackupDisk& disk) {
-  // This PC's own are left by a backup cut short (one is written at a time,
-  // never while this runs); another PC may be writing one of its own to a
-  // shared folder right now, so those go only once a day old.
+  // This PC's own backups on their way are left by one cut short (one is
+  // written at a time, never while this runs); a folder check's test file
+  // may be on its way beside a backup, and another PC may be writing one of
+  // its own to a shared folder right now, so those go once a day old.
   const std::string own = backupWriterTag(dataFolder);
   const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
   std::vector<fs::path> left;
@@ -63,7 +64,7 @@ void removeLeftTemporaries(const fs::path& folder, const fs::path& dataFolder, B
     if (!fs::is_regular_file(it->symlink_status(ignored))) continue;
     const std::string name = platform::utf8(it->path().filename());
     if (!isTemporaryBackupName(name)) continue;
-    if (temporaryBackupOwner(name) == own) {
+    if (temporaryBackupOwner(name) == own && !isFolderCheckName(name)) {
       left.push_back(it->path());
       continue;
     }

@@ -155,6 +155,10 @@ std::optional<std::string_view> temporaryMiddle(std::string_view name) {
 
 bool isTemporaryBackupName(std::string_view name) { return temporaryMiddle(name).has_value(); }
 
+bool isFolderCheckName(std::string_view name) {
+  return isTemporaryBackupName(name) && name.substr(kTemporaryPrefix.size(), kCheckTag.size()) == kCheckTag;
+}
+
 std::string_view temporaryBackupOwner(std::string_view name) {
   const auto middle = temporaryMiddle(name);
   return middle && middle->size() == 33 ? middle->substr(0, 16) : std::string_view();

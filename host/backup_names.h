@@ -39,6 +39,8 @@ bool isTemporaryBackupName(std::string_view fileName);
 // The writer's 16 hex digits of a temporary name that has them; "" for one
 // without (written before they were, or no temporary name).
 std::string_view temporaryBackupOwner(std::string_view fileName);
+// Whether a temporary name is a folder check's test file.
+bool isFolderCheckName(std::string_view fileName);
 
 // What the owner may ask the keeping rule to keep, and what it keeps when
 // nothing was asked. The page's fields take their bounds from the host.

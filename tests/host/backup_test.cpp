@@ -217,8 +217,9 @@ TEST_F(Backups, WritingKeepsTheRuleAndRemovesOnlyItsOwnFiles) {
 
 // What backups cut short left on the drive: this PC's temporary files go
 // before the next backup and as the program starts, whatever their age;
+// a folder check's test file (one may be on its way beside a backup),
 // another PC's (a shared folder) and those from before the writer's tag
-// only once a day old, since one may be on its way right now.
+// only once a day old.
 TEST_F(Backups, TemporariesLeftByBackupsCutShortGoAtTheNextStartAndBeforeEachBackup) {
   storeBooks();
   const std::string own = host::backupWriterTag(data_);
@@ -231,7 +232,8 @@ TEST_F(Backups, TemporariesLeftByBackupsCutShortGoAtTheNextStartAndBeforeEachBac
   const auto plantAll = [&] {
     return std::vector<std::pair<std::string, bool>>{
         {plant(host::temporaryBackupName(own + "-00000000000000a1"), false), false},
-        {plant(host::temporaryBackupName(own + "-00000000000000a2", true), false), false},
+        {plant(host::temporaryBackupName(own + "-00000000000000a2", true), false), true},
+        {plant(host::temporaryBackupName(own + "-00000000000000a3", true), true), false},
         {plant(host::temporaryBackupName(other + "-00000000000000b1"), false), true},
         {plant(host::temporaryBackupName(other + "-00000000000000b2"), true), false},
         {plant(host::temporaryBackupName("00000000000000c1"), false), true},
@@ -252,7 +254,7 @@ TEST_F(Backups, TemporariesLeftByBackupsCutShortGoAtTheNextStartAndBeforeEachBac
   expectKept(planted);
   // The backup's own temporary is no longer there either.
   for (const auto& name : namesIn(usb_)) {
-    if (host::isTemporaryBackupName(name)) {
+    if (host::isTemporaryBackupName(name) && !host::isFolderCheckName(name)) {
       EXPECT_NE(host::temporaryBackupOwner(name), own) << name;
     }
   }
