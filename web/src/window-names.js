@@ -61,7 +61,7 @@ const FIXED = [
   [coreRecorder, ["findRecord", "patchText", "recordChange", "recordIndex", "unwrapped"]],
   [coreWords, ["BN_NUMBER_WORDS", "amountInWords"]],
   [pagesAccount, ["login", "logout", "register"]],
-  [pagesCashbook, ["accountForm", "cashBookDocument", "chequeBounceForm", "chequeClearForm", "chooseCashView", "drawerForm", "moveForm", "shownCashBook"]],
+  [pagesCashbook, ["accountForm", "cashBookDocument", "chequeBounceForm", "chequeClearForm", "chequeDepositForm", "chooseCashView", "drawerForm", "moveForm", "shownCashBook"]],
   [pagesDashboard, ["DASHBOARD_ACTIONS", "renderDashboard"]],
   [pagesExpenses, ["expenseForm", "renderExpenses"]],
   [pagesIndex, ["EN", "MENUS", "PAGES", "QUICK_ACTIONS"]],

@@ -27,6 +27,10 @@ function stockSoldError(name) {
   return new Error("এই ব্যাচের কাঠ এর মধ্যে বিক্রি হয়েছে: \u201C" + enteredText(name) + "\u201D-এর স্টক শূন্যের নিচে নেমে যেত, তাই বাতিল করা যাবে না");
 }
 
+function chequeReturned(r) {
+  return r.method === "cheque" && r.chequeState === "returned";
+}
+
 // The record with that id, refused when it is missing or already cancelled.
 export function liveRecord(list, id) {
   const record = findRecord(list, (r) => r && r.id === id);
@@ -72,7 +76,8 @@ export const CORRECTIONS = {
       item.cft = roundCft(num(item.cft) + num(r.cft));
       item.pieces = roundCft(num(item.pieces) + num(r.pieces));
       customer.totalBuy = roundMoney(num(customer.totalBuy) - num(r.total));
-      customer.due = roundMoney(num(customer.due) - num(r.due));
+      // A cheque that came back put its part on the customer again.
+      customer.due = roundMoney(num(customer.due) - num(r.due) - (chequeReturned(r) ? num(r.paid) : 0));
       restoreLastBuy(doc, r, customer);
     },
   },
@@ -129,6 +134,8 @@ export const CORRECTIONS = {
       return { party };
     },
     undo(doc, r, { party }) {
+      // A cheque that came back has already put its amount on the due again.
+      if (chequeReturned(r)) return;
       party.due = roundMoney(num(party.due) + num(r.amount));
     },
   },

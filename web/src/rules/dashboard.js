@@ -3,7 +3,7 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
-import { transferFee } from "./accounts.js";
+import { chequeCharge, transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
 
 // The figures over the whole books that the dashboard and the status panel
@@ -22,6 +22,7 @@ export function dashboardFigures() {
   const salesOn = new Map();
   for (const s of state.sales) {
     if (isCancelled(s)) continue;
+    f.expenses += chequeCharge(s);
     const total = num(s.total);
     f.sales += total;
     if (typeof s.date === "string" && s.date >= d) {
@@ -40,6 +41,8 @@ export function dashboardFigures() {
   for (const e of state.expenses) if (!isCancelled(e)) f.expenses += num(e.amount);
   // A transfer's fee is an expense too (books from before have no list).
   if (Array.isArray(state.moneyMoves)) for (const m of state.moneyMoves) f.expenses += transferFee(m);
+  // So is a bank's charge for a cheque that came back.
+  for (const p of state.payments) f.expenses += chequeCharge(p);
   for (const w of state.wages) if (!isCancelled(w)) f.wages += num(w.amount);
   for (const p of state.production) {
     if (isCancelled(p)) continue;
@@ -91,6 +94,7 @@ export function useKeptFigures(doc, kept) {
 // What one record adds to the figures (before rounding), by its list.
 const CONTRIBUTIONS = {
   sales(f, r, sign, made) {
+    f.expenses += sign * chequeCharge(r);
     const total = num(r.total);
     f.sales += sign * total;
     if (typeof r.date === "string" && r.date >= made.day) {
@@ -106,6 +110,7 @@ const CONTRIBUTIONS = {
   },
   expenses: (f, r, sign) => (f.expenses += sign * num(r.amount)),
   moneyMoves: (f, r, sign) => (f.expenses += sign * transferFee(r)),
+  payments: (f, r, sign) => (f.expenses += sign * chequeCharge(r)),
   wages: (f, r, sign) => (f.wages += sign * num(r.amount)),
   production(f, r, sign) {
     f.batches += sign;
