@@ -9,7 +9,7 @@ import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
 import { normalize } from '../../web/src/core/document.js';
 import { applyPatch } from '../../web/src/core/apply-patch.js';
 import { patchOps, recordChange } from '../../web/src/core/recorder.js';
-import { CASH } from '../../web/src/rules/accounts.js';
+import { CASH, paidByText } from '../../web/src/rules/accounts.js';
 import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary } from '../../web/src/rules/cashbook.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
@@ -477,4 +477,15 @@ test('a change on a day not seen before keeps the days in order', () => {
     bumpBooksVersion();
     assert.deepEqual(followed, seen(), date);
   }
+});
+
+test('how a record was paid, as paper says it', () => {
+  const doc = books();
+  const cases = [
+    [{}, 'ক্যাশ'],
+    [{ account: wallet(doc), ref: '9AB3KX21' }, 'বিকাশ 01711000000 (TrxID 9AB3KX21)'],
+    [{ account: bank(doc), ref: 'SL-77' }, 'সোনালী ব্যাংক 0012 (স্লিপ SL-77)'],
+    [{ method: 'cheque', chequeNo: '778812', chequeBank: 'ডাচ-বাংলা' }, 'চেক 778812, ডাচ-বাংলা'],
+  ];
+  for (const [record, words] of cases) assert.equal(paidByText(doc, record), words, JSON.stringify(record));
 });
