@@ -118,7 +118,7 @@ function chequeTable(entries, day) {
       ["ব্যাংক", ({ record: p }) => p.chequeBank, "wrap"],
       ["চেক নম্বর", ({ record: p }) => p.chequeNo],
       ["পরিমাণ", ({ key, record: p }) => html`<b>${money(chequeAmount(key, p))}</b>`, "num"],
-      ["অবস্থা", ({ key, record: p }) => chequeStateLine(key, p)],
+      ["অবস্থা", ({ key, record: p }) => chequeStateLine(key, p), "wrap"],
       ["অ্যাকশন", ({ key, record: p }) => chequeActions(key, p), "act"],
     ],
     entries
