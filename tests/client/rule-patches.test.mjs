@@ -90,6 +90,10 @@ const RULES = [
     clearCheque(b, s.id, { date: DAY, account: bankOf(b) });
     returnCheque(b, s.id, { date: DAY, charge: '40' });
   }],
+  ['a sale paid by cheque edited to cash', (b) => {
+    const s = applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY });
+    editSale(b, s.id, { ...sale(b), invoice: '', account: 'cash' });
+  }],
   ['a cheque to a supplier passed', (b) => clearCheque(b, applyPayment(b, 'supplier', b.suppliers[0].id, { date: DAY, amount: '100', account: 'cheque', chequeNo: '7' }).id, { date: DAY, account: bankOf(b) })],
   ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],
   ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],

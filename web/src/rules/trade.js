@@ -88,6 +88,8 @@ function takeSale(plan, date) {
 function saleMoneyFields(doc, values, old, plan) {
   const money = paymentMoneyFields(doc, values, old);
   if (money.method === "cheque" && plan.paid <= 0) throw new Error(SALE_CHEQUE_ERROR);
+  // A sale that never had a cheque keeps the shape sales always had.
+  if (money.method === "" && !(old && old.method)) delete money.method;
   return money;
 }
 
