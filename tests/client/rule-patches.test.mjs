@@ -17,7 +17,7 @@ import { chosenTotals, followListChange, listTotals } from '../../web/src/rules/
 import { selectRows } from '../../web/src/rules/lists.js';
 import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, clearCheque, depositCheque, editMoneyMove, returnCheque } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
-import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
+import { applyAdvance, applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
@@ -94,6 +94,11 @@ const RULES = [
     const s = applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY });
     editSale(b, s.id, { ...sale(b), invoice: '', account: 'cash' });
   }],
+  ['an advance to a worker', (b) => applyAdvance(b, 'worker', b.workers[0].id, { date: DAY, amount: '5000', account: 'cash' })],
+  ['a wage line taking back an advance', (b) => (applyAdvance(b, 'worker', b.workers[0].id, { date: DAY, amount: '99000', account: 'cash' }), applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '0', note: '' }))],
+  ['a collection above the due, its rest an advance', (b) => applyPayment(b, 'customer', b.customers[0].id, { date: DAY, amount: String(b.customers[0].due + 700), note: '', account: 'cash', restAsAdvance: '1' })],
+  ['an advance edited', (b) => editPayment(b, applyAdvance(b, 'supplier', b.suppliers[0].id, { date: DAY, amount: '3000', account: 'cash' }).id, { date: DAY, amount: '2500', note: '', account: 'cash' })],
+  ['an advance cancelled', (b) => cancelRecord(b, 'payments', applyAdvance(b, 'customer', b.customers[0].id, { date: DAY, amount: '800', account: 'cash' }).id, DAY)],
   ['a cheque to a supplier passed', (b) => clearCheque(b, applyPayment(b, 'supplier', b.suppliers[0].id, { date: DAY, amount: '100', account: 'cheque', chequeNo: '7' }).id, { date: DAY, account: bankOf(b) })],
   ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],
   ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],

@@ -67,7 +67,7 @@ const FIXED = [
   [pagesIndex, ["EN", "MENUS", "PAGES", "QUICK_ACTIONS"]],
   [pagesLogs, ["logForm", "renderLogs"]],
   [pagesParties, ["customerForm", "renderCustomers", "renderSuppliers", "supplierForm"]],
-  [pagesPayments, ["customerPaymentForm", "paymentEditForm", "renderPayments", "supplierPaymentForm", "workerPaymentForm"]],
+  [pagesPayments, ["advanceForm", "customerPaymentForm", "paymentEditForm", "renderPayments", "supplierPaymentForm", "workerPaymentForm"]],
   [pagesProduction, ["productionForm", "renderProduction"]],
   [pagesReports, ["axisTicks", "changeText", "exportCSV", "renderReports", "showChartMonth"]],
   [pagesSales, ["invoiceDocument", "printInvoice", "renderSales", "saleForm"]],

@@ -32,6 +32,7 @@ export const MOVE_KINDS = {
   income: "অন্যান্য আয়",
   adjust: "ক্যাশ মিলান",
   chequeReturn: "চেক ফেরত",
+  advance: "অগ্রিম",
 };
 
 export const MOVE_TYPES = {
@@ -155,7 +156,7 @@ export function eachMove(key, r, visit, ctx) {
       return move(visit, ctx, accountOf(r), -num(r.amount), "expense", r.date);
     case "payments": {
       const sign = r.type === "customer" ? 1 : -1;
-      const kind = r.type === "customer" ? "collection" : r.type === "worker" ? "wage" : "supplier";
+      const kind = r.advance === true ? "advance" : r.type === "customer" ? "collection" : r.type === "worker" ? "wage" : "supplier";
       if (r.method === CHEQUE) return chequeMoves(visit, ctx, r, sign * num(r.amount), kind);
       return move(visit, ctx, accountOf(r), sign * num(r.amount), kind, r.date);
     }

@@ -7,7 +7,7 @@
 
 import { cft, fmtDate, money, num, roundCft, roundMoney, today } from "../core/format.js";
 import { findRecord, unwrapped } from "../core/recorder.js";
-import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
+import { byExactName, enteredText, isCancelled, paymentKind, paymentLedgerText } from "./records.js";
 
 const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
 
@@ -126,7 +126,7 @@ export const CORRECTIONS = {
     },
   },
   payments: {
-    label: (r) => paymentKind(r.type).ledger + " • " + enteredText(r.party) + " • " + money(r.amount),
+    label: (r) => paymentLedgerText(r) + " • " + enteredText(r.party) + " • " + money(r.amount),
     effect: "পরিশোধের টাকা আবার পার্টির বাকিতে যোগ হবে।",
     targets(doc, r) {
       const party = byExactName(doc[paymentKind(r.type).list], r.party);

@@ -6,6 +6,9 @@ import { num, roundTo, sum, today } from "../core/format.js";
 import { chequeCharge, transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
 
+const owed = (p) => Math.max(0, num(p && p.due));
+const held = (p) => Math.max(0, -num(p && p.due));
+
 // The figures over the whole books that the dashboard and the status panel
 // show, before formatting. Cancelled records count nowhere. Made in one
 // pass per version of the books (a change, or books taken from outside),
@@ -54,9 +57,13 @@ export function dashboardFigures() {
     cost: f.expenses + f.wages,
     volume: sum(state.products, (p) => p.cft),
     pieces: sum(state.products, (p) => p.pieces),
-    customerDue: sum(state.customers, (c) => c.due),
+    // A balance below nothing is an advance the party holds, not a due
+    // that lowers the others'.
+    customerDue: sum(state.customers, owed),
+    customerAdvance: sum(state.customers, held),
     customersOwing: owing(state.customers),
-    supplierDue: sum(state.suppliers, (s) => s.due),
+    supplierDue: sum(state.suppliers, owed),
+    supplierAdvance: sum(state.suppliers, held),
     suppliersOwed: owing(state.suppliers),
   });
   f.margin = f.sales - f.logs - f.cost;
@@ -124,11 +131,13 @@ const STANDING = {
     f.pieces += sign * num(r.pieces);
   },
   customers(f, r, sign) {
-    f.customerDue += sign * num(r.due);
+    f.customerDue += sign * owed(r);
+    f.customerAdvance += sign * held(r);
     f.customersOwing += sign * (num(r.due) > 0 ? 1 : 0);
   },
   suppliers(f, r, sign) {
-    f.supplierDue += sign * num(r.due);
+    f.supplierDue += sign * owed(r);
+    f.supplierAdvance += sign * held(r);
     f.suppliersOwed += sign * (num(r.due) > 0 ? 1 : 0);
   },
 };
@@ -139,7 +148,7 @@ function addRecord(made, key, record, sign) {
   else if (CONTRIBUTIONS[key] && !isCancelled(record)) CONTRIBUTIONS[key](made.figures, record, sign, made);
 }
 
-const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue"];
+const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue", "customerAdvance", "supplierAdvance"];
 const VOLUME_FIGURES = ["volume", "pieces", "output"];
 
 // The figures follow a change of the books: what each record it touched

@@ -5,7 +5,7 @@ import { DEFAULT_NAME } from "../core/document.js";
 import { cft, countText, fmtDate, latinDigits, money, num, roundMoney, today } from "../core/format.js";
 import { ISO_DAY, dayNumber, isDayText, periodRange } from "../core/periods.js";
 import { CHEQUE, paidByText } from "./accounts.js";
-import { enteredText, isCancelled, partyById } from "./records.js";
+import { ADVANCE_RECOVERED, ADVANCE_WORD, dueText, enteredText, isCancelled, partyById } from "./records.js";
 
 export const ADJUSTMENT_TEXT = "আগের জের / সমন্বয়";
 
@@ -72,7 +72,7 @@ export const STATEMENT_KINDS = {
         .map((g) => ({
           record: g,
           date: g.date,
-          text: "মজুরি — " + countText(num(g.days)) + " দিন/ইউনিট" + (enteredText(g.note) ? " (" + enteredText(g.note) + ")" : "") + paidWith(doc, g),
+          text: "মজুরি — " + countText(num(g.days)) + " দিন/ইউনিট" + (enteredText(g.note) ? " (" + enteredText(g.note) + ")" : "") + paidWith(doc, g) + (num(g.toAdvance) > 0 ? " — " + ADVANCE_RECOVERED + " " + money(g.toAdvance) : ""),
           charge: num(g.amount),
           settle: num(g.paid),
         })),
@@ -133,7 +133,7 @@ function partyEntries(doc, kind, name) {
   const payments = paid.map((p, i) => ({
     record: p,
     date: p.date,
-    text: (kind === "customer" ? "আদায়" : "পরিশোধ") + (enteredText(p.note) ? " — " + enteredText(p.note) : "") + paymentMeans(doc, p),
+    text: (p.advance === true ? ADVANCE_WORD : kind === "customer" ? "আদায়" : "পরিশোধ") + (enteredText(p.note) ? " — " + enteredText(p.note) : "") + paymentMeans(doc, p),
     charge: 0,
     settle: num(p.amount),
     phase: 1,
@@ -236,9 +236,9 @@ export function whatsappLink(number, text) {
 }
 
 const DUE_WORDS = {
-  customer: ["আপনার বর্তমান বাকি", "আপনার কোনো বাকি নেই।"],
-  supplier: ["আমাদের কাছে আপনার পাওনা", "আমাদের কাছে আপনার কোনো পাওনা নেই।"],
-  worker: ["আপনার পাওনা মজুরি", "আপনার কোনো পাওনা নেই।"],
+  customer: ["আপনার বর্তমান বাকি", "আপনার কোনো বাকি নেই।", "আমাদের কাছে আপনার জমা"],
+  supplier: ["আমাদের কাছে আপনার পাওনা", "আমাদের কাছে আপনার কোনো পাওনা নেই।", "আপনার কাছে আমাদের দেওয়া"],
+  worker: ["আপনার পাওনা মজুরি", "আপনার কোনো পাওনা নেই।", "আপনার নেওয়া"],
 };
 
 // The reminder as plain text: it is never markup, wherever it goes.
@@ -246,7 +246,7 @@ export function reminderText(st, settings) {
   const s = settings || {};
   const words = DUE_WORDS[st.kind];
   const lines = [enteredText(s.businessName || DEFAULT_NAME), "", "প্রিয় " + st.name + ","];
-  lines.push(st.due > 0 ? words[0] + ": " + money(st.due) : words[1]);
+  lines.push(st.due > 0 ? words[0] + ": " + money(st.due) : st.due < 0 ? words[2] + ": " + dueText(st.due) : words[1]);
   if (st.recent.length) {
     lines.push("", "সাম্প্রতিক লেনদেন:");
     for (const e of st.recent.slice().reverse()) {
