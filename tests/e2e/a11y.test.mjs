@@ -112,6 +112,8 @@ const OPENED = [
   ['log purchase edit', 'logs', null, '[data-edit-log]', '#modal:not(.hidden)'],
   ['batch edit', 'production', null, '[data-edit-pr]', '#modal:not(.hidden)'],
   ['collection from a customer row', 'customers', null, '[data-pay-c]', '#modal:not(.hidden)'],
+  ['advance from a customer row', 'customers', null, '[data-adv-c]', '#modal:not(.hidden)'],
+  ['advance to a worker from its row', 'workers', null, '[data-adv-w]', '#modal:not(.hidden)'],
   ['customer statement from its row', 'customers', null, '[data-stmt-c]', '.statement-sheet'],
   ['worker statement from its row', 'workers', null, '[data-stmt-w]', '.statement-sheet'],
   ['statement from a due reminder', 'payments', null, '#dueReminders [data-stmt-c]', '.statement-sheet'],

@@ -24,7 +24,7 @@ function paymentFields(kind, party, due, values, record = null, offerAdvance = f
     values.amount,
     "number"
   )}${moneyChooser(state, "payment", record, true)}${field("নোট", "note", values.note)}${
-    offerAdvance ? html`<label class="checkline full advance-rest" hidden><input type="checkbox" name="restAsAdvance" value="1"> <span></span></label>` : ""
+    offerAdvance ? html`<label class="checkline full advance-rest" style="display:none"><input type="checkbox" name="restAsAdvance" value="1"> <span></span></label>` : ""
   }`;
 }
 
@@ -35,7 +35,8 @@ function followAdvanceOffer(form, due) {
   if (!box) return;
   const amount = roundMoney(num(form.querySelector("[name=amount]").value));
   const rest = roundMoney(amount - Math.max(due, 0));
-  box.hidden = !(rest > 0);
+  // The line's own display would win over a hidden attribute.
+  box.style.display = rest > 0 ? "" : "none";
   if (rest > 0) box.querySelector("span").textContent = "বাকির বেশি " + money(rest) + " অগ্রিম হিসেবে রাখুন";
   else box.querySelector("input").checked = false;
 }
