@@ -306,9 +306,7 @@ function bankSelect(label, chosen) {
   const banks = allAccounts(state).filter((a) => a.kind === "bank" && !a.closed);
   if (!banks.length) return html`<div class="notice full">আগে একটি ব্যাংক হিসাব যোগ করুন (+ নতুন হিসাব)</div>`;
   const want = banks.some((a) => a.id === chosen) ? chosen : banks[0].id;
-  return html`<div class="field"><label>${label}</label><select name="account">${banks.map(
-    (a) => html`<option value="${a.id}"${a.id === want ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></div>`;
+  return selectField(label, "account", banks.map((a) => [a.id, accountName(state, a.id)]), want);
 }
 
 function chequeNotice(key, r, more = "") {
