@@ -13,6 +13,7 @@ import { balanceAfter, cashBook, moneyBook, moneyByKind, waitingCheques } from "
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
 import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, drawerDifference, editMoneyMove } from "../rules/money.js";
+import { belowZeroWarning } from "../rules/money-guide.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
@@ -210,7 +211,10 @@ export function moveForm(type, id) {
     "text",
     "full"
   )}`;
-  modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })));
+  // Money that leaves an account warns when it would take it below zero.
+  const out = transfer || kind === "ownerOut";
+  const guide = out ? (values) => ({ where: "", warning: belowZeroWarning(state, (transfer ? values.from : values.account) || CASH, -(num(values.amount) + (transfer ? num(values.fee) : 0)), values.date, "moneyMoves", old) }) : null;
+  modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })), null, { guide });
 }
 
 export function accountForm(id) {

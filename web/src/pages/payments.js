@@ -5,41 +5,42 @@
 
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, num, roundMoney, today } from "../core/format.js";
+import { paymentDefaultKind } from "../rules/money-guide.js";
 import { CORRECTIONS } from "../rules/corrections.js";
 import { PAYMENT_AMOUNT_ERROR, applyPayment, editPayment, periodPaymentTotals } from "../rules/people.js";
 import { PAYMENT_KINDS, formValues, isCancelled, partyById, paymentKind } from "../rules/records.js";
 import { field } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { errorText, modal } from "../ui/dialogs.js";
-import { followChequeChoice, moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { followChequeChoice, moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { stat } from "../ui/shell.js";
 import { dueRemindersSection } from "./statements.js";
 
-function paymentFields(kind, party, due, values, record = null) {
+function paymentFields(type, kind, party, due, values, record = null) {
   return html`<div class="notice full">${party.name} — বর্তমান বাকি ${money(due)}</div>${field("তারিখ", "date", values.date, "date")}${field(
     kind.amountLabel,
     "amount",
     values.amount,
     "number"
-  )}${moneyChooser(state, "payment", record, true)}${field("নোট", "note", values.note)}`;
+  )}${moneyChooser(state, paymentDefaultKind(type), record, true)}${field("নোট", "note", values.note)}`;
 }
 
 function paymentForm(type, id) {
   const kind = PAYMENT_KINDS[type];
   const party = partyById(state[kind.list], id);
   if (!party) return;
-  const body = paymentFields(kind, party, party.due, { date: today(), amount: num(party.due), note: "" });
+  const body = paymentFields(type, kind, party, party.due, { date: today(), amount: num(party.due), note: "" });
   modal(
     kind.title,
     body,
     (data, books) => {
       const values = formValues(data);
       applyPayment(books, type, id, values);
-      rememberAccount("payment", values);
     },
-    followChequeChoice
+    followChequeChoice,
+    { guide: moneyGuideOf(state, paymentDefaultKind(type), (values) => num(values.amount)) }
   );
 }
 
@@ -56,8 +57,9 @@ export function paymentEditForm(id) {
     toast(errorText(err, PAYMENT_AMOUNT_ERROR), true);
     return;
   }
-  const body = paymentFields(kind, party, roundMoney(num(party.due) + num(p.amount)), { date: p.date, amount: num(p.amount), note: p.note }, p);
-  modal(kind.title + " সম্পাদনা", body, (data, books) => editPayment(books, id, formValues(data)), followChequeChoice);
+  const body = paymentFields(p.type, kind, party, roundMoney(num(party.due) + num(p.amount)), { date: p.date, amount: num(p.amount), note: p.note }, p);
+  const guide = moneyGuideOf(state, paymentDefaultKind(p.type), (values) => num(values.amount), p);
+  modal(kind.title + " সম্পাদনা", body, (data, books) => editPayment(books, id, formValues(data)), followChequeChoice, { guide });
 }
 
 export function customerPaymentForm(id) {

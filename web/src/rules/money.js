@@ -3,10 +3,11 @@
 // cleared or bounced, and the account or cheque a sale, purchase, wage line
 // or payment names. Each refuses with its reason before anything changes.
 
-import { num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
+import { money, num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountOf, offeredAccounts } from "./accounts.js";
 import { balanceAfter, moneyBook } from "./cashbook.js";
+import { accountBalanceNow } from "./money-guide.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { enteredText as text, isCancelled, placeRecord } from "./records.js";
 
@@ -38,6 +39,9 @@ export function paymentMoneyFields(doc, values, old) {
     if (values && values.account !== undefined) f.method = "";
     return f;
   }
+  // A cheque is chosen on purpose, and a cheque without its number cannot
+  // be told from the next one when the bank clears or returns it.
+  if (!text(values.chequeNo).trim()) throw new Error(CHEQUE_NO_ERROR);
   return {
     method: CHEQUE,
     account: "",
@@ -71,12 +75,23 @@ export function applyMoneyAccount(doc, values, id) {
     openingDate: text(values.openingDate) || today(),
     closed: isCash ? false : values.closed === true || values.closed === "1",
   };
+  // An account that still holds money is not closed: its money would drop
+  // out of every total the dialogs offer. It is moved to another account
+  // first (a transfer), and the account then closes at zero.
+  if (account.closed && !(old && old.closed)) {
+    const held = old ? accountBalanceNow(doc, old.id) + account.opening - num(old.opening) : 0;
+    if (roundMoney(held) !== 0) throw new Error(closeHoldsMoneyText(held));
+  }
   if (isCash) {
     delete account.branch;
     delete account.number;
   }
   placeRecord(doc, "moneyAccounts", account);
   return account;
+}
+
+export function closeHoldsMoneyText(held) {
+  return `এই হিসাবে এখনো ${money(held)} আছে — বন্ধ করার আগে টাকাটা অন্য হিসাবে ট্রান্সফার করুন`;
 }
 
 // The account a movement names: the drawer or an open account, or `keep`
