@@ -5,7 +5,7 @@
 import { html, raw } from "../core/format.js";
 import { commitChange } from "../platform/store.js";
 import { formValues } from "../rules/records.js";
-import { $, $$, tieLabels, toast } from "./dom.js";
+import { $, $$, toast } from "./dom.js";
 import { bindDialogKeys, noteDialogOpened, returnFocus } from "./keys.js";
 import { bindImagePreview } from "./pictures.js";
 import { drawPage, renderPage } from "./shell.js";
@@ -55,7 +55,6 @@ export function modal(title, body, onSave, onInput = null, options = {}) {
   $("#modalBody").innerHTML = String(html`<div class="formgrid">${raw(body)}${guide ? raw('<div class="notice full money-guide" id="moneyGuide" aria-live="polite" hidden></div>') : ""}</div>`);
   $("#modal").classList.remove("hidden");
   bindImagePreview($("#modal"));
-  tieLabels($("#modalBody"));
   const showGuide = () => {
     const line = $("#moneyGuide");
     if (!guide || !line) return;

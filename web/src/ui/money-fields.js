@@ -9,7 +9,7 @@ import { html, raw } from "../core/format.js";
 import { CASH, CHEQUE, accountName, accountOf, offeredAccounts } from "../rules/accounts.js";
 import { defaultAccount, moneyGuide } from "../rules/money-guide.js";
 import { enteredText } from "../rules/records.js";
-import { field } from "./builders.js";
+import { field, selectWith } from "./builders.js";
 
 export function accountOptions(books, chosen, keep, extra = []) {
   const list = offeredAccounts(books, keep).map((a) => [a.id, accountName(books, a.id)]).concat(extra);
@@ -18,7 +18,7 @@ export function accountOptions(books, chosen, keep, extra = []) {
 }
 
 export function accountSelect(label, name, books, chosen, keep = null, cls = "") {
-  return html`<div class="field ${cls}"><label>${label}</label><select name="${name}">${accountOptions(books, chosen, keep)}</select></div>`;
+  return selectWith(label, name, accountOptions(books, chosen, keep), cls);
 }
 
 // `kind` names the entry (see MONEY_DEFAULT_KINDS); `record` is the record
@@ -29,7 +29,7 @@ export function moneyChooser(books, kind, record, cheque = false) {
   const chosen = record ? (isCheque ? CHEQUE : accountOf(record)) : defaultAccount(books, kind);
   const extra = cheque ? [[CHEQUE, "চেক"]] : [];
   const r = record || {};
-  const chooser = html`<div class="field money-account"><label>মাধ্যম</label><select name="account">${accountOptions(books, chosen, record ? accountOf(record) : null, extra)}</select></div>${field(
+  const chooser = html`${selectWith("মাধ্যম", "account", accountOptions(books, chosen, record ? accountOf(record) : null, extra), "money-account")}${field(
     "রেফারেন্স (TrxID/স্লিপ নং)",
     "ref",
     enteredText(r.ref)
