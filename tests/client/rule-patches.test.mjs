@@ -58,6 +58,7 @@ const RULES = [
   ['a wage line edited', (b) => editWage(b, b.wages[0].id, { date: DAY, worker: b.workers[1].name, days: '2', amount: '1400', paid: '0', note: '' })],
   ['an expense', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '2500', note: '' })],
   ['the settings', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20' }, '')],
+  ['the settings with an account per kind of entry', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20', moneyDefault_sale: b.moneyAccounts[0].id, moneyDefault_expense: 'cash' }, '')],
   ['a sale cancelled', (b) => cancelRecord(b, 'sales', b.sales[0].id, DAY)],
   ['a log purchase cancelled', (b) => cancelRecord(b, 'logs', b.logs[0].id, DAY)],
   ['a batch cancelled', (b) => cancelRecord(b, 'production', b.production[0].id, DAY)],

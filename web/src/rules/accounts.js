@@ -69,6 +69,13 @@ export function allAccounts(doc) {
   return [cashAccount(doc), ...accountList(doc)];
 }
 
+// The name and the number apart, for a sentence that names the account.
+export function accountParts(doc, id) {
+  if (id === CASH || id == null || id === "") return { name: CASH_NAME, number: "" };
+  const a = findRecord(doc.moneyAccounts || [], (r) => r && r.id === id);
+  return a ? { name: walletName(a), number: text(a.number) } : { name: text(id), number: "" };
+}
+
 export function accountName(doc, id) {
   if (id === CASH || id == null || id === "") return CASH_NAME;
   const a = findRecord(doc.moneyAccounts || [], (r) => r && r.id === id);

@@ -6,7 +6,7 @@
 // may still save).
 
 import { money, num, roundMoney } from "../core/format.js";
-import { CASH, accountName, eachMove, movementsOf, offeredAccounts } from "./accounts.js";
+import { CASH, accountName, accountParts, eachMove, movementsOf, offeredAccounts } from "./accounts.js";
 import { MONEY_KEYS, balanceAfter, moneyBook } from "./cashbook.js";
 
 // The kinds of entry that start on an account of their own, as the settings
@@ -58,8 +58,9 @@ export function intoName(name) {
 export function whereMoneyGoes(doc, account, amount) {
   const a = roundMoney(num(amount));
   if (!a || !account || account === CASH) return "";
-  const name = accountName(doc, account);
-  return a > 0 ? `${intoName(name)} জমা ${money(a)}` : `${name} থেকে পরিশোধ ${money(-a)}`;
+  const { name, number } = accountParts(doc, account);
+  const which = number ? ` (${number})` : "";
+  return a > 0 ? `${intoName(name)} জমা ${money(a)}${which}` : `${name} থেকে পরিশোধ ${money(-a)}${which}`;
 }
 
 // The guide of a dialog. `entry`: { kind, account, amount (the money as

@@ -17,6 +17,7 @@ const SAME_ACCOUNT_ERROR = "একই হিসাবে ট্রান্স�
 const NAME_ERROR = "হিসাবের নাম দিন";
 const CHEQUE_ERROR = "চেকটি অপেক্ষমাণ নেই";
 const MOVE_EDIT_ERROR = "এই এন্ট্রি সম্পাদনা করা যায় না";
+export const CHEQUE_NO_ERROR = "চেক নম্বর দিন";
 
 // The money fields of a record from a dialog's entries: the account (checked
 // against the books) and the reference. A dialog without the chooser (an
