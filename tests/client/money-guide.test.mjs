@@ -58,12 +58,12 @@ test('the line and the toast say where money goes when it is not the drawer', ()
     [CASH, 23058, ''],
     [id(doc, 'বিকাশ'), 23058, 'বিকাশে জমা ২৩,০৫৮ ৳'],
     [id(doc, 'বিকাশ'), -500, 'বিকাশ থেকে পরিশোধ ৫০০ ৳'],
-    [id(doc, 'নগদ'), 700, 'নগদ (ওয়ালেট)-এ জমা ৭০০ ৳ (01811)'],
+    [id(doc, 'নগদ'), 700, 'নগদ (ওয়ালেট)-এ জমা ৭০০ ৳ (01811)'],
     [id(doc, 'বিকাশ'), 0, ''],
   ];
   for (const [account, amount, want] of cases) assert.equal(whereMoneyGoes(doc, account, amount), want, want);
   // নগদ the wallet never reads as cash, wherever its name is written.
-  assert.equal(accountName(doc, id(doc, 'নগদ')), 'নগদ (ওয়ালেট) 01811');
+  assert.equal(accountName(doc, id(doc, 'নগদ')), 'নগদ (ওয়ালেট) 01811');
   assert.equal(accountName(doc, CASH), 'ক্যাশ');
   assert.equal(doc.moneyAccounts.find((a) => a.name === 'নগদ').name, 'নগদ', 'the stored name stays');
   // A cheque moves nothing now, so it says nothing.

@@ -16,7 +16,7 @@ import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clea
 import { belowZeroWarning } from "../rules/money-guide.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { downloadBlob } from "../platform/files.js";
-import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
+import { dateInput, field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { $, setActions } from "../ui/dom.js";
@@ -177,7 +177,7 @@ export function renderCashBook(c) {
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
     stat("মোট জমা", money(book.totalIn), countText(book.rows.filter((r) => r.amount > 0).length) + "টি লেনদেন", "var(--green)"),
     stat("মোট খরচ", money(book.totalOut), countText(book.rows.filter((r) => r.amount < 0).length) + "টি লেনদেন", "var(--gold)"),
-  ]}</div><div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
+  ]}</div><div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span>${dateInput("cbDay", shownDay, ' aria-label="দিন"')}</label>${periodChooser(cashView.choice, {
     period: "cbPeriod",
     from: "cbFrom",
     to: "cbTo",

@@ -35,7 +35,7 @@ export async function settingsLogo(values, stored, scale = fileToDataURL) {
 function moneyDefaultsMarkup() {
   const accounts = offeredAccounts(state, null).map((a) => [a.id, accountName(state, a.id)]);
   const choices = Object.entries(MONEY_DEFAULT_KINDS).map(([kind, k]) => selectField(k.label, "moneyDefault_" + kind, accounts, defaultAccount(state, kind)));
-  return html`<fieldset class="full money-defaults"><legend>নতুন এন্ট্রি কোন মাধ্যমে শুরু হবে</legend><p class="small muted">প্রতিটি নতুন এন্ট্রি এখানে বাছাই করা মাধ্যমে শুরু হয়; ক্যাশ ছাড়া অন্য মাধ্যমে গেলে ফর্মে ও সংরক্ষণের বার্তায় তা লেখা থাকে। চেক শুধু হাতে বাছাই করা যায়।</p><div class="formgrid">${choices}</div></fieldset>`;
+  return html`<fieldset class="full money-defaults"><legend>নতুন এন্ট্রি কোন মাধ্যমে শুরু হবে</legend><p class="small muted">প্রতিটি নতুন এন্ট্রি এখানে বাছাই করা মাধ্যমে শুরু হয়; ক্যাশ ছাড়া অন্য মাধ্যমে গেলে ফর্মে ও সংরক্ষণের বার্তায় তা লেখা থাকে। চেক শুধু হাতে বাছাই করা যায়।</p><div class="formgrid">${choices}</div></fieldset>`;
 }
 
 export function renderSettings(c) {

@@ -90,7 +90,7 @@ export const NAGAD = "নগদ";
 
 function walletName(a) {
   const name = text(a.name);
-  return a.kind === "wallet" && name.trim() === NAGAD ? name.trim() + " (ওয়ালেট)" : name;
+  return a.kind === "wallet" && name.trim() === NAGAD ? name.trim() + " (ওয়ালেট)" : name;
 }
 
 // The accounts a dialog offers: the drawer and every open account, and the

@@ -12,12 +12,12 @@ import { MONEY_KEYS, balanceAfter, moneyBook } from "./cashbook.js";
 // The kinds of entry that start on an account of their own, as the settings
 // page names them; `sign` is the way their money moves.
 export const MONEY_DEFAULT_KINDS = {
-  sale: { label: "বিক্রয়", sign: 1, key: "sales" },
-  collection: { label: "বাকি আদায়", sign: 1, key: "payments" },
-  supplier: { label: "সাপ্লায়ারকে পরিশোধ", sign: -1, key: "payments" },
+  sale: { label: "বিক্রয়", sign: 1, key: "sales" },
+  collection: { label: "বাকি আদায়", sign: 1, key: "payments" },
+  supplier: { label: "সাপ্লায়ারকে পরিশোধ", sign: -1, key: "payments" },
   wage: { label: "মজুরি পরিশোধ", sign: -1, key: "wages" },
   expense: { label: "খরচ", sign: -1, key: "expenses" },
-  log: { label: "লগ ক্রয়", sign: -1, key: "logs" },
+  log: { label: "লগ ক্রয়", sign: -1, key: "logs" },
 };
 
 // The kind of a payment dialog by its type.
@@ -45,7 +45,7 @@ export function readMoneyDefaults(doc, values) {
   return out;
 }
 
-// "বিকাশে", "নগদ (ওয়ালেট)-এ": the place money goes to. A name that ends on
+// "বিকাশে", "নগদ (ওয়ালেট)-এ": the place money goes to. A name that ends on
 // a bare consonant takes the vowel sign; anything else takes "-এ".
 export function intoName(name) {
   const last = name.charCodeAt(name.length - 1);
