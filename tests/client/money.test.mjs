@@ -17,6 +17,7 @@ import { cashBookCSV, csvOf, csvRecords } from '../../web/src/rules/exports.js';
 import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, clearCheque, countNotes, depositCheque, editMoneyMove, returnCheque } from '../../web/src/rules/money.js';
 import { applyExpense, applyLogPurchase } from '../../web/src/rules/operations.js';
 import { reportFigures } from '../../web/src/rules/reports.js';
+import { emptyAndClose } from './rule-fixtures.mjs';
 import { applyPayment, applyWage, editPayment, editWage } from '../../web/src/rules/people.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
 
@@ -128,14 +129,18 @@ test('a refused movement changes nothing', () => {
   const cases = [
     ['a transfer to the same account', (b) => applyMoneyMove(b, { type: 'transfer', date: D3, amount: '10', from: CASH, to: CASH })],
     ['an account that is not there', (b) => applySale(b, { date: D3, customer: 'রহিম', product: 'সেগুন', pieces: '1', cft: '1', rate: '1000', paid: '1', account: 'AC-none' })],
-    ['a closed account', (b) => {
-      applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(b));
-      applyExpense(b, { date: D3, category: 'x', title: 'y', amount: '1', account: wallet(b) });
-    }],
+    ['a closed account', (b) => applyExpense(b, { date: D3, category: 'x', title: 'y', amount: '1', account: wallet(b) }), (b) => emptyAndClose(b, wallet(b), D3)],
     ['no amount', (b) => applyMoneyMove(b, { type: 'income', date: D3, amount: '0', account: CASH })],
+    ['a wallet closed while it holds money', (b) => applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(b)), (b) => applyMoneyMove(b, { type: 'income', date: D3, amount: '500', account: wallet(b) })],
+    ['a bank closed while it is overdrawn', (b) => applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'bank'), closed: true }, bank(b)), (b) => {
+      emptyAndClose(b, bank(b), D3);
+      applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'bank'), closed: false }, bank(b));
+      applyExpense(b, { date: D3, category: 'x', title: 'y', amount: '5', account: bank(b) });
+    }],
   ];
-  for (const [what, rule] of cases) {
+  for (const [what, rule, first] of cases) {
     const doc = books();
+    if (first) first(doc);
     const start = balances(doc);
     assert.throws(() => rule(doc), Error, what);
     assert.deepEqual(balances(fresh(doc) && doc), start, what);
@@ -392,7 +397,7 @@ test('an edit of a transfer, the owner\'s money or other income equals a cancel 
 });
 
 test('a refused edit says why and changes nothing', () => {
-  const closeWallet = (b) => applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(b));
+  const closeWallet = (b) => emptyAndClose(b, wallet(b), D3);
   // [what, what is done first, the edit refused]
   const cases = [
     ['to the same account', null, (b, t) => editMoneyMove(b, t.id, { date: D3, amount: '10', from: CASH, to: CASH })],
@@ -416,7 +421,7 @@ test('a refused edit says why and changes nothing', () => {
   // A transfer from an account since closed can still be edited, keeping it.
   const doc = books();
   const t = applyMoneyMove(doc, { type: 'transfer', date: D2, amount: '100', from: wallet(doc), to: CASH });
-  applyMoneyAccount(doc, { ...doc.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(doc));
+  emptyAndClose(doc, wallet(doc), D3);
   assert.equal(editMoneyMove(doc, t.id, { date: D2, amount: '90', from: wallet(doc), to: CASH }).amount, 90);
 });
 

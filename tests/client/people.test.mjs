@@ -265,7 +265,7 @@ describe('settings', () => {
       const preview = form.querySelector('.settings-head img.settings-logo-preview');
       assert.equal(preview.src, 'http://127.0.0.1:28741/brand-logo.webp');
       assert.equal(preview.alt, 'লোগো');
-      const fields = [...form.querySelectorAll('.formgrid > .field')].map((f) => {
+      const fields = [...form.querySelectorAll(':scope > .formgrid > .field')].map((f) => {
         const input = f.querySelector('input');
         return [f.querySelector('label').textContent, input.name, input.type, f.classList.contains('full')];
       });

@@ -21,7 +21,7 @@ import { applyAdvance, applyCustomer, applyPayment, applySupplier, applyWage, ap
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
-import { copy } from './rule-fixtures.mjs';
+import { copy, emptyAndClose } from './rule-fixtures.mjs';
 
 const DAY = new Date().toISOString().slice(0, 10);
 
@@ -61,6 +61,7 @@ const RULES = [
   ['a wage line edited', (b) => editWage(b, b.wages[0].id, { date: DAY, worker: b.workers[1].name, days: '2', amount: '1400', paid: '0', note: '' })],
   ['an expense', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '2500', note: '' })],
   ['the settings', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20' }, '')],
+  ['the settings with an account per kind of entry', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20', moneyDefault_sale: b.moneyAccounts[0].id, moneyDefault_expense: 'cash' }, '')],
   ['a sale cancelled', (b) => cancelRecord(b, 'sales', b.sales[0].id, DAY)],
   ['a log purchase cancelled', (b) => cancelRecord(b, 'logs', b.logs[0].id, DAY)],
   ['a batch cancelled', (b) => cancelRecord(b, 'production', b.production[0].id, DAY)],
@@ -71,7 +72,7 @@ const RULES = [
   ['a sale paid by wallet', (b) => applySale(b, { ...sale(b), account: b.moneyAccounts[0].id, ref: 'TRX1' })],
   ['a wage line paid by wallet', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '400', note: '', account: b.moneyAccounts[0].id })],
   ['a money account', (b) => applyMoneyAccount(b, { kind: 'bank', name: 'ব্যাংক', number: '1', opening: '9000', openingDate: DAY })],
-  ['a wallet closed', (b) => applyMoneyAccount(b, { ...b.moneyAccounts[0], closed: true }, b.moneyAccounts[0].id)],
+  ['a wallet emptied by a transfer and closed', (b) => emptyAndClose(b, b.moneyAccounts[0].id, DAY)],
   ['the drawer given an opening balance', (b) => applyMoneyAccount(b, { opening: '2000', openingDate: DAY }, 'cash')],
   ['a transfer', (b) => applyMoneyMove(b, { type: 'transfer', date: DAY, amount: '100', fee: '2', from: b.moneyAccounts[0].id, to: 'cash' })],
   ['the owner\'s investment', (b) => applyMoneyMove(b, { type: 'ownerIn', date: DAY, amount: '5000', account: 'cash' })],

@@ -13,9 +13,10 @@ import { balanceAfter, cashBook, chequeKey, moneyBook, moneyByKind, recentlyClea
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
 import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, chequeIssued, clearCheque, countNotes, depositCheque, drawerDifference, editMoneyMove, returnCheque } from "../rules/money.js";
+import { belowZeroWarning } from "../rules/money-guide.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { downloadBlob } from "../platform/files.js";
-import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
+import { dateInput, field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { $, setActions } from "../ui/dom.js";
@@ -207,7 +208,7 @@ export function renderCashBook(c) {
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
     stat("মোট জমা", money(book.totalIn), countText(book.rows.filter((r) => r.amount > 0).length) + "টি লেনদেন", "var(--green)"),
     stat("মোট খরচ", money(book.totalOut), countText(book.rows.filter((r) => r.amount < 0).length) + "টি লেনদেন", "var(--gold)"),
-  ]}</div><div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
+  ]}</div><div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span>${dateInput("cbDay", shownDay, ' aria-label="দিন"')}</label>${periodChooser(cashView.choice, {
     period: "cbPeriod",
     from: "cbFrom",
     to: "cbTo",
@@ -244,7 +245,10 @@ export function moveForm(type, id) {
     "text",
     "full"
   )}`;
-  modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })));
+  // Money that leaves an account warns when it would take it below zero.
+  const out = transfer || kind === "ownerOut";
+  const guide = out ? (values) => ({ where: "", warning: belowZeroWarning(state, (transfer ? values.from : values.account) || CASH, -(num(values.amount) + (transfer ? num(values.fee) : 0)), values.date, "moneyMoves", old) }) : null;
+  modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })), null, { guide });
 }
 
 export function accountForm(id) {

@@ -5,25 +5,26 @@
 
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, num, roundMoney, today } from "../core/format.js";
+import { paymentDefaultKind } from "../rules/money-guide.js";
 import { CORRECTIONS } from "../rules/corrections.js";
 import { PAYMENT_AMOUNT_ERROR, applyAdvance, applyPayment, editPayment, periodPaymentTotals } from "../rules/people.js";
 import { ADVANCE_TITLES, PAYMENT_KINDS, dueText, formValues, isAdvance, isCancelled, partyById, paymentKind, paymentLedgerText } from "../rules/records.js";
 import { field } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { errorText, modal } from "../ui/dialogs.js";
-import { followChequeChoice, moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { followChequeChoice, moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { stat } from "../ui/shell.js";
 import { dueRemindersSection } from "./statements.js";
 
-function paymentFields(kind, party, due, values, record = null, offerAdvance = false) {
+function paymentFields(type, kind, party, due, values, record = null, offerAdvance = false) {
   return html`<div class="notice full">${party.name} — বর্তমান বাকি ${dueText(due)}</div>${field("তারিখ", "date", values.date, "date")}${field(
     kind.amountLabel,
     "amount",
     values.amount,
     "number"
-  )}${moneyChooser(state, "payment", record, true)}${field("নোট", "note", values.note)}${
+  )}${moneyChooser(state, paymentDefaultKind(type), record, true)}${field("নোট", "note", values.note)}${
     offerAdvance ? html`<label class="checkline full advance-rest" style="display:none"><input type="checkbox" name="restAsAdvance" value="1"> <span></span></label>` : ""
   }`;
 }
@@ -46,19 +47,19 @@ function paymentForm(type, id) {
   const party = partyById(state[kind.list], id);
   if (!party) return;
   const due = roundMoney(num(party.due));
-  const body = paymentFields(kind, party, due, { date: today(), amount: Math.max(0, due), note: "" }, null, true);
+  const body = paymentFields(type, kind, party, due, { date: today(), amount: Math.max(0, due), note: "" }, null, true);
   modal(
     kind.title,
     body,
     (data, books) => {
       const values = formValues(data);
       applyPayment(books, type, id, values);
-      rememberAccount("payment", values);
     },
     (event) => {
       followChequeChoice(event);
       if (event && event.target && event.target.form) followAdvanceOffer(event.target.form, due);
-    }
+    },
+    { guide: moneyGuideOf(state, paymentDefaultKind(type), (values) => num(values.amount)) }
   );
 }
 
@@ -68,13 +69,18 @@ export function advanceForm(type, id) {
   const kind = PAYMENT_KINDS[type];
   const party = kind ? partyById(state[kind.list], id) : null;
   if (!party) return;
-  const body = html`<div class="notice full">${party.name} — বর্তমান ${isAdvance(party.due) ? "" : "বাকি "}${dueText(party.due)}</div>${field("তারিখ", "date", today(), "date")}${field(
+  const body = advanceFields(type, party, null, { date: today(), amount: "", note: "" });
+  const guide = moneyGuideOf(state, paymentDefaultKind(type), (values) => num(values.amount));
+  modal(ADVANCE_TITLES[type], body, (data, books) => applyAdvance(books, type, id, formValues(data)), null, { guide });
+}
+
+function advanceFields(type, party, record, values) {
+  return html`<div class="notice full">${party.name} — বর্তমান ${isAdvance(party.due) ? "" : "বাকি "}${dueText(party.due)}</div>${field("তারিখ", "date", values.date, "date")}${field(
     "অগ্রিমের পরিমাণ",
     "amount",
-    "",
+    values.amount,
     "number"
-  )}${moneyChooser(state, "advance", null)}${field("নোট", "note", "")}`;
-  modal(ADVANCE_TITLES[type], body, (data, books) => applyAdvance(books, type, id, formValues(data)));
+  )}${moneyChooser(state, paymentDefaultKind(type), record)}${field("নোট", "note", values.note)}`;
 }
 
 // The dialog of a recorded payment, filled with it; the due shown is the
@@ -90,12 +96,13 @@ export function paymentEditForm(id) {
     toast(errorText(err, PAYMENT_AMOUNT_ERROR), true);
     return;
   }
-  const title = p.advance === true ? ADVANCE_TITLES[p.type] || kind.title : kind.title;
-  const fields =
-    p.advance === true
-      ? html`<div class="notice full">${party.name}</div>${field("তারিখ", "date", p.date, "date")}${field("অগ্রিমের পরিমাণ", "amount", num(p.amount), "number")}${moneyChooser(state, "advance", p)}${field("নোট", "note", p.note)}`
-      : paymentFields(kind, party, roundMoney(num(party.due) + num(p.amount)), { date: p.date, amount: num(p.amount), note: p.note }, p);
-  modal(title + " সম্পাদনা", fields, (data, books) => editPayment(books, id, formValues(data)), followChequeChoice);
+  const advance = p.advance === true;
+  const title = advance ? ADVANCE_TITLES[p.type] || kind.title : kind.title;
+  const body = advance
+    ? advanceFields(p.type, party, p, { date: p.date, amount: num(p.amount), note: p.note })
+    : paymentFields(p.type, kind, party, roundMoney(num(party.due) + num(p.amount)), { date: p.date, amount: num(p.amount), note: p.note }, p);
+  const guide = moneyGuideOf(state, paymentDefaultKind(p.type), (values) => num(values.amount), p);
+  modal(title + " সম্পাদনা", body, (data, books) => editPayment(books, id, formValues(data)), followChequeChoice, { guide });
 }
 
 export function customerPaymentForm(id) {

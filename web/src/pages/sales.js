@@ -11,7 +11,7 @@ import { SALE_PRECONDITION_ERROR, applySale, customersByRecentSale, editSale, na
 import { field, narrowSelectField, optionsMarkup, rowButton } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { followChequeChoice, moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { followChequeChoice, moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { $, setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { letterhead, printDocument, printInWindow } from "../ui/print.js";
@@ -98,7 +98,6 @@ export function saleForm(id) {
   const save = (data, books) => {
     const values = formValues(data);
     const sale = old ? editSale(books, old.id, values) : applySale(books, values);
-    rememberAccount("sale", values);
     return sale;
   };
   modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput);

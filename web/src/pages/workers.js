@@ -10,7 +10,7 @@ import { ADVANCE_RECOVERED, ADVANCE_WORD, dueText, enteredText, findById, formVa
 import { field, fieldsMarkup, recordTable, rowButton, rowButtons, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { STATEMENT_BUTTON } from "./statements.js";
@@ -91,9 +91,9 @@ export function wageForm(id) {
     ),
     (data, books) => {
       const values = formValues(data);
-      const line = old ? editWage(books, old.id, values) : applyWage(books, values);
-      rememberAccount("wage", values);
-      return line;
+      return old ? editWage(books, old.id, values) : applyWage(books, values);
     },
+    null,
+    { guide: moneyGuideOf(state, "wage", (values) => Math.min(num(values.amount), num(values.paid)), old) },
   );
 }

@@ -121,12 +121,28 @@ export function allAccounts(doc) {
   return [cashAccount(doc), ...accountList(doc)];
 }
 
+// The name and the number apart, for a sentence that names the account.
+export function accountParts(doc, id) {
+  if (id === CASH || id == null || id === "") return { name: CASH_NAME, number: "" };
+  const a = findRecord(doc.moneyAccounts || [], (r) => r && r.id === id);
+  return a ? { name: walletName(a), number: text(a.number) } : { name: text(id), number: "" };
+}
+
 export function accountName(doc, id) {
   if (id === CASH || id == null || id === "") return CASH_NAME;
   const a = findRecord(doc.moneyAccounts || [], (r) => r && r.id === id);
   if (!a) return text(id);
   const number = text(a.number);
-  return text(a.name) + (number ? " " + number : "");
+  return walletName(a) + (number ? " " + number : "");
+}
+
+// The wallet called নগদ, written so that it cannot be read as the drawer's
+// cash; the stored name stays as the owner typed it.
+export const NAGAD = "নগদ";
+
+function walletName(a) {
+  const name = text(a.name);
+  return a.kind === "wallet" && name.trim() === NAGAD ? name.trim() + " (ওয়ালেট)" : name;
 }
 
 // The accounts a dialog offers: the drawer and every open account, and the

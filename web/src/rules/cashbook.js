@@ -10,7 +10,7 @@ import { roundMoney, today } from "../core/format.js";
 import { CASH, CHEQUE, allAccounts, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
-const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
+export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
 
 // The kept figures of one version of the books, in whole paisa:
 // - each account's total (`totals`, by the account's index in `ids`);

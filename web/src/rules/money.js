@@ -3,10 +3,11 @@
 // cleared or bounced, and the account or cheque a sale, purchase, wage line
 // or payment names. Each refuses with its reason before anything changes.
 
-import { num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
+import { money, num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountOf, chequeAmount, chequeOpen, chequeState, offeredAccounts } from "./accounts.js";
 import { balanceAfter, moneyBook } from "./cashbook.js";
+import { accountBalanceNow } from "./money-guide.js";
 import { liveRecord } from "./corrections.js";
 import { byExactName, enteredText as text, isCancelled, paymentKind, placeRecord } from "./records.js";
 
@@ -16,11 +17,11 @@ const SAME_ACCOUNT_ERROR = "একই হিসাবে ট্রান্স�
 const NAME_ERROR = "হিসাবের নাম দিন";
 const CHEQUE_ERROR = "চেকটি অপেক্ষমাণ নেই";
 const MOVE_EDIT_ERROR = "এই এন্ট্রি সম্পাদনা করা যায় না";
-const CHEQUE_NUMBER_ERROR = "চেক নম্বর দিন";
 const CHEQUE_RETURNED_EDIT_ERROR = "ফেরত আসা চেকের এন্ট্রি সম্পাদনা করা যায় না: বাতিল করে নতুন এন্ট্রি দিন";
 const CHEQUE_BANK_ERROR = "চেক শুধু ব্যাংক হিসাবে জমা বা পাস হয়";
 const CHEQUE_DAY_ERROR = "চেক ফেরতের তারিখ জমা বা ক্লিয়ারের দিনের আগে হতে পারে না";
 const CHEQUE_CHARGE_ERROR = "জমা না দেওয়া চেকে ব্যাংকের চার্জ হয় না";
+export const CHEQUE_NO_ERROR = "চেক নম্বর দিন";
 
 // The money fields of a record from a dialog's entries: the account (checked
 // against the books) and the reference. A dialog without the chooser (an
@@ -41,12 +42,14 @@ export function paymentMoneyFields(doc, values, old) {
   // The due a returned cheque put back was the cheque's: an edit would
   // leave it out of step, so such a record is cancelled and entered anew.
   if (old && old.method === CHEQUE && (old.chequeState === "returned" || old.chequeState === "bounced")) throw new Error(CHEQUE_RETURNED_EDIT_ERROR);
-  if (values && values.account === CHEQUE && !text(values.chequeNo).trim()) throw new Error(CHEQUE_NUMBER_ERROR);
   if (!values || values.account !== CHEQUE) {
     const f = moneyFields(doc, values, old && old.method === CHEQUE ? null : old);
     if (values && values.account !== undefined) f.method = "";
     return f;
   }
+  // A cheque is chosen on purpose, and a cheque without its number cannot
+  // be told from the next one when the bank clears or returns it.
+  if (!text(values.chequeNo).trim()) throw new Error(CHEQUE_NO_ERROR);
   return {
     method: CHEQUE,
     account: "",
@@ -80,12 +83,23 @@ export function applyMoneyAccount(doc, values, id) {
     openingDate: text(values.openingDate) || today(),
     closed: isCash ? false : values.closed === true || values.closed === "1",
   };
+  // An account that still holds money is not closed: its money would drop
+  // out of every total the dialogs offer. It is moved to another account
+  // first (a transfer), and the account then closes at zero.
+  if (account.closed && !(old && old.closed)) {
+    const held = old ? accountBalanceNow(doc, old.id) + account.opening - num(old.opening) : 0;
+    if (roundMoney(held) !== 0) throw new Error(closeHoldsMoneyText(held));
+  }
   if (isCash) {
     delete account.branch;
     delete account.number;
   }
   placeRecord(doc, "moneyAccounts", account);
   return account;
+}
+
+export function closeHoldsMoneyText(held) {
+  return `এই হিসাবে এখনো ${money(held)} আছে — বন্ধ করার আগে টাকাটা অন্য হিসাবে ট্রান্সফার করুন`;
 }
 
 // The account a movement names: the drawer or an open account, or `keep`
