@@ -71,9 +71,9 @@ test('a sale paid by bKash is in the bKash book, not in cash; a cheque deposited
     assert.deepEqual(await bookRows(page), []);
     assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 5000), 'the drawer holds only its opening');
 
-    // The sale dialog offers bKash first next time.
+    // The next sale starts on the drawer again, never on the account used last.
     await page.evaluate(() => saleForm());
-    assert.equal(await page.inputValue('#modalForm [name=account]'), 'AC-bkash');
+    assert.equal(await page.inputValue('#modalForm [name=account]'), 'cash');
     await page.click('#modalCancel');
 
     // A cheque collected: the due falls at once; the cheque waits in no account.
