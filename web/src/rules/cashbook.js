@@ -7,7 +7,7 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { roundMoney, today } from "../core/format.js";
-import { CASH, CHEQUE, allAccounts, eachMove, movementsOf } from "./accounts.js";
+import { CASH, CHEQUE, allAccounts, bookStart, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
 const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
@@ -65,6 +65,9 @@ function addCents(made, day, account, cents) {
 // The visitor of a record's movements while the figures are made or
 // followed: `made.record` and `made.key` name the record.
 function putMove(made, account, cents, kind, date) {
+  // Before the day the cash book starts, money moved through no account the
+  // book knows: the records stay in their lists, their money counts nowhere.
+  if (date < made.start) return;
   const day = dayOf(made, date);
   addCents(made, day, account, cents);
   const items = day.items;
@@ -92,7 +95,7 @@ function takeMove(ctx, account, cents, kind, date) {
 
 export function moneyBook(doc = state) {
   if (moneyMemo && moneyMemo.doc === doc && moneyMemo.version === booksVersion) return moneyMemo;
-  const made = { doc, version: booksVersion, ids: new Map(), totals: [], byDay: new Map(), dayList: null, cheques: new Map(), record: null, key: "", lastAccount: null, lastIndex: 0, lastDay: null };
+  const made = { doc, version: booksVersion, start: bookStart(doc), ids: new Map(), totals: [], byDay: new Map(), dayList: null, cheques: new Map(), record: null, key: "", lastAccount: null, lastIndex: 0, lastDay: null };
   for (const key of MONEY_KEYS) {
     const list = Array.isArray(doc[key]) ? doc[key] : [];
     // Lists read newest first; the book is kept oldest first.
@@ -128,7 +131,8 @@ export function followMoney(change) {
     }
     if (!gone) addMoves(made, key, record);
   });
-  if (!followed) moneyMemo = null;
+  // A new start day changes what every record counts for.
+  if (!followed || bookStart(made.doc) !== made.start) moneyMemo = null;
 }
 
 function dayList(made) {

@@ -5,7 +5,7 @@
 
 import { num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
-import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountOf, offeredAccounts } from "./accounts.js";
+import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountList, accountOf, eachMove, offeredAccounts } from "./accounts.js";
 import { balanceAfter, moneyBook } from "./cashbook.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { enteredText as text, isCancelled, placeRecord } from "./records.js";
