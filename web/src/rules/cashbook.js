@@ -215,6 +215,8 @@ function refOf(key, r) {
   return parts.filter(Boolean).join(" · ");
 }
 
+const openingOrder = (r) => (r.id === CASH ? 0 : 1);
+
 const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6 };
 
 // The cash book of a range of days ({ from, to }, either end open) for one
@@ -236,7 +238,11 @@ export function cashBook(made, account, range) {
     entries.sort((a, b) => {
       const x = text(a.record.at);
       const y = text(b.record.at);
-      return x < y ? -1 : x > y ? 1 : KEY_ORDER[a.key] - KEY_ORDER[b.key];
+      if (x !== y) return x < y ? -1 : 1;
+      if (a.key !== b.key) return KEY_ORDER[a.key] - KEY_ORDER[b.key];
+      // Openings carry no time: the drawer's first, then the accounts by id,
+      // however often an account was edited.
+      return a.key === "moneyAccounts" ? openingOrder(a.record) - openingOrder(b.record) || (text(a.record.id) < text(b.record.id) ? -1 : 1) : 0;
     });
     for (const { record, key } of entries) {
       for (const m of movementsOf(key, record)) {
