@@ -38,7 +38,7 @@ test('the dashboard of the demo document', async () => {
       { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
       // The demo's drawer and bank start with money and the logs are paid
       // from the bank: the drawer is above zero.
-      { label: 'ক্যাশে আছে', value: '১,৯৭,৬৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
+      { label: 'ক্যাশে আছে', value: '১,৯৭,৬৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
       { label: 'ব্যাংকে', value: '৩,২৮,০০০ ৳', sub: 'সব ব্যাংক হিসাব', bar: 'var(--purple)' },
       { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
       { label: 'অপেক্ষমাণ চেক', value: '০ টি', sub: 'আজ বা আগের ০ টি', bar: 'var(--gold)' },
