@@ -7,7 +7,7 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { roundMoney, today } from "../core/format.js";
-import { CASH, CHEQUE, allAccounts, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
+import { CASH, CHEQUE, allAccounts, bookStart, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
 export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
@@ -65,6 +65,9 @@ function addCents(made, day, account, cents) {
 // The visitor of a record's movements while the figures are made or
 // followed: `made.record` and `made.key` name the record.
 function putMove(made, account, cents, kind, date) {
+  // Before the day the cash book starts, money moved through no account the
+  // book knows: the records stay in their lists, their money counts nowhere.
+  if (date < made.start) return;
   const day = dayOf(made, date);
   addCents(made, day, account, cents);
   const items = day.items;
@@ -92,7 +95,7 @@ function takeMove(ctx, account, cents, kind, date) {
 
 export function moneyBook(doc = state) {
   if (moneyMemo && moneyMemo.doc === doc && moneyMemo.version === booksVersion) return moneyMemo;
-  const made = { doc, version: booksVersion, ids: new Map(), totals: [], byDay: new Map(), dayList: null, cheques: new Map(), record: null, key: "", lastAccount: null, lastIndex: 0, lastDay: null };
+  const made = { doc, version: booksVersion, start: bookStart(doc), ids: new Map(), totals: [], byDay: new Map(), dayList: null, cheques: new Map(), record: null, key: "", lastAccount: null, lastIndex: 0, lastDay: null };
   for (const key of MONEY_KEYS) {
     const list = Array.isArray(doc[key]) ? doc[key] : [];
     // Lists read newest first; the book is kept oldest first.
@@ -128,7 +131,8 @@ export function followMoney(change) {
     }
     if (!gone) addMoves(made, key, record);
   });
-  if (!followed) moneyMemo = null;
+  // A new start day changes what every record counts for.
+  if (!followed || bookStart(made.doc) !== made.start) moneyMemo = null;
 }
 
 function dayList(made) {
@@ -211,6 +215,8 @@ function refOf(key, r) {
   return parts.filter(Boolean).join(" · ");
 }
 
+const openingOrder = (r) => (r.id === CASH ? 0 : 1);
+
 const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6 };
 
 // The cash book of a range of days ({ from, to }, either end open) for one
@@ -232,7 +238,11 @@ export function cashBook(made, account, range) {
     entries.sort((a, b) => {
       const x = text(a.record.at);
       const y = text(b.record.at);
-      return x < y ? -1 : x > y ? 1 : KEY_ORDER[a.key] - KEY_ORDER[b.key];
+      if (x !== y) return x < y ? -1 : 1;
+      if (a.key !== b.key) return KEY_ORDER[a.key] - KEY_ORDER[b.key];
+      // Openings carry no time: the drawer's first, then the accounts by id,
+      // however often an account was edited.
+      return a.key === "moneyAccounts" ? openingOrder(a.record) - openingOrder(b.record) || (text(a.record.id) < text(b.record.id) ? -1 : 1) : 0;
     });
     for (const { record, key } of entries) {
       for (const m of movementsOf(key, record)) {
