@@ -36,10 +36,10 @@ test('the dashboard of the demo document', async () => {
       { label: 'চেরাই ব্যাচ', value: '৩ টি', sub: '২৩২ ঘনফুট উৎপাদন', bar: 'var(--pink)' },
       { label: 'আনুমানিক মার্জিন', value: '-৮,৬৬,৮৫০ ৳', sub: 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', bar: 'var(--green)' },
       { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
-      // The demo's records carry no account: all their money moved through
-      // the drawer, which was never given an opening balance or counted.
-      { label: 'ক্যাশে আছে', value: '-৮,২৪,৩৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
-      { label: 'ব্যাংকে', value: '০ ৳', sub: 'সব ব্যাংক হিসাব', bar: 'var(--purple)' },
+      // The demo's drawer and bank start with money and the logs are paid
+      // from the bank: the drawer is above zero.
+      { label: 'ক্যাশে আছে', value: '১,৯৭,৬৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
+      { label: 'ব্যাংকে', value: '৩,২৮,০০০ ৳', sub: 'সব ব্যাংক হিসাব', bar: 'var(--purple)' },
       { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
       { label: 'অপেক্ষমাণ চেক', value: '০ টি', sub: 'আজ বা আগের ০ টি', bar: 'var(--gold)' },
     ]);

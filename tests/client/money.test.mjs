@@ -9,17 +9,18 @@ import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
 import { normalize } from '../../web/src/core/document.js';
 import { applyPatch } from '../../web/src/core/apply-patch.js';
 import { patchOps, recordChange } from '../../web/src/core/recorder.js';
-import { CASH } from '../../web/src/rules/accounts.js';
+import { CASH, needsBookStart } from '../../web/src/rules/accounts.js';
 import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary } from '../../web/src/rules/cashbook.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
 import { cashBookCSV, csvOf, csvRecords } from '../../web/src/rules/exports.js';
-import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, editMoneyMove } from '../../web/src/rules/money.js';
+import { applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, editMoneyMove } from '../../web/src/rules/money.js';
 import { applyExpense, applyLogPurchase } from '../../web/src/rules/operations.js';
 import { reportFigures } from '../../web/src/rules/reports.js';
 import { emptyAndClose } from './rule-fixtures.mjs';
 import { applyPayment, applyWage, editPayment, editWage } from '../../web/src/rules/people.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
+import { NEGATIVE, copy, freezeClock } from './rule-fixtures.mjs';
 
 const D1 = '2026-12-01';
 const D2 = '2026-12-02';
@@ -83,8 +84,8 @@ test('books saved before the accounts read as cash, their cash book the cash of 
   assert.deepEqual(d2.totals, { sale: { in: 2000, out: 0 }, supplier: { in: 0, out: 250 }, wage: { in: 0, out: 300 }, expense: { in: 0, out: 150 } });
   // The reports' totals, made without the rows, are the cash book's.
   for (const range of [{ from: D2, to: D2 }, { from: D1, to: null }, {}]) {
-    const { totals, totalIn, totalOut } = cashBook(made, null, range);
-    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut }, JSON.stringify(range));
+    const { totals, totalIn, totalOut, apart } = cashBook(made, null, range);
+    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut, apart }, JSON.stringify(range));
   }
   assert.equal(JSON.stringify(doc), before, 'nothing rewritten');
 });
@@ -413,4 +414,98 @@ test('a change on a day not seen before keeps the days in order', () => {
     bumpBooksVersion();
     assert.deepEqual(followed, seen(), date);
   }
+});
+
+// Old books started on D2 with what is there "today" (D3): the drawer holds
+// 5000 and a new bank 20000. The D1 records stay in their lists and count
+// nowhere; the drawer's opening on D2 is 5000 less D2's net of 1300.
+test('old books started on a day: the balances before and after it, the records before it kept', () => {
+  const restore = freezeClock(D3 + 'T10:00:00');
+  try {
+    const doc = oldBooks();
+    assert.equal(needsBookStart(doc), true);
+    const change = recordChange(doc);
+    applyBookStart(change.view, { start: D2, cash: '5000', newKind1: 'bank', newName1: 'সোনালী ব্যাংক', newNumber1: '0012', newAmount1: '20000', newName2: '  ', newAmount2: '99' });
+    change.finish();
+    assert.equal(needsBookStart(doc), false, 'asked once');
+    assert.equal(doc.sales.length, 2, 'the records before the start stay');
+    const made = fresh(doc);
+    const bankId = doc.moneyAccounts.find((a) => a.kind === 'bank').id;
+    const cases = [
+      [CASH, D1, 0, 0],
+      [CASH, D2, 0, 5000],
+      [CASH, D3, 5000, 5000],
+      [bankId, D1, 0, 0],
+      [bankId, D2, 0, 20000],
+    ];
+    for (const [account, day, opening, closing] of cases) {
+      assert.equal(balanceBefore(made, account, day), opening, `${account} ${day} opening`);
+      assert.equal(balanceAfter(made, account, day), closing, `${account} ${day} closing`);
+    }
+    assert.equal(doc.moneyAccounts.length, 2, 'a blank name makes no account');
+    assert.deepEqual(cashBook(made, CASH, { from: D1, to: D1 }).rows, []);
+    assert.deepEqual(moneySummary(doc, D3), { cash: 5000, bank: 20000, wallet: 0, chequesWaiting: 0, chequesDue: 0 });
+    // An edit or a cancel of a record before the start moves no balance.
+    const edit = recordChange(doc);
+    editSale(edit.view, 's1', { date: D1, customer: 'রহিম', product: 'সেগুন', pieces: '1', cft: '3', rate: '1000', paid: '3000', invoice: 'INV-1' });
+    cancelRecord(edit.view, 'logs', 'l1', D3);
+    edit.finish();
+    bumpBooksVersion();
+    followMoney(edit);
+    assert.deepEqual(moneySummary(doc, D3), { cash: 5000, bank: 20000, wallet: 0, chequesWaiting: 0, chequesDue: 0 });
+    // A record dated on or after the start counts from its day.
+    applyExpense(doc, { date: D3, category: 'পরিবহন', title: 'ভ্যান', amount: '500', note: '' });
+    assert.equal(balanceAfter(fresh(doc), CASH, D3), 4500);
+  } finally {
+    restore();
+  }
+});
+
+test('a start refused: a day after today, a negative amount; nothing changes', () => {
+  const restore = freezeClock(D2 + 'T10:00:00');
+  try {
+    const cases = [
+      [{ start: D3, cash: '10' }, 'শুরুর দিন আজকের পরে হতে পারে না'],
+      [{ start: 'কাল', cash: '10' }, 'শুরুর দিন আজকের পরে হতে পারে না'],
+      [{ start: D1, cash: '-1' }, NEGATIVE],
+      [{ start: D1, cash: '1', newName1: 'বিকাশ', newKind1: 'wallet', newAmount1: '-5' }, NEGATIVE],
+    ];
+    for (const [values, message] of cases) {
+      const doc = oldBooks();
+      const before = copy(doc);
+      assert.throws(() => applyBookStart(doc, values), { message }, JSON.stringify(values));
+      assert.deepEqual(copy(doc), before);
+    }
+  } finally {
+    restore();
+  }
+});
+
+// D1: the bank opens with 10000; a sale paid 1000 and a collection of 700
+// come in, a purchase pays 400; 500 go from the drawer to the bank with a
+// fee of 5. Across all accounts the transfer and the opening are no money in.
+test('totals without own transfers and openings; an account opened on the first day opens the range', () => {
+  const doc = books();
+  applyMoneyMove(doc, { type: 'transfer', date: D1, amount: '500', fee: '5', from: 'cash', to: bank(doc) });
+  const made = fresh(doc);
+  const cases = [
+    ['all, D1', null, D1, { opening: 10000, totalIn: 1700, totalOut: 405, closing: 11295, apart: { opening: { in: 10000, out: 0 }, transfer: { in: 500, out: 500 } } }],
+    ['bank, D1', bank(doc), D1, { opening: 10000, totalIn: 500, totalOut: 0, closing: 10500, apart: { opening: { in: 10000, out: 0 } } }],
+    ['drawer, D1', CASH, D1, { opening: 0, totalIn: 1700, totalOut: 905, closing: 795, apart: {} }],
+    ['all, D2', null, D2, { opening: 11295, totalIn: 2000, totalOut: 700, closing: 12595, apart: {} }],
+    ['all, whole books', null, null, { opening: 10000, totalIn: 3700, totalOut: 1105, closing: 12595, apart: { opening: { in: 10000, out: 0 }, transfer: { in: 500, out: 500 } } }],
+  ];
+  for (const [what, account, day, want] of cases) {
+    const book = cashBook(made, account, { from: day, to: day });
+    const { opening, totalIn, totalOut, closing, apart } = book;
+    assert.deepEqual({ opening, totalIn, totalOut, closing, apart }, want, what);
+    assert.ok(!book.rows.some((r) => r.kind === 'opening'), `${what}: the opening is no row`);
+    assert.equal(book.rows.length ? book.rows[book.rows.length - 1].balance : opening, closing, what);
+  }
+  // An account opened after the range's first day shows its opening as a row, apart from money in.
+  const later = cashBook(made, null, { from: '2026-11-30', to: D1 });
+  assert.equal(later.opening, 0);
+  assert.deepEqual(later.rows.filter((r) => r.kind === 'opening').map((r) => r.amount), [10000]);
+  assert.equal(later.totalIn, 1700);
+  assert.deepEqual(moneyByKind(made, { from: D1, to: D1 }).apart, cases[0][3].apart);
 });

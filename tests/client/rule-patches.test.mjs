@@ -15,7 +15,7 @@ import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js
 import { LIST_KINDS } from '../../web/src/rules/list-kinds.js';
 import { chosenTotals, followListChange, listTotals } from '../../web/src/rules/list-totals.js';
 import { selectRows } from '../../web/src/rules/lists.js';
-import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, editMoneyMove } from '../../web/src/rules/money.js';
+import { applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, editMoneyMove } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
@@ -77,6 +77,7 @@ const RULES = [
   ['a transfer edited through its dialog\'s rule, given a fee', (b) => editMoneyMove(b, b.moneyMoves[0].id, { date: DAY, amount: '250', fee: '7', from: b.moneyAccounts[0].id, to: 'cash', ref: 'TRX2' })],
   ['a transfer cancelled', (b) => cancelRecord(b, 'moneyMoves', b.moneyMoves[0].id, DAY)],
   ['the drawer counted', (b) => applyDrawerCount(b, { date: DAY, note500: '3' })],
+  ['the cash book started today with a new bank', (b) => applyBookStart(b, { start: DAY, cash: '5000', ['acct' + b.moneyAccounts[0].id]: '100', newName1: 'ব্যাংক', newAmount1: '7000' })],
   ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: b.moneyAccounts[0].id })],
   ['a cheque bounced', (b) => bounceCheque(b, b.payments[0].id, { date: DAY, reason: 'তহবিল নেই' })],
   ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],

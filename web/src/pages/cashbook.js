@@ -8,11 +8,11 @@
 import { state } from "../core/app-state.js";
 import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
-import { ACCOUNT_KINDS, CASH, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountName, allAccounts, moneyMovesOf } from "../rules/accounts.js";
+import { ACCOUNT_KINDS, CASH, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountList, accountName, allAccounts, moneyMovesOf, needsBookStart } from "../rules/accounts.js";
 import { balanceAfter, cashBook, moneyBook, moneyByKind, waitingCheques } from "../rules/cashbook.js";
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
-import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, drawerDifference, editMoneyMove } from "../rules/money.js";
+import { START_ROWS, applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, drawerDifference, editMoneyMove } from "../rules/money.js";
 import { belowZeroWarning } from "../rules/money-guide.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { downloadBlob } from "../platform/files.js";
@@ -156,8 +156,47 @@ export function differenceText(d) {
   return d < 0 ? "কম " + money(-d) : "বেশি " + money(d);
 }
 
+// Old books are asked for their start once a session: the owner who puts
+// the dialog away still reads his lists, and the page says what is missing.
+let startAsked = false;
+
+export const START_NOTICE = "পুরনো হিসাবের সব টাকা ক্যাশে ধরা আছে, তাই ব্যালেন্স ঠিক নয়। আজ কোথায় কত আছে আর ক্যাশ বই কোন দিন থেকে শুরু তা লিখুন।";
+
+export function bookStartPrompt() {
+  return html`<div class="notice warn-notice book-start">${START_NOTICE} <button type="button" class="primary" data-book-start="1">ক্যাশ বই শুরু করুন</button></div>`;
+}
+
+export function bookStartForm() {
+  const day = today();
+  const kinds = [
+    ["bank", "ব্যাংক"],
+    ["wallet", "মোবাইল ওয়ালেট"],
+  ];
+  const rows = [];
+  for (let n = 1; n <= START_ROWS; n++)
+    rows.push(html`${selectField("নতুন হিসাবের ধরন " + countText(n), "newKind" + n, kinds, n === 1 ? "bank" : "wallet")}${field("নাম " + countText(n), "newName" + n, "")}${field("নম্বর " + countText(n), "newNumber" + n, "")}${field("আজ আছে " + countText(n), "newAmount" + n, "", "number")}`);
+  const body = html`<div class="notice full">${START_NOTICE} এই দিনের আগের লেনদেন কোনো ব্যালেন্সে ধরা হবে না, তবে সব তালিকা ও রিপোর্টে থাকবে।</div>${field("ক্যাশ বই শুরুর দিন", "start", day, "date", "", { max: day })}${field(
+    "আজ ড্রয়ারে (ক্যাশ) আছে",
+    "cash",
+    "",
+    "number"
+  )}${accountList(state)
+    .filter((a) => !a.closed)
+    .map((a) => field("আজ " + accountName(state, a.id) + " হিসাবে আছে", "acct" + a.id, "", "number"))}<div class="notice full">ব্যাংক ও ওয়ালেট (যেমন বিকাশ, নগদ (ওয়ালেট), রকেট): নাম ও আজকের ব্যালেন্স</div>${rows}`;
+  modal("ক্যাশ বইয়ের শুরু", body, (data, books) => applyBookStart(books, formValues(data)));
+}
+
 export function renderCashBook(c) {
   const day = today();
+  if (needsBookStart(state)) {
+    setActions(html`<button class="primary" data-book-start="1">ক্যাশ বই শুরু করুন</button>`);
+    c.innerHTML = String(bookStartPrompt());
+    if (!startAsked) {
+      startAsked = true;
+      bookStartForm();
+    }
+    return;
+  }
   const range = cashRange();
   const book = shownCashBook();
   const all = !cashView.account;
@@ -316,6 +355,7 @@ export function downloadCashBookCSV() {
 // The reports page's money: in and out by kind over its period, and each
 // account's closing balance at the period's end (today for an open end).
 export function moneyReportCard(range) {
+  if (needsBookStart(state)) return html`<div class="report-money" style="margin-top:10px">${bookStartPrompt()}</div>`;
   const made = moneyBook(state);
   const book = moneyByKind(made, range);
   const end = range.to || today();

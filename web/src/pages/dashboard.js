@@ -7,6 +7,8 @@ import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js
 import { seed } from "../core/document.js";
 import { cft, countText, html, money, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
+import { needsBookStart } from "../rules/accounts.js";
+import { bookStartPrompt } from "./cashbook.js";
 import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/cashbook.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
 import { isLowStock } from "../rules/records.js";
@@ -89,6 +91,8 @@ function moneyFigures() {
 }
 
 function moneyStats() {
+  // Old books' drawer reads every record as cash: its figure would mislead.
+  if (needsBookStart(state)) return html`<div class="money-stats" style="margin-top:10px">${bookStartPrompt()}</div>`;
   const m = moneyFigures();
   const wait = "…";
   return html`<div class="grid g4 money-stats" style="margin-top:10px">${[

@@ -65,6 +65,20 @@ export function cashAccount(doc) {
   return { id: CASH, kind: "cash", name: CASH_NAME, opening: 0, openingDate: "", ...(kept || {}) };
 }
 
+// The day the cash book starts ("" from the first record): set once on books
+// kept before there were money accounts, whose every record reads as cash.
+export function bookStart(doc) {
+  const s = cashAccount(doc).start;
+  return typeof s === "string" ? s : "";
+}
+
+// Books saved before the cash book: no money account or movement of its own
+// was ever written, and money was recorded, all of it read as the drawer's.
+export function needsBookStart(doc) {
+  if (!doc || doc.moneyAccounts !== undefined || doc.moneyMoves !== undefined) return false;
+  return ["sales", "logs", "wages", "payments", "expenses"].some((k) => Array.isArray(doc[k]) && doc[k].length > 0);
+}
+
 export function allAccounts(doc) {
   return [cashAccount(doc), ...accountList(doc)];
 }

@@ -7,7 +7,7 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { roundMoney, today } from "../core/format.js";
-import { CASH, CHEQUE, allAccounts, eachMove, movementsOf } from "./accounts.js";
+import { CASH, CHEQUE, allAccounts, bookStart, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
 export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
@@ -65,6 +65,9 @@ function addCents(made, day, account, cents) {
 // The visitor of a record's movements while the figures are made or
 // followed: `made.record` and `made.key` name the record.
 function putMove(made, account, cents, kind, date) {
+  // Before the day the cash book starts, money moved through no account the
+  // book knows: the records stay in their lists, their money counts nowhere.
+  if (date < made.start) return;
   const day = dayOf(made, date);
   addCents(made, day, account, cents);
   const items = day.items;
@@ -92,7 +95,7 @@ function takeMove(ctx, account, cents, kind, date) {
 
 export function moneyBook(doc = state) {
   if (moneyMemo && moneyMemo.doc === doc && moneyMemo.version === booksVersion) return moneyMemo;
-  const made = { doc, version: booksVersion, ids: new Map(), totals: [], byDay: new Map(), dayList: null, cheques: new Map(), record: null, key: "", lastAccount: null, lastIndex: 0, lastDay: null };
+  const made = { doc, version: booksVersion, start: bookStart(doc), ids: new Map(), totals: [], byDay: new Map(), dayList: null, cheques: new Map(), record: null, key: "", lastAccount: null, lastIndex: 0, lastDay: null };
   for (const key of MONEY_KEYS) {
     const list = Array.isArray(doc[key]) ? doc[key] : [];
     // Lists read newest first; the book is kept oldest first.
@@ -128,7 +131,8 @@ export function followMoney(change) {
     }
     if (!gone) addMoves(made, key, record);
   });
-  if (!followed) moneyMemo = null;
+  // A new start day changes what every record counts for.
+  if (!followed || bookStart(made.doc) !== made.start) moneyMemo = null;
 }
 
 function dayList(made) {
@@ -211,6 +215,8 @@ function refOf(key, r) {
   return parts.filter(Boolean).join(" · ");
 }
 
+const openingOrder = (r) => (r.id === CASH ? 0 : 1);
+
 const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6 };
 
 // The cash book of a range of days ({ from, to }, either end open) for one
@@ -219,12 +225,15 @@ const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, 
 export function cashBook(made, account, range) {
   const from = range && range.from ? range.from : "";
   const to = range && range.to ? range.to : "9999-12-31";
-  const opening = from ? balanceBefore(made, account, from) : 0;
   const days = dayList(made);
   const rows = [];
   const cents = {};
-  let balance = Math.round(opening * 100);
-  for (let k = firstDayFrom(days, from); k < days.length && days[k].date <= to; k++) {
+  const first = firstDayFrom(days, from);
+  let balance = from ? balanceCents(made, account, from, false) : 0;
+  // An account opened on the first day of the range opens the range with
+  // it: its opening is what it held, not money that came in.
+  const firstDate = from || (days.length ? days[0].date : "");
+  for (let k = first; k < days.length && days[k].date <= to; k++) {
     const d = days[k].date;
     const list = days[k].items;
     const entries = [];
@@ -232,7 +241,11 @@ export function cashBook(made, account, range) {
     entries.sort((a, b) => {
       const x = text(a.record.at);
       const y = text(b.record.at);
-      return x < y ? -1 : x > y ? 1 : KEY_ORDER[a.key] - KEY_ORDER[b.key];
+      if (x !== y) return x < y ? -1 : 1;
+      if (a.key !== b.key) return KEY_ORDER[a.key] - KEY_ORDER[b.key];
+      // Openings carry no time: the drawer's first, then the accounts by id,
+      // however often an account was edited.
+      return a.key === "moneyAccounts" ? openingOrder(a.record) - openingOrder(b.record) || (text(a.record.id) < text(b.record.id) ? -1 : 1) : 0;
     });
     for (const { record, key } of entries) {
       for (const m of movementsOf(key, record)) {
@@ -240,28 +253,41 @@ export function cashBook(made, account, range) {
         if (account && m.account !== account) continue;
         // Between the drawer and the bank a transfer seen from all accounts
         // moves nothing, and shows as its two sides.
-        balance += m.cents;
         const t = cents[m.kind] || (cents[m.kind] = { in: 0, out: 0 });
         if (m.cents > 0) t.in += m.cents;
         else t.out -= m.cents;
+        balance += m.cents;
+        if (m.kind === "opening" && d === firstDate) continue;
         rows.push({ record, key, date: d, time: timeOf(record), kind: m.kind, account: m.account, party: partyOf(key, record), ref: refOf(key, record), amount: m.amount, balance: balance / 100 });
       }
     }
   }
-  return { opening, rows, closing: balance / 100, ...totalsOf(cents) };
+  const opening = (Math.round(balance) - rows.reduce((t, r) => t + Math.round(r.amount * 100), 0)) / 100;
+  return { opening, rows, closing: balance / 100, ...totalsOf(cents, account ? OWN_ONE : OWN_ALL) };
 }
 
+// Money that is the mill's own already is shown apart from what came in and
+// went out: an account's opening always, and across all accounts a transfer
+// between them (its fee is an expense and counts).
+const OWN_ONE = ["opening"];
+const OWN_ALL = ["opening", "transfer"];
+
 // Paisa in and out by kind as the cash book's totals in taka.
-function totalsOf(cents) {
+function totalsOf(cents, own) {
   const totals = {};
+  const apart = {};
   let totalIn = 0;
   let totalOut = 0;
   for (const [kind, t] of Object.entries(cents)) {
     totals[kind] = { in: t.in / 100, out: t.out / 100 };
+    if (own.includes(kind)) {
+      apart[kind] = totals[kind];
+      continue;
+    }
     totalIn += t.in;
     totalOut += t.out;
   }
-  return { totals, totalIn: totalIn / 100, totalOut: totalOut / 100 };
+  return { totals, totalIn: totalIn / 100, totalOut: totalOut / 100, apart };
 }
 
 function addKind(ctx, account, cents, kind, date) {
@@ -284,7 +310,7 @@ export function moneyByKind(made, range) {
     const items = days[k].items;
     for (let i = 0; i < items.length; i += 2) eachMove(items[i + 1], items[i], addKind, ctx);
   }
-  return totalsOf(ctx.cents);
+  return totalsOf(ctx.cents, OWN_ALL);
 }
 
 // Cheques waiting, by the date on the cheque, those due by `day` first.

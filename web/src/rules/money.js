@@ -5,7 +5,7 @@
 
 import { money, num, refuseNegative, roundMoney, today, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
-import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountOf, offeredAccounts } from "./accounts.js";
+import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountList, accountOf, eachMove, offeredAccounts } from "./accounts.js";
 import { balanceAfter, moneyBook } from "./cashbook.js";
 import { accountBalanceNow } from "./money-guide.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
@@ -206,4 +206,50 @@ export function bounceCheque(doc, id, values) {
   p.bounceReason = text(values.reason);
   p.cancelled = p.bouncedOn;
   return p;
+}
+
+const START_DAY_ERROR = "শুরুর দিন আজকের পরে হতে পারে না";
+
+// How many new banks or wallets the start dialog takes at once.
+export const START_ROWS = 3;
+
+const START_KEYS = ["sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
+
+function addNet(ctx, account, cents, kind, date) {
+  if (date >= ctx.from && date <= ctx.to) ctx.net.set(account, (ctx.net.get(account) || 0) + cents);
+}
+
+// The start of the cash book on books kept before it: what the drawer, each
+// bank and each wallet holds today (`cash`, `acct<id>` for an account the
+// books have, and up to START_ROWS new ones as `newKind<n>`, `newName<n>`,
+// `newNumber<n>`, `newAmount<n>`) and the day the book starts (`start`).
+// Records before that day count toward no balance; each account's opening on
+// the start day is what it holds today less what moved through it from then
+// to today, so today's balances are the ones given. It walks the books once:
+// it is asked once in the books' life.
+export function applyBookStart(doc, values) {
+  const day = today();
+  const start = text(values.start) || day;
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(start) || start > day) throw new Error(START_DAY_ERROR);
+  const given = [["cash", CASH, null]];
+  for (const a of accountList(doc)) if (!a.closed) given.push(["acct" + a.id, a.id, null]);
+  for (let n = 1; n <= START_ROWS; n++) {
+    const name = text(values["newName" + n]).trim();
+    if (name) given.push(["newAmount" + n, "", { kind: values["newKind" + n] === "wallet" ? "wallet" : "bank", name, number: text(values["newNumber" + n]) }]);
+  }
+  refuseNegative(values, given.map((g) => g[0]));
+  const ctx = { from: start, to: day, net: new Map() };
+  for (const key of START_KEYS) for (const r of Array.isArray(doc[key]) ? doc[key] : []) eachMove(key, r, addNet, ctx);
+  const made = [];
+  for (const [field, id, fresh] of given) {
+    const opened = { opening: 0, openingDate: start };
+    const old = id && id !== CASH ? findRecord(doc.moneyAccounts, (a) => a && a.id === id) : null;
+    const account = applyMoneyAccount(doc, fresh ? { ...fresh, ...opened } : old ? { ...old, ...opened } : opened, id);
+    const opening = roundMoney(num(values[field]) - (ctx.net.get(account.id) || 0) / 100);
+    const placed = account.id === CASH ? { ...account, opening, start } : { ...account, opening };
+    placeRecord(doc, "moneyAccounts", placed);
+    made.push(placed);
+  }
+  if (!Array.isArray(doc.moneyMoves)) doc.moneyMoves = [];
+  return made;
 }
