@@ -1,9 +1,10 @@
 // Where the money is, in Chromium against the real host: a sale paid by
-// bKash lands in the bKash book and not in the drawer; a cheque collected
-// and then bounced puts the customer's due back on the row and the
-// statement; a day of sales entered filling only the usual fields leaves
-// the drawer right; the settings' account per kind; the warning before an
-// account goes below zero; the drawer counted by notes; the cash book printed; a transfer
+// bKash lands in the bKash book and not in the drawer; a cheque collected,
+// deposited, cleared and returned the day after with the bank's charge puts
+// the customer's due back on the row and the statement, as a row of its own;
+// a day of sales entered filling only the usual fields leaves the drawer
+// right; the settings' account per kind; the warning before an account goes
+// below zero; the drawer counted by notes; the cash book printed; a transfer
 // edited; at phone width the first screen shows today's balance.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -54,7 +55,7 @@ const bookRows = (page) => page.evaluate(() => shownCashBook().rows.map((r) => [
 const figure = (page, label) =>
   page.$$eval('#content .cashbook-figures .stat', (cards, label) => cards.find((c) => c.querySelector('.label').textContent === label)?.querySelector('.value').textContent, label);
 
-test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced puts the due back', async () => {
+test('a sale paid by bKash is in the bKash book, not in cash; a cheque deposited, cleared and returned the day after puts the due back', async () => {
   await withApp(async ({ page }) => {
     await page.evaluate(() => saleForm());
     await page.fill('#modalForm [name=cft]', '3');
@@ -74,8 +75,7 @@ test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced p
     assert.deepEqual(await bookRows(page), []);
     assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 5000), 'the drawer holds only its opening');
 
-    // The next sale starts on the drawer again: one wallet sale does not
-    // send the next cash sale to the wallet.
+    // The next sale starts on the drawer again, never on the account used last.
     await page.evaluate(() => saleForm());
     assert.equal(await page.inputValue('#modalForm [name=account]'), 'cash');
     await page.click('#modalCancel');
@@ -97,21 +97,44 @@ test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced p
     assert.match(waiting[0], /778812/);
     assert.match(await page.textContent('#content'), /অপেক্ষমাণ চেক \(১\)/);
 
+    // Deposited at the bank, cleared today, and back from the bank the day after.
+    await page.click('[data-cheque-deposit]');
+    assert.deepEqual(await page.$$eval('#modalForm [name=account] option', (o) => o.map((x) => x.value)), ['AC-bank'], 'banks only');
+    await save(page);
+    assert.match(await page.textContent('#content'), /জমা দেওয়া হয়েছে/);
+    await page.click('[data-cheque-clear]');
+    await save(page);
+    await page.selectOption('#cbAccount', 'AC-bank');
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 18000), 'cleared into the bank');
+    const tomorrow = await page.evaluate(() => {
+      const d = new Date(today() + 'T00:00:00Z');
+      d.setUTCDate(d.getUTCDate() + 1);
+      return d.toISOString().slice(0, 10);
+    });
     await page.click('[data-cheque-bounce]');
+    await page.fill('#modalForm [name=date]', tomorrow);
+    await page.fill('#modalForm [name=charge]', '115');
     await page.fill('#modalForm [name=reason]', 'তহবিল নেই');
     await save(page);
-    assert.equal(await due(), 20000, 'bounced: the due is back');
+    assert.equal(await due(), 20000, 'returned: the due is back');
     assert.equal(await page.$$eval('[data-cheque-bounce]', (b) => b.length), 0);
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 18000), 'today, the day it cleared, reads as before');
+    await page.fill('#cbDay', tomorrow);
+    await page.dispatchEvent('#cbDay', 'input');
+    assert.deepEqual(await bookRows(page), [['chequeReturn', 'AC-bank', -8000], ['expense', 'AC-bank', -115]]);
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 9885));
 
     await page.click('#sidebar [data-page="customers"]');
     const row = await page.$$eval('#content tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
     assert.equal(row[0][4], await money(page, 20000), "the customer's row shows the due back");
     await page.evaluate(() => openStatement('customer', 'c1'));
     await page.selectOption('#stmtPeriod', 'all');
-    const struck = await page.$$eval('#content tr.cancelled', (rows) => rows.map((r) => r.textContent));
-    assert.equal(struck.length, 1, 'the bounced cheque stays on the statement, struck through');
-    assert.match(struck[0], /চেক 778812 ফেরত এসেছে: তহবিল নেই/);
-    assert.match(struck[0], /চেক 778812 ফেরত এসেছে: তহবিল নেই/);
+    const lines = await page.$$eval('#content tbody tr', (rows) => rows.map((r) => r.textContent));
+    assert.equal(await page.$$eval('#content tr.cancelled', (r) => r.length), 0, 'no বাতিল: the collection stands');
+    assert.ok(lines.some((t) => /আদায় — চেক 778812, ডাচ-বাংলা/.test(t)), 'the collection says how it was paid');
+    const back = lines.filter((t) => /চেক ফেরত — চেক 778812: তহবিল নেই/.test(t));
+    assert.equal(back.length, 1, 'the return is a row of its own');
+    assert.match(lines.find((t) => /বিক্রয়/.test(t)), /পরিশোধ: বিকাশ 01712345678 \(TrxID TRX8K2\)/);
   });
 });
 
