@@ -120,3 +120,14 @@ test('an account that holds money closes only once its money is moved', () => {
   // A closed account edited again (its name) is not asked again.
   assert.equal(applyMoneyAccount(doc, { ...wallet(), name: 'বিকাশ ২', closed: true }, bkash).name, 'বিকাশ ২');
 });
+
+test('money dated before the cash book starts is held by no account, for closing and for the warning', () => {
+  const doc = books();
+  const bkash = id(doc, 'বিকাশ');
+  const old = applyExpense(doc, { date: '2026-06-01', category: 'x', title: 'পুরনো', amount: '1200', account: bkash });
+  assert.equal(accountBalanceNow(doc, bkash), 0, 'before the start: the old expense counts');
+  doc.moneyAccounts.find((a) => a.id === CASH).start = D1;
+  assert.equal(accountBalanceNow(doc, bkash), 1200, 'after the start is set: it counts nowhere');
+  // Editing the old record up takes nothing it had given back.
+  assert.equal(moneyGuide(doc, { kind: 'expense', account: bkash, amount: 1300, date: '2026-06-01', old }).warning, '');
+});

@@ -84,8 +84,8 @@ test('books saved before the accounts read as cash, their cash book the cash of 
   assert.deepEqual(d2.totals, { sale: { in: 2000, out: 0 }, supplier: { in: 0, out: 250 }, wage: { in: 0, out: 300 }, expense: { in: 0, out: 150 } });
   // The reports' totals, made without the rows, are the cash book's.
   for (const range of [{ from: D2, to: D2 }, { from: D1, to: null }, {}]) {
-    const { totals, totalIn, totalOut } = cashBook(made, null, range);
-    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut }, JSON.stringify(range));
+    const { totals, totalIn, totalOut, apart } = cashBook(made, null, range);
+    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut, apart }, JSON.stringify(range));
   }
   assert.equal(JSON.stringify(doc), before, 'nothing rewritten');
 });
@@ -559,4 +559,33 @@ test('a start refused: a day after today, a negative amount; nothing changes', (
   } finally {
     restore();
   }
+});
+
+// D1: the bank opens with 10000; a sale paid 1000 and a collection of 700
+// come in, a purchase pays 400; 500 go from the drawer to the bank with a
+// fee of 5. Across all accounts the transfer and the opening are no money in.
+test('totals without own transfers and openings; an account opened on the first day opens the range', () => {
+  const doc = books();
+  applyMoneyMove(doc, { type: 'transfer', date: D1, amount: '500', fee: '5', from: 'cash', to: bank(doc) });
+  const made = fresh(doc);
+  const cases = [
+    ['all, D1', null, D1, { opening: 10000, totalIn: 1700, totalOut: 405, closing: 11295, apart: { opening: { in: 10000, out: 0 }, transfer: { in: 500, out: 500 } } }],
+    ['bank, D1', bank(doc), D1, { opening: 10000, totalIn: 500, totalOut: 0, closing: 10500, apart: { opening: { in: 10000, out: 0 } } }],
+    ['drawer, D1', CASH, D1, { opening: 0, totalIn: 1700, totalOut: 905, closing: 795, apart: {} }],
+    ['all, D2', null, D2, { opening: 11295, totalIn: 2000, totalOut: 700, closing: 12595, apart: {} }],
+    ['all, whole books', null, null, { opening: 10000, totalIn: 3700, totalOut: 1105, closing: 12595, apart: { opening: { in: 10000, out: 0 }, transfer: { in: 500, out: 500 } } }],
+  ];
+  for (const [what, account, day, want] of cases) {
+    const book = cashBook(made, account, { from: day, to: day });
+    const { opening, totalIn, totalOut, closing, apart } = book;
+    assert.deepEqual({ opening, totalIn, totalOut, closing, apart }, want, what);
+    assert.ok(!book.rows.some((r) => r.kind === 'opening'), `${what}: the opening is no row`);
+    assert.equal(book.rows.length ? book.rows[book.rows.length - 1].balance : opening, closing, what);
+  }
+  // An account opened after the range's first day shows its opening as a row, apart from money in.
+  const later = cashBook(made, null, { from: '2026-11-30', to: D1 });
+  assert.equal(later.opening, 0);
+  assert.deepEqual(later.rows.filter((r) => r.kind === 'opening').map((r) => r.amount), [10000]);
+  assert.equal(later.totalIn, 1700);
+  assert.deepEqual(moneyByKind(made, { from: D1, to: D1 }).apart, cases[0][3].apart);
 });

@@ -100,7 +100,8 @@ export function saleForm(id) {
     const sale = old ? editSale(books, old.id, values) : applySale(books, values);
     return sale;
   };
-  modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput);
+  const guide = moneyGuideOf(state, "sale", (values) => saleSummary(state, values, old ? old.id : "").paid, old);
+  modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput, { guide });
   form.onkeydown = onKey;
   // A new sale is dated today: the clerk starts at the customer.
   const start = old ? null : form.querySelector('[data-narrow="customer"]');

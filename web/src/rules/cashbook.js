@@ -225,12 +225,15 @@ const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, 
 export function cashBook(made, account, range) {
   const from = range && range.from ? range.from : "";
   const to = range && range.to ? range.to : "9999-12-31";
-  const opening = from ? balanceBefore(made, account, from) : 0;
   const days = dayList(made);
   const rows = [];
   const cents = {};
-  let balance = Math.round(opening * 100);
-  for (let k = firstDayFrom(days, from); k < days.length && days[k].date <= to; k++) {
+  const first = firstDayFrom(days, from);
+  let balance = from ? balanceCents(made, account, from, false) : 0;
+  // An account opened on the first day of the range opens the range with
+  // it: its opening is what it held, not money that came in.
+  const firstDate = from || (days.length ? days[0].date : "");
+  for (let k = first; k < days.length && days[k].date <= to; k++) {
     const d = days[k].date;
     const list = days[k].items;
     const entries = [];
@@ -250,28 +253,41 @@ export function cashBook(made, account, range) {
         if (account && m.account !== account) continue;
         // Between the drawer and the bank a transfer seen from all accounts
         // moves nothing, and shows as its two sides.
-        balance += m.cents;
         const t = cents[m.kind] || (cents[m.kind] = { in: 0, out: 0 });
         if (m.cents > 0) t.in += m.cents;
         else t.out -= m.cents;
+        balance += m.cents;
+        if (m.kind === "opening" && d === firstDate) continue;
         rows.push({ record, key, date: d, time: timeOf(record), kind: m.kind, account: m.account, party: partyOf(key, record), ref: refOf(key, record), amount: m.amount, balance: balance / 100 });
       }
     }
   }
-  return { opening, rows, closing: balance / 100, ...totalsOf(cents) };
+  const opening = (Math.round(balance) - rows.reduce((t, r) => t + Math.round(r.amount * 100), 0)) / 100;
+  return { opening, rows, closing: balance / 100, ...totalsOf(cents, account ? OWN_ONE : OWN_ALL) };
 }
 
+// Money that is the mill's own already is shown apart from what came in and
+// went out: an account's opening always, and across all accounts a transfer
+// between them (its fee is an expense and counts).
+const OWN_ONE = ["opening"];
+const OWN_ALL = ["opening", "transfer"];
+
 // Paisa in and out by kind as the cash book's totals in taka.
-function totalsOf(cents) {
+function totalsOf(cents, own) {
   const totals = {};
+  const apart = {};
   let totalIn = 0;
   let totalOut = 0;
   for (const [kind, t] of Object.entries(cents)) {
     totals[kind] = { in: t.in / 100, out: t.out / 100 };
+    if (own.includes(kind)) {
+      apart[kind] = totals[kind];
+      continue;
+    }
     totalIn += t.in;
     totalOut += t.out;
   }
-  return { totals, totalIn: totalIn / 100, totalOut: totalOut / 100 };
+  return { totals, totalIn: totalIn / 100, totalOut: totalOut / 100, apart };
 }
 
 function addKind(ctx, account, cents, kind, date) {
@@ -294,7 +310,7 @@ export function moneyByKind(made, range) {
     const items = days[k].items;
     for (let i = 0; i < items.length; i += 2) eachMove(items[i + 1], items[i], addKind, ctx);
   }
-  return totalsOf(ctx.cents);
+  return totalsOf(ctx.cents, OWN_ALL);
 }
 
 // Cheques waiting, by the date on the cheque, those due by `day` first.

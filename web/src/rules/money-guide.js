@@ -6,7 +6,7 @@
 // may still save).
 
 import { money, num, roundMoney } from "../core/format.js";
-import { CASH, accountName, accountParts, eachMove, movementsOf, offeredAccounts } from "./accounts.js";
+import { CASH, accountName, accountParts, bookStart, eachMove, movementsOf, offeredAccounts } from "./accounts.js";
 import { MONEY_KEYS, balanceAfter, moneyBook } from "./cashbook.js";
 
 // The kinds of entry that start on an account of their own, as the settings
@@ -80,10 +80,11 @@ const LAST_DAY = "9999-12-31";
 // with the movements of `old` (the record edited, under `key`) taken off.
 export function belowZeroWarning(doc, account, amount, date, key = "", old = null) {
   let change = Math.round(num(amount) * 100);
-  if (old && key) for (const m of movementsOf(key, old)) if (m.account === account) change -= m.cents;
-  if (change >= 0) return "";
-  const made = moneyBook(doc);
+  const start = bookStart(doc);
+  if (old && key) for (const m of movementsOf(key, old)) if (m.account === account && !(m.date < start)) change -= m.cents;
   const day = typeof date === "string" && date ? date : LAST_DAY;
+  if (change >= 0 || day < start) return "";
+  const made = moneyBook(doc);
   const lowest = Math.min(Math.round(balanceAfter(made, account, day) * 100), Math.round(balanceAfter(made, account, LAST_DAY) * 100)) + change;
   if (lowest >= 0) return "";
   return `সতর্কতা: এতে ${accountName(doc, account)} শূন্যের নিচে নামবে (${money(lowest / 100)})। মাধ্যম ঠিক আছে তো? তবুও সংরক্ষণ করা যাবে।`;
@@ -93,11 +94,12 @@ export function belowZeroWarning(doc, account, amount, date, key = "", old = nul
 // asks it of books it is changing, which the kept figures do not follow
 // until the change is stored. Only closing an account asks it.
 export function accountBalanceNow(doc, account) {
-  const ctx = { account, cents: 0 };
+  const ctx = { account, cents: 0, start: bookStart(doc) };
   for (const key of MONEY_KEYS) for (const r of Array.isArray(doc[key]) ? doc[key] : []) eachMove(key, r, addHeld, ctx);
   return ctx.cents / 100;
 }
 
-function addHeld(ctx, account, cents) {
-  if (account === ctx.account) ctx.cents += cents;
+// Money dated before the cash book starts counts toward no balance.
+function addHeld(ctx, account, cents, kind, date) {
+  if (account === ctx.account && !(date < ctx.start)) ctx.cents += cents;
 }

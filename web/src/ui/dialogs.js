@@ -107,7 +107,7 @@ export function modal(title, body, onSave, onInput = null, options = {}) {
       if (closing) closeModal(false);
       redrawAfterSave();
       if (closing) returnFocus();
-      toast("সংরক্ষণ হয়েছে");
+      toast(where ? "সংরক্ষণ হয়েছে" + " — " + where : "সংরক্ষণ হয়েছে");
     } finally {
       saving = false;
       buttons.forEach((b) => (b.disabled = false));
