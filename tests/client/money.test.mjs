@@ -10,7 +10,7 @@ import { normalize } from '../../web/src/core/document.js';
 import { applyPatch } from '../../web/src/core/apply-patch.js';
 import { patchOps, recordChange } from '../../web/src/core/recorder.js';
 import { CASH, needsBookStart } from '../../web/src/rules/accounts.js';
-import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary } from '../../web/src/rules/cashbook.js';
+import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary, staleCount } from '../../web/src/rules/cashbook.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
 import { cashBookCSV, csvOf, csvRecords } from '../../web/src/rules/exports.js';
@@ -503,4 +503,24 @@ test('totals without own transfers and openings; an account opened on the first 
   assert.deepEqual(later.rows.filter((r) => r.kind === 'opening').map((r) => r.amount), [10000]);
   assert.equal(later.totalIn, 1700);
   assert.deepEqual(moneyByKind(made, { from: D1, to: D1 }).apart, cases[0][3].apart);
+});
+
+// The drawer counted on D2 (book 2600); then an expense of 100 on D1 and a
+// sale on D3. Only the change on or before the count's day makes it stale.
+test('a drawer count whose day changed afterwards is stale, with the book as it is now', () => {
+  const doc = oldBooks();
+  const count = applyDrawerCount(doc, { date: D2, counted: '2500', at: '2026-12-02T18:00:00Z' });
+  assert.equal(count.book, 2600);
+  assert.equal(staleCount(fresh(doc), count), null, 'fresh count');
+  applyExpense(doc, { date: D3, category: 'পরিবহন', title: 'পরের দিন', amount: '70', note: '' });
+  assert.equal(staleCount(fresh(doc), count), null, 'a later day changes nothing');
+  const second = applyDrawerCount(doc, { date: D2, counted: '2500', at: '2026-12-02T19:00:00Z' });
+  assert.equal(staleCount(fresh(doc), count), null, 'a second count the same day');
+  assert.equal(staleCount(fresh(doc), second), null);
+  applyExpense(doc, { date: D1, category: 'পরিবহন', title: 'ভুলে যাওয়া', amount: '100', note: '' });
+  const made = fresh(doc);
+  assert.deepEqual(staleCount(made, count), { bookNow: 2500 });
+  assert.deepEqual(staleCount(made, second), { bookNow: 2400 });
+  cancelRecord(doc, 'moneyMoves', count.id, D3);
+  assert.equal(staleCount(fresh(doc), count), null, 'a cancelled count');
 });

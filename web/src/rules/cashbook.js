@@ -377,3 +377,25 @@ export function accountBalances(doc, day) {
   const made = moneyBook(doc);
   return allAccounts(doc).map((a) => ({ account: a, balance: balanceAfter(made, a.id, day) }));
 }
+
+// What the book says now for the day a drawer count was made, as the count
+// compared it: the day's closing less the counts made that day from this one
+// on. A count whose day changed afterwards (an entry added, edited or
+// cancelled on or before it) compared another figure: it is stale, and the
+// drawer is to be counted again. Reads one day, never the books.
+export function countBookNow(made, m) {
+  let cents = balanceCents(made, CASH, text(m.date), true);
+  const day = made.byDay.get(text(m.date));
+  const items = day ? day.items : [];
+  for (let i = 0; i < items.length; i += 2) {
+    const r = items[i];
+    if (items[i + 1] === "moneyMoves" && r.type === "adjust" && !isCancelled(r) && text(r.at) >= text(m.at)) cents -= Math.round(Number(r.amount) * 100) || 0;
+  }
+  return cents / 100;
+}
+
+export function staleCount(made, m) {
+  if (!m || m.type !== "adjust" || isCancelled(m)) return null;
+  const now = countBookNow(made, m);
+  return Math.round(now * 100) === Math.round(Number(m.book) * 100) ? null : { bookNow: now };
+}
