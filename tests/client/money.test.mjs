@@ -517,7 +517,7 @@ test('a drawer count whose day changed afterwards is stale, with the book as it 
   const second = applyDrawerCount(doc, { date: D2, counted: '2500', at: '2026-12-02T19:00:00Z' });
   assert.equal(staleCount(fresh(doc), count), null, 'a second count the same day');
   assert.equal(staleCount(fresh(doc), second), null);
-  applyExpense(doc, { date: D1, category: 'পরিবহন', title: 'ভুলে যাওয়া', amount: '100', note: '' });
+  applyExpense(doc, { date: D1, category: 'পরিবহন', title: 'ভুলে যাওয়া', amount: '100', note: '' });
   const made = fresh(doc);
   assert.deepEqual(staleCount(made, count), { bookNow: 2500 });
   assert.deepEqual(staleCount(made, second), { bookNow: 2400 });

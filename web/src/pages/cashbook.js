@@ -9,7 +9,7 @@ import { state } from "../core/app-state.js";
 import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
 import { ACCOUNT_KINDS, CASH, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountList, accountName, allAccounts, moneyMovesOf, needsBookStart } from "../rules/accounts.js";
-import { balanceAfter, cashBook, moneyBook, moneyByKind, waitingCheques } from "../rules/cashbook.js";
+import { balanceAfter, cashBook, moneyBook, moneyByKind, staleCount, waitingCheques } from "../rules/cashbook.js";
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
 import { START_ROWS, applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, drawerDifference, editMoneyMove } from "../rules/money.js";
@@ -77,13 +77,22 @@ function bookColumns(all) {
 
 const TOTALS_HEADING = "ধরন অনুযায়ী জমা ও খরচ";
 
+// Own money moved between the mill's accounts, and openings, are no money
+// in or out: their rows say so and the totals leave them out.
+export const OWN_MONEY_NOTE = "নিজের হিসাবের মধ্যে, মোটে ধরা হয়নি";
+
+export function ownMoneyLine(book) {
+  const parts = Object.keys(book.apart || {}).map((k) => kindName(k) + " " + money(book.apart[k].in));
+  return parts.length ? html`<p class="muted own-money">${parts.join(" · ")} (${OWN_MONEY_NOTE})</p>` : "";
+}
+
 function totalsTable(book) {
   const rows = Object.keys(MOVE_KINDS)
     .filter((k) => book.totals[k])
     .map((k) => ({ kind: k, ...book.totals[k] }));
   return recordTable(
     [
-      ["ধরন", (t) => kindName(t.kind)],
+      ["ধরন", (t) => html`${kindName(t.kind)}${book.apart && book.apart[t.kind] ? html` <span class="tag">${OWN_MONEY_NOTE}</span>` : ""}`],
       ["জমা", (t) => money(t.in), "num"],
       ["খরচ", (t) => money(t.out), "num"],
     ],
@@ -133,6 +142,7 @@ function movesTable(list, adjust, name) {
         ["গণনা", (m) => money(m.counted), "num"],
         ["বই অনুযায়ী", (m) => money(m.book), "num"],
         ["পার্থক্য", (m) => differenceText(num(m.amount)), "num"],
+        ["অবস্থা", (m) => staleMark(m), "wrap"],
         ["নোট", (m) => m.note, "wrap"],
       ]
     : [
@@ -149,6 +159,23 @@ function movesTable(list, adjust, name) {
 
 // The newest transfers, owner's movements and drawer counts the page lists.
 const MOVES_SHOWN = 20;
+
+export const STALE_TEXT = "গণনার পরে হিসাব বদলেছে: বই এখন ";
+
+function staleMark(m) {
+  const stale = staleCount(moneyBook(state), m);
+  return stale ? html`<span class="tag warn">${STALE_TEXT}${money(stale.bookNow)}</span> ${rowButton("secondary", "data-recount", m.date, "আবার গণনা করুন")}` : "";
+}
+
+// The newest count of the drawer, when its day changed after it, is said
+// above the book: the owner counts every evening and trusts the last one.
+function staleNotice(counts) {
+  const last = counts.find((m) => !isCancelled(m));
+  const stale = last ? staleCount(moneyBook(state), last) : null;
+  return stale
+    ? html`<div class="notice warn-notice stale-count">${fmtDate(last.date)} — ${STALE_TEXT}${money(stale.bookNow)}, গণনায় ছিল ${money(last.book)}। <button type="button" class="secondary" data-recount="${last.date}">আবার গণনা করুন</button></div>`
+    : "";
+}
 
 export function differenceText(d) {
   if (!d) return "মিলেছে";
@@ -200,6 +227,7 @@ export function renderCashBook(c) {
   const book = shownCashBook();
   const all = !cashView.account;
   const cheques = waitingCheques(moneyBook(state), day);
+  const counts = moneyMovesOf(state, "adjust", MOVES_SHOWN);
   setActions(
     html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary" id="cbIncome">অন্যান্য আয়</button><button class="secondary" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary" id="cbPrint">প্রিন্ট</button><button class="secondary" id="cbCsv">CSV</button>`
   );
@@ -213,9 +241,9 @@ export function renderCashBook(c) {
   c.innerHTML = String(html`<div class="grid g4 cashbook-figures">${[
     stat("সমাপনী ব্যালেন্স", money(book.closing), shownDay === day ? "এখন" : "শেষে", "var(--pink)"),
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
-    stat("মোট জমা", money(book.totalIn), countText(book.rows.filter((r) => r.amount > 0).length) + "টি লেনদেন", "var(--green)"),
-    stat("মোট খরচ", money(book.totalOut), countText(book.rows.filter((r) => r.amount < 0).length) + "টি লেনদেন", "var(--gold)"),
-  ]}</div><div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
+    stat("মোট জমা", money(book.totalIn), countText(book.rows.filter((r) => r.amount > 0 && !book.apart[r.kind]).length) + "টি লেনদেন", "var(--green)"),
+    stat("মোট খরচ", money(book.totalOut), countText(book.rows.filter((r) => r.amount < 0 && !book.apart[r.kind]).length) + "টি লেনদেন", "var(--gold)"),
+  ]}</div>${ownMoneyLine(book)}${staleNotice(counts)}<div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
     period: "cbPeriod",
     from: "cbFrom",
     to: "cbTo",
@@ -227,7 +255,7 @@ export function renderCashBook(c) {
     moneyMovesOf(state, "", MOVES_SHOWN),
     false,
     "ট্রান্সফার ও মালিকের লেনদেন"
-  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true, "ক্যাশ মিলান")}</div>`);
+  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(counts, true, "ক্যাশ মিলান")}</div>`);
 }
 
 /* ---------- dialogs ---------- */
@@ -287,8 +315,8 @@ function countLine(form, day) {
   return html`<span>নোটে গণনা <b>${money(notes.total)}</b></span><span>বই অনুযায়ী <b>${money(d.book)}</b></span><span>গণনা <b>${money(d.counted)}</b></span><span class="${d.difference < 0 ? "over" : ""}"><b>${differenceText(d.difference)}</b></span>`;
 }
 
-export function drawerForm() {
-  const day = today();
+export function drawerForm(on) {
+  const day = isDayText(on) ? on : today();
   const body = html`${field("তারিখ", "date", day, "date")}${field("গণনা করা নগদ (মোট)", "counted", "", "number")}<div class="notice full">অথবা নোট গুনে লিখুন (পিস):</div>${NOTE_VALUES.map((v) =>
     field("৳" + countText(v), "note" + v, "", "number")
   )}${field("নোট", "note", "", "text", "full")}<div class="notice full sale-live" id="drawerLive" aria-live="polite"></div>`;
@@ -357,8 +385,8 @@ export function moneyReportCard(range) {
   const end = range.to || today();
   const kinds = Object.keys(MOVE_KINDS).filter((k) => book.totals[k]);
   return html`<div class="grid g2 report-money" style="margin-top:10px"><div class="card"><h3>টাকার আসা-যাওয়া</h3>${kinds.map(
-    (k) => html`<div class="reportline"><span>${kindName(k)}</span><b>${book.totals[k].in ? html`+${money(book.totals[k].in)} ` : ""}${book.totals[k].out ? html`−${money(book.totals[k].out)}` : ""}</b></div>`
-  )}<div class="reportline"><span>মোট জমা / খরচ</span><b>${money(book.totalIn)} / ${money(book.totalOut)}</b></div></div><div class="card"><h3>হিসাবের সমাপনী ব্যালেন্স (${fmtDate(end)})</h3>${allAccounts(state).map(
+    (k) => html`<div class="reportline${book.apart[k] ? " own" : ""}"><span>${kindName(k)}${book.apart[k] ? html` <small>(${OWN_MONEY_NOTE})</small>` : ""}</span><b>${book.totals[k].in ? html`+${money(book.totals[k].in)} ` : ""}${book.totals[k].out ? html`−${money(book.totals[k].out)}` : ""}</b></div>`
+  )}<div class="reportline"><span>মোট জমা / খরচ</span><b>${money(book.totalIn)} / ${money(book.totalOut)}</b></div>${ownMoneyLine(book)}</div><div class="card"><h3>হিসাবের সমাপনী ব্যালেন্স (${fmtDate(end)})</h3>${allAccounts(state).map(
     (a) => html`<div class="reportline"><span>${accountName(state, a.id)}</span><b>${money(balanceAfter(made, a.id, end))}</b></div>`
   )}</div></div>`;
 }
