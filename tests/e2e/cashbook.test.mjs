@@ -241,3 +241,47 @@ test('a long period shows its rows a hundred at a time, and a new choice starts 
     assert.deepEqual(page.errors, []);
   });
 });
+
+// Books of before the cash book: a year of log purchases "from the drawer".
+const OLD_DOC = {
+  version: 2,
+  settings: { businessName: 'করাত কল', tagline: '', address: 'খুলনা', phone: '', lowStock: 5 },
+  customers: [{ id: 'c1', name: 'রহিম ফার্নিচার', totalBuy: 0, due: 0, lastBuy: '' }],
+  suppliers: [{ id: 'sp1', name: 'বন ভাণ্ডার', totalPurchase: 0, due: 0 }],
+  products: [{ id: 'w1', name: 'সেগুন', category: 'সেগুন', cft: 200, pieces: 80, saleRate: 1000, image: '' }],
+  sales: [{ id: 's1', invoice: 'INV-1', date: '2026-03-01', customer: 'রহিম ফার্নিচার', productId: 'w1', product: 'সেগুন', pieces: 1, cft: 2, rate: 1000, total: 2000, paid: 2000, due: 0 }],
+  logs: [{ id: 'l1', invoice: 'LOG-1', date: '2026-02-01', supplier: 'বন ভাণ্ডার', cft: 100, rate: 1200, total: 120000, paid: 120000, due: 0, image: '' }],
+  payments: [],
+};
+
+test('old books are asked once for their start; the drawer then holds what was counted, the old records still listed', async () => {
+  const files = { 'state.json': JSON.stringify(OLD_DOC) };
+  await withSignedInApp(browser, { files }, async ({ page, host }) => {
+    const today = await page.evaluate(() => today());
+    assert.match(await page.textContent('#content .money-stats'), /ক্যাশ বই শুরু করুন/, 'the dashboard asks instead of showing the old drawer');
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.waitForSelector('#modal:not(.hidden)');
+    assert.equal(await page.textContent('#modalTitle'), 'ক্যাশ বইয়ের শুরু');
+    assert.equal(await page.inputValue('#modalForm [name=start]'), today);
+    await page.fill('#modalForm [name=cash]', '45000');
+    await page.fill('#modalForm [name=newName1]', 'সোনালী ব্যাংক');
+    await page.fill('#modalForm [name=newAmount1]', '300000');
+    await page.selectOption('#modalForm [name=newKind2]', 'wallet');
+    await page.fill('#modalForm [name=newName2]', 'বিকাশ');
+    await page.fill('#modalForm [name=newAmount2]', '1200');
+    await save(page);
+    await page.selectOption('#cbAccount', 'cash');
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 45000));
+    const stored = JSON.parse(await (await fetch(host.url + 'api/state')).text());
+    assert.deepEqual(stored.moneyAccounts.map((a) => [a.kind, a.name, a.opening, a.openingDate]).sort(), [['bank', 'সোনালী ব্যাংক', 300000, today], ['cash', 'ক্যাশ', 45000, today], ['wallet', 'বিকাশ', 1200, today]]);
+    assert.equal(stored.moneyAccounts.find((a) => a.id === 'cash').start, today);
+    // Asked once: the page and the dashboard now show the money.
+    await page.click('#sidebar [data-page="dashboard"]');
+    assert.match(await page.textContent('#content .money-stats'), new RegExp((await money(page, 45000)).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    await page.click('#sidebar [data-page="cashbook"]');
+    assert.equal(await page.isVisible('#modal:not(.hidden)'), false);
+    // The old records stay in their lists.
+    await page.click('#sidebar [data-page="logs"]');
+    assert.match(await page.textContent('#content'), /LOG-1/);
+  });
+});
