@@ -91,13 +91,13 @@ test('dashboard edge cases', async (t) => {
       },
     },
     {
-      name: 'negative dues lower the sums but are not counted as owing',
+      name: 'a balance below nothing is an advance, shown apart: it lowers no sum and is not owing',
       code: 'state.customers[2].due = -3000; state.suppliers[1].due = -1000',
       check: (d) => {
-        assert.equal(card(d, 'গ্রাহকের বাকি').value, '৪০,০০০ ৳');
-        assert.equal(card(d, 'গ্রাহকের বাকি').sub, '2 জন');
-        assert.equal(card(d, 'সাপ্লায়ার বাকি').value, '১,০২,০০০ ৳');
-        assert.equal(card(d, 'সাপ্লায়ার বাকি').sub, '2 জন');
+        assert.equal(card(d, 'গ্রাহকের বাকি').value, '৪৩,০০০ ৳');
+        assert.equal(card(d, 'গ্রাহকের বাকি').sub, '2 জন • অগ্রিম ৩,০০০ ৳');
+        assert.equal(card(d, 'সাপ্লায়ার বাকি').value, '১,০৩,০০০ ৳');
+        assert.equal(card(d, 'সাপ্লায়ার বাকি').sub, '2 জন • অগ্রিম ১,০০০ ৳');
       },
     },
     {

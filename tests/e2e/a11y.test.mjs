@@ -87,6 +87,15 @@ const WAITING_CHEQUE = () => {
   state.payments.unshift({ id: 'PAY-a11y', type: 'customer', party: state.customers[0].name, date: day, amount: 5000, note: '', method: 'cheque', chequeBank: 'ব্যাংক', chequeNo: '778812', chequeDate: day, chequeState: 'waiting' });
   booksVersion++;
 };
+// One deposited at the bank, so that its clearing has a button.
+const DEPOSITED_CHEQUE = () => {
+  if (state.payments.some((p) => p.id === 'PAY-a11y-d')) return;
+  const day = new Date().toISOString().slice(0, 10);
+  if (!state.moneyAccounts) state.moneyAccounts = [];
+  if (!state.moneyAccounts.some((a) => a.id === 'AC-a11y')) state.moneyAccounts.push({ id: 'AC-a11y', kind: 'bank', name: 'সোনালী', number: '1', opening: 0, openingDate: day });
+  state.payments.unshift({ id: 'PAY-a11y-d', type: 'customer', party: state.customers[0].name, date: day, amount: 4000, note: '', method: 'cheque', chequeBank: 'ব্যাংক', chequeNo: '778813', chequeDate: day, chequeState: 'deposited', depositedOn: day, depositedAccount: 'AC-a11y' });
+  booksVersion++;
+};
 const A_TRANSFER = () => {
   if (state.moneyMoves?.some((m) => m.id === 'MV-a11y')) return;
   const day = new Date().toISOString().slice(0, 10);
@@ -103,6 +112,8 @@ const OPENED = [
   ['log purchase edit', 'logs', null, '[data-edit-log]', '#modal:not(.hidden)'],
   ['batch edit', 'production', null, '[data-edit-pr]', '#modal:not(.hidden)'],
   ['collection from a customer row', 'customers', null, '[data-pay-c]', '#modal:not(.hidden)'],
+  ['advance from a customer row', 'customers', null, '[data-adv-c]', '#modal:not(.hidden)'],
+  ['advance to a worker from its row', 'workers', null, '[data-adv-w]', '#modal:not(.hidden)'],
   ['customer statement from its row', 'customers', null, '[data-stmt-c]', '.statement-sheet'],
   ['worker statement from its row', 'workers', null, '[data-stmt-w]', '.statement-sheet'],
   ['statement from a due reminder', 'payments', null, '#dueReminders [data-stmt-c]', '.statement-sheet'],
@@ -113,7 +124,8 @@ const OPENED = [
   ['drawer count', 'cashbook', null, '#cbCount', '#modal:not(.hidden)'],
   ['new money account', 'cashbook', null, '#cbAddAccount', '#modal:not(.hidden)'],
   ['money account edit', 'cashbook', null, '[data-edit-acct]', '#modal:not(.hidden)'],
-  ['cheque cleared', 'cashbook', WAITING_CHEQUE, '[data-cheque-clear]', '#modal:not(.hidden)'],
+  ['cheque deposited', 'cashbook', WAITING_CHEQUE, '[data-cheque-deposit]', '#modal:not(.hidden)'],
+  ['cheque cleared', 'cashbook', DEPOSITED_CHEQUE, '[data-cheque-clear]', '#modal:not(.hidden)'],
   ['cheque bounced', 'cashbook', WAITING_CHEQUE, '[data-cheque-bounce]', '#modal:not(.hidden)'],
   ['transfer edit', 'cashbook', A_TRANSFER, '[data-edit-mv]', '#modal:not(.hidden)'],
   ['backup section', 'settings', null, null, '#backupFolderInput'],

@@ -1,7 +1,10 @@
 // Where the money is, in Chromium against the real host: a sale paid by
-// bKash lands in the bKash book and not in the drawer; a cheque collected
-// and then bounced puts the customer's due back on the row and the
-// statement; the drawer counted by notes; the cash book printed; a transfer
+// bKash lands in the bKash book and not in the drawer; a cheque collected,
+// deposited, cleared and returned the day after with the bank's charge puts
+// the customer's due back on the row and the statement, as a row of its own;
+// a day of sales entered filling only the usual fields leaves the drawer
+// right; the settings' account per kind; the warning before an account goes
+// below zero; the drawer counted by notes; the cash book printed; a transfer
 // edited; at phone width the first screen shows today's balance.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -52,7 +55,7 @@ const bookRows = (page) => page.evaluate(() => shownCashBook().rows.map((r) => [
 const figure = (page, label) =>
   page.$$eval('#content .cashbook-figures .stat', (cards, label) => cards.find((c) => c.querySelector('.label').textContent === label)?.querySelector('.value').textContent, label);
 
-test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced puts the due back', async () => {
+test('a sale paid by bKash is in the bKash book, not in cash; a cheque deposited, cleared and returned the day after puts the due back', async () => {
   await withApp(async ({ page }) => {
     await page.evaluate(() => saleForm());
     await page.fill('#modalForm [name=cft]', '3');
@@ -60,7 +63,8 @@ test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced p
     await page.fill('#modalForm [name=paid]', '3000');
     await page.selectOption('#modalForm [name=account]', 'AC-bkash');
     await page.fill('#modalForm [name=ref]', 'TRX8K2');
-    await save(page);
+    assert.equal(await page.textContent('#moneyGuide'), `বিকাশে জমা ${await money(page, 3000)} (01712345678)`);
+    await save(page, `সংরক্ষণ হয়েছে — বিকাশে জমা ${await money(page, 3000)} (01712345678)`);
 
     await page.click('#sidebar [data-page="cashbook"]');
     await page.selectOption('#cbAccount', 'AC-bkash');
@@ -71,9 +75,9 @@ test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced p
     assert.deepEqual(await bookRows(page), []);
     assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 5000), 'the drawer holds only its opening');
 
-    // The sale dialog offers bKash first next time.
+    // The next sale starts on the drawer again, never on the account used last.
     await page.evaluate(() => saleForm());
-    assert.equal(await page.inputValue('#modalForm [name=account]'), 'AC-bkash');
+    assert.equal(await page.inputValue('#modalForm [name=account]'), 'cash');
     await page.click('#modalCancel');
 
     // A cheque collected: the due falls at once; the cheque waits in no account.
@@ -93,21 +97,109 @@ test('a sale paid by bKash is in the bKash book, not in cash; a cheque bounced p
     assert.match(waiting[0], /778812/);
     assert.match(await page.textContent('#content'), /অপেক্ষমাণ চেক \(১\)/);
 
+    // Deposited at the bank, cleared today, and back from the bank the day after.
+    await page.click('[data-cheque-deposit]');
+    assert.deepEqual(await page.$$eval('#modalForm [name=account] option', (o) => o.map((x) => x.value)), ['AC-bank'], 'banks only');
+    await save(page);
+    assert.match(await page.textContent('#content'), /জমা দেওয়া হয়েছে/);
+    await page.click('[data-cheque-clear]');
+    await save(page);
+    await page.selectOption('#cbAccount', 'AC-bank');
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 18000), 'cleared into the bank');
+    const tomorrow = await page.evaluate(() => {
+      const d = new Date(today() + 'T00:00:00Z');
+      d.setUTCDate(d.getUTCDate() + 1);
+      return d.toISOString().slice(0, 10);
+    });
     await page.click('[data-cheque-bounce]');
+    await page.fill('#modalForm [name=date]', tomorrow);
+    await page.fill('#modalForm [name=charge]', '115');
     await page.fill('#modalForm [name=reason]', 'তহবিল নেই');
     await save(page);
-    assert.equal(await due(), 20000, 'bounced: the due is back');
+    assert.equal(await due(), 20000, 'returned: the due is back');
     assert.equal(await page.$$eval('[data-cheque-bounce]', (b) => b.length), 0);
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 18000), 'today, the day it cleared, reads as before');
+    await page.fill('#cbDay', tomorrow);
+    await page.dispatchEvent('#cbDay', 'input');
+    assert.deepEqual(await bookRows(page), [['chequeReturn', 'AC-bank', -8000], ['expense', 'AC-bank', -115]]);
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 9885));
 
     await page.click('#sidebar [data-page="customers"]');
     const row = await page.$$eval('#content tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
     assert.equal(row[0][4], await money(page, 20000), "the customer's row shows the due back");
     await page.evaluate(() => openStatement('customer', 'c1'));
     await page.selectOption('#stmtPeriod', 'all');
-    const struck = await page.$$eval('#content tr.cancelled', (rows) => rows.map((r) => r.textContent));
-    assert.equal(struck.length, 1, 'the bounced cheque stays on the statement, struck through');
-    assert.match(struck[0], /চেক 778812 ফেরত এসেছে: তহবিল নেই/);
-    assert.match(struck[0], /চেক 778812 ফেরত এসেছে: তহবিল নেই/);
+    const lines = await page.$$eval('#content tbody tr', (rows) => rows.map((r) => r.textContent));
+    assert.equal(await page.$$eval('#content tr.cancelled', (r) => r.length), 0, 'no বাতিল: the collection stands');
+    assert.ok(lines.some((t) => /আদায় — চেক 778812, ডাচ-বাংলা/.test(t)), 'the collection says how it was paid');
+    const back = lines.filter((t) => /চেক ফেরত — চেক 778812: তহবিল নেই/.test(t));
+    assert.equal(back.length, 1, 'the return is a row of its own');
+    assert.match(lines.find((t) => /বিক্রয়/.test(t)), /পরিশোধ: বিকাশ 01712345678 \(TrxID TRX8K2\)/);
+  });
+});
+
+// A clerk in a hurry fills only the customer, volume and cash; three of ten
+// sales are chosen to go elsewhere by hand. The drawer ends holding its
+// opening and the seven cash sales.
+test('a day of ten sales, three not in cash, entered with the usual fields, ends with the drawer right', async () => {
+  await withApp(async ({ page }) => {
+    const sales = [[2, 'cash'], [1, 'AC-bkash'], [3, 'cash'], [1, 'cash'], [2, 'AC-bank'], [1, 'cash'], [1, 'AC-bkash'], [2, 'cash'], [1, 'cash'], [3, 'cash']];
+    for (const [cft, account] of sales) {
+      await page.evaluate(() => saleForm());
+      assert.equal(await page.inputValue('#modalForm [name=account]'), 'cash', 'every sale starts on the drawer');
+      assert.equal(await page.isHidden('#moneyGuide'), true, 'cash says nothing');
+      await page.fill('#modalForm [name=cft]', String(cft));
+      await page.fill('#modalForm [name=paid]', String(cft * 1000));
+      if (account !== 'cash') await page.selectOption('#modalForm [name=account]', account);
+      const t = await (async () => {
+        await hideToast(page);
+        await page.click('#modalForm button[type="submit"]');
+        return waitToast(page, /./);
+      })();
+      assert.equal(t.error, false);
+      assert.equal(/—/.test(t.text), account !== 'cash', `${account}: the toast says where only when it is not the drawer (${t.text})`);
+    }
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.selectOption('#cbAccount', 'cash');
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 5000 + 13000));
+    await page.selectOption('#cbAccount', 'AC-bkash');
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 2000));
+
+    // The owner sets collections to the bank; a new collection starts there,
+    // a sale still on the drawer, and the settings page keeps the choice.
+    await page.click('#sidebar [data-page="settings"]');
+    await page.selectOption('#settingsForm [name=moneyDefault_collection]', 'AC-bank');
+    await page.click('#saveSettings');
+    await page.waitForFunction(() => state.settings.moneyDefaults && state.settings.moneyDefaults.collection === 'AC-bank');
+    await page.evaluate(() => customerPaymentForm('c1'));
+    assert.equal(await page.inputValue('#modalForm [name=account]'), 'AC-bank');
+    assert.match(await page.textContent('#moneyGuide'), /^সোনালী ব্যাংকে জমা/);
+    await page.click('#modalCancel');
+    await page.evaluate(() => saleForm());
+    assert.equal(await page.inputValue('#modalForm [name=account]'), 'cash');
+    await page.click('#modalCancel');
+
+    // An expense above what bKash holds warns in the dialog, and still saves.
+    await page.evaluate(() => expenseForm());
+    await page.fill('#modalForm [name=title]', 'তেল');
+    await page.fill('#modalForm [name=amount]', '2500');
+    assert.equal(await page.isHidden('#moneyGuide'), true, 'the drawer holds enough');
+    await page.selectOption('#modalForm [name=account]', 'AC-bkash');
+    const warning = await page.textContent('#moneyGuide .money-warning');
+    assert.match(warning, /বিকাশ 01712345678 শূন্যের নিচে নামবে/);
+    assert.match(warning, new RegExp(await money(page, -500)));
+    await save(page, `সংরক্ষণ হয়েছে — বিকাশ থেকে পরিশোধ ${await money(page, 2500)} (01712345678)`);
+
+    // The wallet, now below zero, is not closed until it is settled.
+    await page.evaluate(() => accountForm('AC-bkash'));
+    await page.check('#modalForm [name=closed]');
+    await hideToast(page);
+    await page.click('#modalForm button[type="submit"]');
+    const refused = await waitToast(page, /./);
+    assert.equal(refused.error, true);
+    assert.match(refused.text, /বন্ধ করার আগে টাকাটা অন্য হিসাবে ট্রান্সফার করুন/);
+    assert.equal(await page.evaluate(() => state.moneyAccounts.find((a) => a.id === 'AC-bkash').closed === true), false);
+    await page.click('#modalCancel');
   });
 });
 

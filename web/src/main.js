@@ -22,7 +22,7 @@ import { forgetSearchTextsOf } from "./rules/list-search.js";
 import { followListChange } from "./rules/list-totals.js";
 import { followMoney } from "./rules/cashbook.js";
 import { bindDialogButtons } from "./ui/dialogs.js";
-import { $, nextFrame, toast } from "./ui/dom.js";
+import { $, followDateEchoes, nextFrame, toast } from "./ui/dom.js";
 import { bindListPrinting } from "./ui/lists.js";
 import { useShellPages } from "./ui/page-table.js";
 import { applySettings, bindShellControls, drawPage, openPage, renderNav, renderPage, startClock, updateStatusUI } from "./ui/shell.js";
@@ -182,6 +182,7 @@ exposeWindowNames({ init, backup, restoreFromFile });
 
 bindDialogButtons();
 $("#backupBtn").addEventListener("click", backup);
+followDateEchoes();
 $("#restoreInput").addEventListener("change", restoreFromFile);
 bindAuthTabs();
 bindRegistration();

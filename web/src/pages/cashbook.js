@@ -8,14 +8,15 @@
 import { state } from "../core/app-state.js";
 import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
-import { ACCOUNT_KINDS, CASH, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountList, accountName, allAccounts, moneyMovesOf, needsBookStart } from "../rules/accounts.js";
-import { balanceAfter, cashBook, moneyBook, moneyByKind, staleCount, waitingCheques } from "../rules/cashbook.js";
+import { ACCOUNT_KINDS, CASH, CHEQUE, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountList, accountName, allAccounts, chequeAmount, chequeState, chequeStateText, moneyMovesOf, needsBookStart } from "../rules/accounts.js";
+import { balanceAfter, cashBook, chequeKey, moneyBook, moneyByKind, recentlyCleared, staleCount, waitingCheques } from "../rules/cashbook.js";
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
-import { START_ROWS, applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, drawerDifference, editMoneyMove } from "../rules/money.js";
+import { START_ROWS, applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, chequeIssued, clearCheque, countNotes, depositCheque, drawerDifference, editMoneyMove, returnCheque } from "../rules/money.js";
+import { belowZeroWarning } from "../rules/money-guide.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { downloadBlob } from "../platform/files.js";
-import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
+import { dateInput, field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { $, setActions } from "../ui/dom.js";
@@ -102,20 +103,49 @@ function totalsTable(book) {
   );
 }
 
-function chequeTable(list, day, name) {
+const chequeParty = (r) => enteredText(r.party != null ? r.party : r.customer);
+
+// The actions a cheque offers in its state: one received is deposited, then
+// clears; the mill's own passes; either may come back.
+function chequeActions(key, r) {
+  const issued = chequeIssued(key, r);
+  const st = chequeState(r);
+  const next =
+    st === "cleared"
+      ? ""
+      : issued
+      ? rowButton("secondary", "data-cheque-clear", r.id, CHEQUE_STATES.passed)
+      : st === "waiting"
+      ? rowButton("secondary", "data-cheque-deposit", r.id, CHEQUE_STATES.deposited)
+      : rowButton("secondary", "data-cheque-clear", r.id, CHEQUE_STATES.cleared);
+  return html`<span class="rowactions">${next}${next ? " " : ""}${rowButton("danger", "data-cheque-bounce", r.id, CHEQUE_STATES.returned)}</span>`;
+}
+
+function chequeTable(entries, day, name) {
   return recordTable(
     [
-      ["চেকের তারিখ", (p) => html`${fmtDate(p.chequeDate)}${p.chequeDate <= day ? html` <span class="tag warn">আজ/আগে</span>` : ""}`],
-      ["ধরন", (p) => (p.type === "customer" ? "প্রাপ্ত চেক" : "প্রদত্ত চেক")],
-      ["পার্টি", (p) => p.party, "wrap"],
-      ["ব্যাংক", (p) => p.chequeBank, "wrap"],
-      ["চেক নম্বর", (p) => p.chequeNo],
-      ["পরিমাণ", (p) => html`<b>${money(p.amount)}</b>`, "num"],
-      ["অবস্থা", () => CHEQUE_STATES.waiting],
-      ["অ্যাকশন", (p) => html`<span class="rowactions">${rowButton("secondary", "data-cheque-clear", p.id, "জমা হয়েছে")} ${rowButton("danger", "data-cheque-bounce", p.id, "ফেরত এসেছে")}</span>`, "act"],
+      ["চেকের তারিখ", ({ record: p }) => html`${fmtDate(p.chequeDate)}${p.chequeState !== "cleared" && p.chequeDate <= day ? html` <span class="tag warn">আজ/আগে</span>` : ""}`],
+      ["ধরন", ({ key, record: p }) => (chequeIssued(key, p) ? "প্রদত্ত চেক" : key === "sales" ? "বিক্রয়ে প্রাপ্ত চেক" : "প্রাপ্ত চেক")],
+      ["পার্টি", ({ record: p }) => chequeParty(p), "wrap"],
+      ["ব্যাংক", ({ record: p }) => p.chequeBank, "wrap"],
+      ["চেক নম্বর", ({ record: p }) => p.chequeNo],
+      ["পরিমাণ", ({ key, record: p }) => html`<b>${money(chequeAmount(key, p))}</b>`, "num"],
+      ["অবস্থা", ({ key, record: p }) => chequeStateLine(key, p), "wrap"],
+      ["অ্যাকশন", ({ key, record: p }) => chequeActions(key, p), "act"],
     ],
-    list
+    entries,
+    null,
+    name
   );
+}
+
+// The state with its day and bank: "জমা দেওয়া হয়েছে ০৩ জানু — সোনালী".
+function chequeStateLine(key, p) {
+  const st = chequeState(p);
+  const words = chequeStateText(p, chequeIssued(key, p));
+  if (st === "deposited") return html`${words} ${fmtDate(p.depositedOn)} — ${accountName(state, p.depositedAccount)}`;
+  if (st === "cleared") return html`${words} ${fmtDate(p.clearedOn)} — ${accountName(state, p.clearedAccount)}`;
+  return words;
 }
 
 function accountsTable(day) {
@@ -226,7 +256,9 @@ export function renderCashBook(c) {
   const range = cashRange();
   const book = shownCashBook();
   const all = !cashView.account;
-  const cheques = waitingCheques(moneyBook(state), day);
+  const made = moneyBook(state);
+  const cheques = waitingCheques(made, day);
+  const chequeRows = cheques.list.map((record) => ({ record, key: chequeKey(made, record) })).concat(recentlyCleared(made, day));
   const counts = moneyMovesOf(state, "adjust", MOVES_SHOWN);
   setActions(
     html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary" id="cbIncome">অন্যান্য আয়</button><button class="secondary" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary" id="cbPrint">প্রিন্ট</button><button class="secondary" id="cbCsv">CSV</button>`
@@ -243,14 +275,14 @@ export function renderCashBook(c) {
     stat("প্রারম্ভিক ব্যালেন্স", money(book.opening), all ? "সব হিসাব" : accountName(state, cashView.account), "var(--purple)"),
     stat("মোট জমা", money(book.totalIn), countText(book.rows.filter((r) => r.amount > 0 && !book.apart[r.kind]).length) + "টি লেনদেন", "var(--green)"),
     stat("মোট খরচ", money(book.totalOut), countText(book.rows.filter((r) => r.amount < 0 && !book.apart[r.kind]).length) + "টি লেনদেন", "var(--gold)"),
-  ]}</div>${ownMoneyLine(book)}${staleNotice(counts)}<div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span><input type="date" id="cbDay" value="${shownDay}" aria-label="দিন"></label>${periodChooser(cashView.choice, {
+  ]}</div>${ownMoneyLine(book)}${staleNotice(counts)}<div class="card cashbook-controls" style="margin-top:10px"><div class="list-toolbar"><label class="period-chooser"><span>দিন</span>${dateInput("cbDay", shownDay, ' aria-label="দিন"')}</label>${periodChooser(cashView.choice, {
     period: "cbPeriod",
     from: "cbFrom",
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
   )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${pagedTable(cashRows)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
-    cheques.list.length ? chequeTable(cheques.list, day, chequesHeading) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
+    chequeRows.length ? chequeTable(chequeRows, day, chequesHeading) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
     moneyMovesOf(state, "", MOVES_SHOWN),
     false,
@@ -280,7 +312,10 @@ export function moveForm(type, id) {
     "text",
     "full"
   )}`;
-  modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })));
+  // Money that leaves an account warns when it would take it below zero.
+  const out = transfer || kind === "ownerOut";
+  const guide = out ? (values) => ({ where: "", warning: belowZeroWarning(state, (transfer ? values.from : values.account) || CASH, -(num(values.amount) + (transfer ? num(values.fee) : 0)), values.date, "moneyMoves", old) }) : null;
+  modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })), null, { guide });
 }
 
 export function accountForm(id) {
@@ -328,19 +363,55 @@ export function drawerForm(on) {
   show();
 }
 
-export function chequeClearForm(id) {
-  const p = state.payments.find((r) => r && r.id === id);
-  if (!p || isCancelled(p)) return;
-  const firstBank = allAccounts(state).find((a) => a.kind === "bank" && !a.closed);
-  const body = html`<div class="notice full">${p.party} — চেক ${p.chequeNo} — ${money(p.amount)}</div>${field("জমার তারিখ", "date", today(), "date")}${accountSelect("যে হিসাবে জমা", "account", state, firstBank ? firstBank.id : CASH)}`;
-  modal("চেক জমা হয়েছে", body, (data, books) => clearCheque(books, id, formValues(data)));
+// The cheque of a payment or of a sale paid by cheque, with its list.
+function chequeOf(id) {
+  for (const key of ["payments", "sales"]) {
+    const r = (state[key] || []).find((x) => x && x.id === id && x.method === CHEQUE);
+    if (r && !isCancelled(r)) return { key, r };
+  }
+  return null;
 }
 
+// Cheques go through banks only: the drawer and the wallets are not offered.
+function bankSelect(label, chosen) {
+  const banks = allAccounts(state).filter((a) => a.kind === "bank" && !a.closed);
+  if (!banks.length) return html`<div class="notice full">আগে একটি ব্যাংক হিসাব যোগ করুন (+ নতুন হিসাব)</div>`;
+  const want = banks.some((a) => a.id === chosen) ? chosen : banks[0].id;
+  return selectField(label, "account", banks.map((a) => [a.id, accountName(state, a.id)]), want);
+}
+
+function chequeNotice(key, r, more = "") {
+  return html`<div class="notice full">${chequeParty(r)} — চেক ${enteredText(r.chequeNo)}${enteredText(r.chequeBank) ? html` (${enteredText(r.chequeBank)})` : ""} — ${money(chequeAmount(key, r))}${more ? html`। ${more}` : ""}</div>`;
+}
+
+export function chequeDepositForm(id) {
+  const found = chequeOf(id);
+  if (!found) return;
+  const body = html`${chequeNotice(found.key, found.r)}${field("জমার তারিখ", "date", today(), "date")}${bankSelect("যে ব্যাংকে জমা দেওয়া হয়েছে", "")}`;
+  modal("চেক " + CHEQUE_STATES.deposited, body, (data, books) => depositCheque(books, id, formValues(data)));
+}
+
+export function chequeClearForm(id) {
+  const found = chequeOf(id);
+  if (!found) return;
+  const { key, r } = found;
+  const issued = chequeIssued(key, r);
+  const body = html`${chequeNotice(key, r)}${field(issued ? "পাস হওয়ার তারিখ" : "ক্লিয়ারের তারিখ", "date", today(), "date")}${bankSelect(issued ? "যে ব্যাংক হিসাব থেকে" : "যে ব্যাংক হিসাবে", enteredText(r.depositedAccount))}`;
+  modal("চেক " + (issued ? CHEQUE_STATES.passed : CHEQUE_STATES.cleared), body, (data, books) => clearCheque(books, id, formValues(data)));
+}
+
+// A cheque came back: on its own day, with the bank's charge; a cleared one
+// leaves the bank that day, and the day it cleared stays as it was.
 export function chequeBounceForm(id) {
-  const p = state.payments.find((r) => r && r.id === id);
-  if (!p || isCancelled(p)) return;
-  const body = html`<div class="notice full">${p.party} — চেক ${p.chequeNo} — ${money(p.amount)}। পার্টির বাকি আবার ${money(p.amount)} বাড়বে।</div>${field("তারিখ", "date", today(), "date")}${field("কারণ", "reason", "", "text", "full")}`;
-  modal("চেক ফেরত এসেছে", body, (data, books) => bounceCheque(books, id, formValues(data)));
+  const found = chequeOf(id);
+  if (!found) return;
+  const { key, r } = found;
+  const amount = chequeAmount(key, r);
+  const cleared = r.chequeState === "cleared";
+  const more = html`পার্টির বাকি আবার ${money(amount)} বাড়বে${cleared ? html`; ${accountName(state, r.clearedAccount)} থেকে ফেরতের দিনে ${money(amount)} বাদ যাবে (${fmtDate(r.clearedOn)}-এর হিসাব বদলাবে না)` : ""}`;
+  const charged = cleared || r.chequeState === "deposited";
+  const body = html`${chequeNotice(key, r, more)}${field("ফেরতের তারিখ", "date", today(), "date")}${charged ? field("ব্যাংকের চার্জ", "charge", "", "number") : ""}${field("কারণ", "reason", "", "text", "full")}`;
+  modal("চেক " + CHEQUE_STATES.returned, body, (data, books) => returnCheque(books, id, formValues(data)));
 }
 
 /* ---------- print and CSV ---------- */

@@ -3,13 +3,13 @@
 // money record; it moves no stock.
 
 import { state } from "../core/app-state.js";
-import { cft, fmtDate, html, money, today } from "../core/format.js";
+import { cft, fmtDate, html, money, num, today } from "../core/format.js";
 import { NEW_LOG_PURCHASE, applyLogPurchase } from "../rules/operations.js";
 import { findById, formValues, isCancelled, nextInvoice } from "../rules/records.js";
 import { field, imageField, selectField, thumb, woodField } from "../ui/builders.js";
 import { correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { settleRecordPicture } from "../ui/pictures.js";
@@ -57,8 +57,6 @@ export function logForm(id) {
   modal(old ? "গাছ/লগ ক্রয় সম্পাদনা" : "নতুন গাছ/লগ ক্রয়", body, async (data, books) => {
     const values = formValues(data);
     values.image = await settleRecordPicture(old ? old.image : "", values);
-    const purchase = applyLogPurchase(books, values, old ? old.id : "");
-    rememberAccount("log", values);
-    return purchase;
-  });
+    return applyLogPurchase(books, values, old ? old.id : "");
+  }, null, { guide: moneyGuideOf(state, "log", (values) => Math.min(num(values.paid), num(values.cft) * num(values.rate)), old) });
 }

@@ -17,7 +17,7 @@ import { changesPending, stateRevision, storageReadOk } from "./store.js";
 // day that does not match, or anything unreadable, draws nothing early.
 const KEPT_DASHBOARD_KEY = "tovin_sawmill_dashboard_v1";
 
-const KEPT_FIGURES = ["sales", "logs", "logCount", "expenses", "wages", "batches", "output", "cost", "volume", "pieces", "customerDue", "customersOwing", "supplierDue", "suppliersOwed", "margin"];
+const KEPT_FIGURES = ["sales", "logs", "logCount", "expenses", "wages", "batches", "output", "cost", "volume", "pieces", "customerDue", "customersOwing", "supplierDue", "suppliersOwed", "margin", "customerAdvance", "supplierAdvance"];
 
 const KEPT_LOGO_LIMIT = 64 * 1024;
 

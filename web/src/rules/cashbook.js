@@ -7,10 +7,10 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { roundMoney, today } from "../core/format.js";
-import { CASH, CHEQUE, allAccounts, bookStart, eachMove, movementsOf } from "./accounts.js";
+import { CASH, CHEQUE, allAccounts, bookStart, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
-const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
+export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
 
 // The kept figures of one version of the books, in whole paisa:
 // - each account's total (`totals`, by the account's index in `ids`);
@@ -80,7 +80,7 @@ function addMoves(made, key, record) {
   made.key = key;
   eachMove(key, record, putMove, made);
   made.record = null;
-  if (key === "payments" && record && record.method === CHEQUE && !isCancelled(record) && record.chequeState !== "cleared") made.cheques.set(record, true);
+  if ((key === "payments" || key === "sales") && record && record.method === CHEQUE && !isCancelled(record) && chequeState(record) !== "returned") made.cheques.set(record, key);
 }
 
 // The movements of the record as it was before a change, taken off its days.
@@ -210,7 +210,7 @@ function partyOf(key, r) {
 function refOf(key, r) {
   const parts = [];
   if (key === "sales" || key === "logs") parts.push(text(r.invoice));
-  if (r.method === CHEQUE) parts.push("চেক " + text(r.chequeNo));
+  if (r.method === CHEQUE) parts.push("চেক " + text(r.chequeNo) + (r.chequeState === "returned" ? " (ফেরত)" : ""));
   if (text(r.ref)) parts.push(text(r.ref));
   return parts.filter(Boolean).join(" · ");
 }
@@ -315,10 +315,32 @@ export function moneyByKind(made, range) {
 
 // Cheques waiting, by the date on the cheque, those due by `day` first.
 export function waitingCheques(made, day = today()) {
-  const list = Array.from(made.cheques.keys()).filter((p) => !isCancelled(p) && p.chequeState !== "cleared");
+  const list = Array.from(made.cheques.keys()).filter(chequeOpen);
   list.sort((a, b) => text(a.chequeDate).localeCompare(text(b.chequeDate)));
   const due = list.filter((p) => text(p.chequeDate) <= day);
   return { list, due };
+}
+
+// How long after clearing a cheque is still offered to be marked returned.
+export const RETURN_WINDOW_DAYS = 30;
+
+// Cheques cleared in the days up to `day` (the newest first) that may
+// still come back, each with the list it lives in.
+export function recentlyCleared(made, day = today(), days = RETURN_WINDOW_DAYS) {
+  const since = new Date(Date.parse(day + "T00:00:00Z") - days * 86400000).toISOString().slice(0, 10);
+  const out = [];
+  for (const [record, key] of made.cheques) {
+    if (isCancelled(record) || record.chequeState !== "cleared") continue;
+    const on = text(record.clearedOn);
+    if (on >= since && on <= day) out.push({ record, key });
+  }
+  out.sort((a, b) => text(b.record.clearedOn).localeCompare(text(a.record.clearedOn)));
+  return out;
+}
+
+// The list a waiting cheque of the figures lives in.
+export function chequeKey(made, record) {
+  return made.cheques.get(record) || "payments";
 }
 
 // The dashboard's money: the drawer now, the banks' and the wallets' total,
