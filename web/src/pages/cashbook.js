@@ -9,7 +9,7 @@ import { state } from "../core/app-state.js";
 import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
 import { ACCOUNT_KINDS, CASH, CHEQUE, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountList, accountName, allAccounts, chequeAmount, chequeState, chequeStateText, moneyMovesOf, needsBookStart } from "../rules/accounts.js";
-import { balanceAfter, cashBook, chequeKey, moneyBook, moneyByKind, recentlyCleared, staleCount, waitingCheques } from "../rules/cashbook.js";
+import { balanceAfter, cashBook, cashBookPaper, chequeKey, moneyBook, moneyByKind, recentlyCleared, staleCount, waitingCheques } from "../rules/cashbook.js";
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
 import { START_ROWS, applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, chequeIssued, clearCheque, countNotes, depositCheque, drawerDifference, editMoneyMove, returnCheque } from "../rules/money.js";
@@ -416,23 +416,69 @@ export function chequeBounceForm(id) {
 
 /* ---------- print and CSV ---------- */
 
+// Rows one line high, as the paper book was kept: a month of cash fits on a
+// few pages, and a long name is cut rather than making a row three lines.
 const CASH_BOOK_PRINT_STYLE =
-  "@page{size:A4;margin:14mm}body{font-size:12px}" +
-  ".head{gap:14px;padding-bottom:10px;margin-bottom:12px}.head img{width:64px;height:64px}" +
-  "h2{margin:0 0 4px}h3{margin:10px 0 6px}table{width:100%;border-collapse:collapse}th,td{border:1px solid #bbb;padding:5px;text-align:left}td.num,th.num{text-align:right}.figs td{font-weight:bold}";
+  "@page{size:A4;margin:10mm}body{font-size:10px}" +
+  ".head{gap:10px;padding-bottom:6px;margin-bottom:8px}.head img{width:44px;height:44px}.head p{margin:0}" +
+  "h2{margin:0 0 2px;font-size:16px}h3{margin:8px 0 4px;font-size:12px}" +
+  "table{width:100%;border-collapse:collapse;table-layout:fixed}th,td{border:1px solid #bbb;padding:1px 4px;text-align:left;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;line-height:1.3}" +
+  "td.num,th.num{text-align:right}tr.day td{background:#eee;font-weight:bold}tr.close td{font-weight:bold;border-bottom:2px solid #444}tr.count td{font-style:italic}" +
+  "col.t{width:9%}col.k{width:12%}col.r{width:12%}.sums{width:60%;margin-top:8px}" +
+  ".signs{display:flex;justify-content:space-between;margin-top:36px}.signs div{width:30%;border-top:1px solid #111;text-align:center;padding-top:3px}";
 
+const WIDE_PRINT_STYLE = "@page{size:A4 landscape;margin:8mm}";
+
+const signed = (v) => (v > 0 ? "+" + money(v) : v < 0 ? "−" + money(-v) : "");
+
+function countLineText(c) {
+  const notes = c.notes.map(([v, n]) => "৳" + countText(v) + "×" + countText(n)).join(", ");
+  return "গণনা " + money(c.counted) + (notes ? " (" + notes + ")" : "") + " · বই অনুযায়ী " + money(c.book) + " · " + differenceText(c.difference);
+}
+
+function paperRowText(r) {
+  return r.count ? countLineText(r.count) + (r.party ? " · " + r.party : "") : r.party;
+}
+
+// One account: time, kind, what, reference, in, out, balance. All: time,
+// kind, what, and one column per account with the money in (+) or out (−).
 export function cashBookDocument(book, settings, logo, label, accountLabel) {
   const s = settings || {};
-  const rows = book.rows.map(
-    (r) =>
-      html`<tr><td>${fmtDate(r.date)}</td><td>${r.time}</td><td>${kindName(r.kind)}</td><td>${accountName(state, r.account)}</td><td>${r.party}</td><td>${r.ref}</td><td class="num">${
-        r.amount > 0 ? money(r.amount) : ""
-      }</td><td class="num">${r.amount < 0 ? money(-r.amount) : ""}</td><td class="num">${money(r.balance)}</td></tr>`
+  const paper = cashBookPaper(moneyBook(state), state, book);
+  const one = !!book.account;
+  const accounts = paper.accounts;
+  const wide = !one && accounts.length > 4;
+  const cols = one
+    ? html`<colgroup><col class="t"><col class="k"><col><col class="r"><col class="r"><col class="r"><col class="r"></colgroup>`
+    : html`<colgroup><col class="t"><col class="k"><col>${accounts.map(() => html`<col class="r">`)}</colgroup>`;
+  const head = one
+    ? html`<tr><th>সময়</th><th>ধরন</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr>`
+    : html`<tr><th>সময়</th><th>ধরন</th><th>পার্টি/বিবরণ</th>${accounts.map((id) => html`<th class="num">${accountName(state, id)}</th>`)}</tr>`;
+  const span = one ? 4 : 3;
+  const figures = (title, cls, values) =>
+    one
+      ? html`<tr class="${cls}"><td colspan="6">${title}</td><td class="num">${money(values[book.account] || 0)}</td></tr>`
+      : html`<tr class="${cls}"><td colspan="${span - 1 + 1}">${title}</td>${accounts.map((id) => html`<td class="num">${money(values[id] || 0)}</td>`)}</tr>`;
+  const line = (r) => {
+    const text = paperRowText(r);
+    if (one) {
+      const v = r.cells[book.account] || 0;
+      return html`<tr class="${r.count ? "count" : ""}"><td>${r.time}</td><td>${kindName(r.kind)}</td><td title="${text}">${text}</td><td>${r.ref}</td><td class="num">${v > 0 ? money(v) : ""}</td><td class="num">${v < 0 ? money(-v) : ""}</td><td class="num">${r.balance == null ? "" : money(r.balance)}</td></tr>`;
+    }
+    const what = [text, r.ref].filter(Boolean).join(" · ");
+    return html`<tr class="${r.count ? "count" : ""}"><td>${r.time}</td><td>${kindName(r.kind)}</td><td title="${what}">${what}</td>${accounts.map((id) => html`<td class="num">${signed(r.cells[id] || 0)}</td>`)}</tr>`;
+  };
+  const days = paper.days.map(
+    (d) => html`${figures(fmtDate(d.date) + " — প্রারম্ভিক ব্যালেন্স", "day", d.opening)}${d.rows.map(line)}${figures(fmtDate(d.date) + " — সমাপনী ব্যালেন্স", "close", d.closing)}`
   );
-  const body = html`${letterhead(logo, s.businessName, html`<p>${s.address}<br>${s.phone}</p>`)}<h3>ক্যাশ বই — ${accountLabel} — ${label}</h3><table class="figs"><tr><td>প্রারম্ভিক ব্যালেন্স ${money(
-    book.opening
-  )}</td><td>মোট জমা ${money(book.totalIn)}</td><td>মোট খরচ ${money(book.totalOut)}</td><td>সমাপনী ব্যালেন্স ${money(book.closing)}</td></tr></table><h3>লেনদেন</h3><table><thead><tr><th>তারিখ</th><th>সময়</th><th>ধরন</th><th>হিসাব</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr></thead><tbody>${rows}</tbody></table>`;
-  return printDocument("ক্যাশ বই", CASH_BOOK_PRINT_STYLE, body);
+  const kinds = Object.keys(MOVE_KINDS).filter((k) => book.totals[k]);
+  const sums = html`<table class="sums"><thead><tr><th>ধরন অনুযায়ী মোট</th><th class="num">জমা</th><th class="num">খরচ</th></tr></thead><tbody>${kinds.map(
+    (k) => html`<tr><td>${kindName(k)}${book.apart[k] ? html` (${OWN_MONEY_NOTE})` : ""}</td><td class="num">${money(book.totals[k].in)}</td><td class="num">${money(book.totals[k].out)}</td></tr>`
+  )}<tr class="close"><td>মোট জমা / খরচ</td><td class="num">${money(book.totalIn)}</td><td class="num">${money(book.totalOut)}</td></tr></tbody></table>`;
+  const body = html`${letterhead(logo, s.businessName, html`<p>${s.address}${s.phone ? html` · ${s.phone}` : ""}</p>`)}<h3>ক্যাশ বই — ${accountLabel} — ${label}</h3><p>প্রারম্ভিক ব্যালেন্স ${money(book.opening)} · মোট জমা ${money(
+    book.totalIn
+  )} · মোট খরচ ${money(book.totalOut)} · সমাপনী ব্যালেন্স ${money(book.closing)}</p><table class="book">${cols}<thead>${head}</thead><tbody>${days}</tbody></table>${sums}<div class="signs"><div>হিসাবরক্ষকের স্বাক্ষর</div><div>মালিকের স্বাক্ষর</div><div>তারিখ</div></div>`;
+  return printDocument("ক্যাশ বই", CASH_BOOK_PRINT_STYLE + (wide ? WIDE_PRINT_STYLE : ""), body);
 }
 
 export function printCashBook() {
