@@ -10,6 +10,9 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './harness.mjs';
 import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import path from 'node:path';
+
+const SHOTS = process.env.SAWMILL_SHOTS;
 
 const DOC = {
   version: 2,
@@ -415,6 +418,7 @@ test('the cash book on paper: per day opening, rows, closing; a column per accou
     const m = (v) => money(page, v);
 
     let popup = await printedCashBook(page);
+    if (SHOTS) await popup.screenshot({ path: path.join(SHOTS, 'cash-book-paper.png'), fullPage: true });
     const heads = await popup.$$eval('table.book thead th', (ths) => ths.map((t) => t.textContent));
     assert.deepEqual(heads, ['সময়', 'ধরন', 'পার্টি/বিবরণ', 'ক্যাশ', 'বিকাশ 01712345678', 'সোনালী ব্যাংক 0012']);
     const rows = await rowTexts(popup);

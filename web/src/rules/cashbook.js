@@ -7,7 +7,7 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { roundMoney, today } from "../core/format.js";
-import { CASH, CHEQUE, accountName, allAccounts, bookStart, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
+import { CASH, CHEQUE, FEE_CATEGORY, accountName, allAccounts, bookStart, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
 export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
@@ -477,6 +477,7 @@ export function cashBookPaper(made, doc, book) {
     }
     const row = r.kind === "adjust" ? countRow(r.record, { [r.account]: r.amount }) : { record: r.record, time: r.time, kind: r.kind, party: r.party, ref: r.ref, cells: { [r.account]: r.amount }, balance: r.balance };
     if (r.kind === "transfer") row.party = transferText(doc, r.record, book.account) + (r.party ? " · " + r.party : "");
+    else if (r.key === "moneyMoves" && r.record.type === "transfer") row.party = FEE_CATEGORY + " · " + transferText(doc, r.record, null);
     day.rows.push(row);
     last = row;
   }
