@@ -129,9 +129,11 @@ const OPENED = [
   ['cheque bounced', 'cashbook', WAITING_CHEQUE, '[data-cheque-bounce]', '#modal:not(.hidden)'],
   ['transfer edit', 'cashbook', A_TRANSFER, '[data-edit-mv]', '#modal:not(.hidden)'],
   ['backup section', 'settings', null, null, '#backupFolderInput'],
-  // Last: it makes the books those of before the cash book.
-  ['cash book start on old books', 'cashbook', 'delete state.moneyAccounts; delete state.moneyMoves', '#pageActions [data-book-start]', '#modal:not(.hidden)'],
 ];
+
+// After the others, in each language: it makes the books those of before
+// the cash book, which then shows nothing but its start.
+const OLD_BOOKS_START = ['cash book start on old books', 'cashbook', 'delete state.moneyAccounts; delete state.moneyMoves', '#pageActions [data-book-start]', '#modal:not(.hidden)'];
 
 for (const width of [1280, 390]) {
   test(`axe finds nothing in what opens from rows, the cash book, the backup section and the first start at ${width} px`, async () => {
@@ -143,12 +145,13 @@ for (const width of [1280, 390]) {
       await page.waitForSelector('#firstStart');
       await page.waitForFunction(() => !/খোঁজা হচ্ছে/.test(document.querySelector('#firstStartFiles').textContent));
       problems.push(...(await axe(page, `${width} first start`)));
-      for (const lang of ['bn', 'en']) {
+      for (const [lang, rows] of [['bn', OPENED], ['en', OPENED], ['bn', [OLD_BOOKS_START]], ['en', [OLD_BOOKS_START]]]) {
         await page.evaluate((l) => setLang(l), lang);
-        for (const [what, id, setup, opener, shown] of OPENED) {
+        for (const [what, id, setup, opener, shown] of rows) {
           if (setup) await page.evaluate(setup);
           await page.evaluate((p) => openPage(p), id);
-          if (opener) await page.locator(opener).first().click();
+          // Old books open their start dialog by themselves the first time.
+          if (opener && !(await page.isVisible('#modal:not(.hidden)'))) await page.locator(opener).first().click();
           await page.waitForSelector(shown);
           problems.push(...(await axe(page, `${lang} ${width} ${what}`)));
           await page.evaluate(() => closeModal());
