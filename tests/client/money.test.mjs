@@ -10,7 +10,7 @@ import { normalize } from '../../web/src/core/document.js';
 import { applyPatch } from '../../web/src/core/apply-patch.js';
 import { patchOps, recordChange } from '../../web/src/core/recorder.js';
 import { CASH, needsBookStart, paidByText } from '../../web/src/rules/accounts.js';
-import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary } from '../../web/src/rules/cashbook.js';
+import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary, staleCount, cashBookPaper } from '../../web/src/rules/cashbook.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
 import { cashBookCSV, csvOf, csvRecords } from '../../web/src/rules/exports.js';
@@ -588,4 +588,56 @@ test('totals without own transfers and openings; an account opened on the first 
   assert.deepEqual(later.rows.filter((r) => r.kind === 'opening').map((r) => r.amount), [10000]);
   assert.equal(later.totalIn, 1700);
   assert.deepEqual(moneyByKind(made, { from: D1, to: D1 }).apart, cases[0][3].apart);
+});
+
+// The drawer counted on D2 (book 2600); then an expense of 100 on D1 and a
+// sale on D3. Only the change on or before the count's day makes it stale.
+test('a drawer count whose day changed afterwards is stale, with the book as it is now', () => {
+  const doc = oldBooks();
+  const count = applyDrawerCount(doc, { date: D2, counted: '2500', at: '2026-12-02T18:00:00Z' });
+  assert.equal(count.book, 2600);
+  assert.equal(staleCount(fresh(doc), count), null, 'fresh count');
+  applyExpense(doc, { date: D3, category: 'পরিবহন', title: 'পরের দিন', amount: '70', note: '' });
+  assert.equal(staleCount(fresh(doc), count), null, 'a later day changes nothing');
+  const second = applyDrawerCount(doc, { date: D2, counted: '2500', at: '2026-12-02T19:00:00Z' });
+  assert.equal(staleCount(fresh(doc), count), null, 'a second count the same day');
+  assert.equal(staleCount(fresh(doc), second), null);
+  applyExpense(doc, { date: D1, category: 'পরিবহন', title: 'ভুলে যাওয়া', amount: '100', note: '' });
+  const made = fresh(doc);
+  assert.deepEqual(staleCount(made, count), { bookNow: 2500 });
+  assert.deepEqual(staleCount(made, second), { bookNow: 2400 });
+  cancelRecord(doc, 'moneyMoves', count.id, D3);
+  assert.equal(staleCount(fresh(doc), count), null, 'a cancelled count');
+});
+
+// The paper book of the whole books over all accounts: each day opens on
+// the balances the day before closed on and closes on the book's balances;
+// the transfer is one row of two cells; a count on a day that moved nothing
+// else is a day of its own.
+test('the cash book on paper: per day and per account, as the balances are', () => {
+  const doc = books();
+  applyMoneyMove(doc, { type: 'transfer', date: D2, amount: '500', fee: '5', from: 'cash', to: bank(doc) });
+  applyDrawerCount(doc, { date: D3, counted: '2095', note500: '4', note50: '1' });
+  const made = fresh(doc);
+  // A day that moved nothing in the account is not printed.
+  for (const [account, dates] of [[null, [D1, D2, D3]], [CASH, [D1, D2, D3]], [bank(doc), [D2]]]) {
+    const book = cashBook(made, account, {});
+    const paper = cashBookPaper(made, doc, book);
+    assert.deepEqual(paper.days.map((d) => d.date), dates, String(account));
+    // The first day opens with the accounts opened on it.
+    const first = { cash: 0, [bank(doc)]: 10000, [wallet(doc)]: 0 };
+    if (dates[0] === D1) assert.deepEqual(paper.days[0].opening, account ? { [account]: first[account] } : first);
+    for (const [k, d] of paper.days.entries()) {
+      for (const id of paper.accounts) {
+        if (k) assert.equal(d.opening[id], balanceBefore(made, id, d.date), `${account} ${d.date} ${id} opening`);
+        assert.equal(d.closing[id], balanceAfter(made, id, d.date), `${account} ${d.date} ${id} closing`);
+      }
+    }
+    const transfer = paper.days.find((d) => d.date === D2).rows.filter((r) => r.kind === 'transfer');
+    assert.equal(transfer.length, 1);
+    if (!account) assert.deepEqual(transfer[0].cells, { cash: -500, [bank(doc)]: 500 });
+    if (account === bank(doc)) assert.equal(transfer[0].party, '← ক্যাশ');
+  }
+  const count = cashBookPaper(made, doc, cashBook(made, CASH, { from: D3, to: D3 })).days[0].rows[0];
+  assert.deepEqual(count.count, { notes: [[500, 4], [50, 1]], counted: 2050, book: 2095, difference: -45 });
 });

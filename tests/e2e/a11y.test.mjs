@@ -129,6 +129,8 @@ const OPENED = [
   ['cheque bounced', 'cashbook', WAITING_CHEQUE, '[data-cheque-bounce]', '#modal:not(.hidden)'],
   ['transfer edit', 'cashbook', A_TRANSFER, '[data-edit-mv]', '#modal:not(.hidden)'],
   ['backup section', 'settings', null, null, '#backupFolderInput'],
+  // Last: it makes the books those of before the cash book.
+  ['cash book start on old books', 'cashbook', 'delete state.moneyAccounts; delete state.moneyMoves', '#pageActions [data-book-start]', '#modal:not(.hidden)'],
 ];
 
 for (const width of [1280, 390]) {

@@ -10,6 +10,9 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './harness.mjs';
 import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import path from 'node:path';
+
+const SHOTS = process.env.SAWMILL_SHOTS;
 
 const DOC = {
   version: 2,
@@ -282,7 +285,7 @@ test('a transfer edited through its dialog stays one record and moves the money 
   });
 });
 
-test('at 390 px the first screen of the cash book shows today\'s balance', async () => {
+test('at 390 px the first screen of the cash book shows today\'s balance, its rows fit the width and its buttons one row with a menu', async () => {
   await withApp(
     async ({ page }) => {
       await page.evaluate(() => openPage('cashbook'));
@@ -295,6 +298,36 @@ test('at 390 px the first screen of the cash book shows today\'s balance', async
       assert.ok(box.bottom <= 844 && box.right <= 390, JSON.stringify(box));
       assert.ok(box.width <= 390, `no sideways scroll: ${box.width}`);
       assert.equal(box.value, await money(page, 15000));
+
+      // A sale to a customer with a long name and a transfer: the rows show
+      // date, what, in, out and balance within the screen.
+      await page.evaluate(() => saleForm());
+      await page.fill('#modalForm [name=cft]', '95');
+      await page.fill('#modalForm [name=paid]', '95000');
+      await save(page);
+      await page.evaluate(() => openPage('cashbook'));
+      const table = await page.$eval('#content .cb-rows .tablewrap', (wrap) => ({
+        overflow: wrap.scrollWidth - wrap.clientWidth,
+        right: wrap.getBoundingClientRect().right,
+        heads: [...wrap.querySelectorAll('thead th')].filter((th) => th.offsetWidth > 0).map((th) => th.textContent),
+        page: document.documentElement.scrollWidth,
+      }));
+      assert.deepEqual(table.heads, ['তারিখ', 'ধরন', 'জমা', 'খরচ', 'ব্যালেন্স']);
+      assert.ok(table.overflow <= 0 && table.right <= 390 && table.page <= 390, JSON.stringify(table));
+      assert.match(await page.textContent('#content .cb-rows tbody tr'), /রহিম ফার্নিচার/, 'the party under the kind');
+
+      // The buttons: one row, the rest behind the menu.
+      const tops = async () => page.$$eval('#pageActions button', (bs) => bs.filter((b) => b.offsetWidth > 0).map((b) => [b.id, Math.round(b.getBoundingClientRect().top)]));
+      const shut = await tops();
+      assert.deepEqual(shut.map(([id]) => id), ['cbCount', 'cbTransfer', 'cbMenu']);
+      assert.equal(new Set(shut.map(([, top]) => top)).size, 1, JSON.stringify(shut));
+      if (SHOTS) await page.screenshot({ path: path.join(SHOTS, 'cash-book-390.png'), fullPage: true });
+      await page.click('#cbMenu');
+      assert.equal(await page.getAttribute('#cbMenu', 'aria-expanded'), 'true');
+      assert.deepEqual((await tops()).map(([id]) => id), ['cbCount', 'cbTransfer', 'cbMenu', 'cbOwnerIn', 'cbOwnerOut', 'cbIncome', 'cbAddAccount', 'cbPrint', 'cbCsv']);
+      await page.click('#cbIncome');
+      await page.waitForSelector('#modal:not(.hidden)');
+      await page.evaluate(() => closeModal());
     },
     { viewport: { width: 390, height: 844 } },
   );
@@ -330,6 +363,139 @@ test('a long period shows its rows a hundred at a time, and a new choice starts 
     assert.equal(closing, 15000 + moves.reduce((s, m) => s + m.amount, 0));
     await page.selectOption('#cbAccount', 'cash');
     assert.equal(await rows(), 100);
+    assert.deepEqual(page.errors, []);
+  });
+});
+
+// Books of before the cash book: a year of log purchases "from the drawer".
+const OLD_DOC = {
+  version: 2,
+  settings: { businessName: 'করাত কল', tagline: '', address: 'খুলনা', phone: '', lowStock: 5 },
+  customers: [{ id: 'c1', name: 'রহিম ফার্নিচার', totalBuy: 0, due: 0, lastBuy: '' }],
+  suppliers: [{ id: 'sp1', name: 'বন ভাণ্ডার', totalPurchase: 0, due: 0 }],
+  products: [{ id: 'w1', name: 'সেগুন', category: 'সেগুন', cft: 200, pieces: 80, saleRate: 1000, image: '' }],
+  sales: [{ id: 's1', invoice: 'INV-1', date: '2026-03-01', customer: 'রহিম ফার্নিচার', productId: 'w1', product: 'সেগুন', pieces: 1, cft: 2, rate: 1000, total: 2000, paid: 2000, due: 0 }],
+  logs: [{ id: 'l1', invoice: 'LOG-1', date: '2026-02-01', supplier: 'বন ভাণ্ডার', cft: 100, rate: 1200, total: 120000, paid: 120000, due: 0, image: '' }],
+  payments: [],
+};
+
+test('old books are asked once for their start; the drawer then holds what was counted, the old records still listed', async () => {
+  const files = { 'state.json': JSON.stringify(OLD_DOC) };
+  await withSignedInApp(browser, { files }, async ({ page, host }) => {
+    const today = await page.evaluate(() => today());
+    assert.match(await page.textContent('#content .money-stats'), /ক্যাশ বই শুরু করুন/, 'the dashboard asks instead of showing the old drawer');
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.waitForSelector('#modal:not(.hidden)');
+    assert.equal(await page.textContent('#modalTitle'), 'ক্যাশ বইয়ের শুরু');
+    assert.equal(await page.inputValue('#modalForm [name=start]'), today);
+    await page.fill('#modalForm [name=cash]', '45000');
+    await page.fill('#modalForm [name=newName1]', 'সোনালী ব্যাংক');
+    await page.fill('#modalForm [name=newAmount1]', '300000');
+    await page.selectOption('#modalForm [name=newKind2]', 'wallet');
+    await page.fill('#modalForm [name=newName2]', 'বিকাশ');
+    await page.fill('#modalForm [name=newAmount2]', '1200');
+    await save(page);
+    await page.selectOption('#cbAccount', 'cash');
+    assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 45000));
+    const stored = JSON.parse(await (await fetch(host.url + 'api/state')).text());
+    assert.deepEqual(stored.moneyAccounts.map((a) => [a.kind, a.name, a.opening, a.openingDate]).sort(), [['bank', 'সোনালী ব্যাংক', 300000, today], ['cash', 'ক্যাশ', 45000, today], ['wallet', 'বিকাশ', 1200, today]]);
+    assert.equal(stored.moneyAccounts.find((a) => a.id === 'cash').start, today);
+    // Asked once: the page and the dashboard now show the money.
+    await page.click('#sidebar [data-page="dashboard"]');
+    assert.match(await page.textContent('#content .money-stats'), new RegExp((await money(page, 45000)).replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
+    await page.click('#sidebar [data-page="cashbook"]');
+    assert.equal(await page.isVisible('#modal:not(.hidden)'), false);
+    // The old records stay in their lists.
+    await page.click('#sidebar [data-page="logs"]');
+    assert.match(await page.textContent('#content'), /LOG-1/);
+  });
+});
+
+// The print window's print() is held, so the test reads the document.
+async function printedCashBook(page) {
+  await page.evaluate(() => {
+    const open = window.open.bind(window);
+    window.open = (...args) => {
+      const w = open(...args);
+      if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
+      return w;
+    };
+  });
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#cbPrint')]);
+  await popup.waitForFunction(() => window.printed === 1);
+  await popup.emulateMedia({ media: 'print' });
+  return popup;
+}
+
+const rowTexts = (popup) => popup.$$eval('table.book tbody tr', (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent.trim()).join(' | ')));
+
+test('the cash book on paper: per day opening, rows, closing; a column per account; the transfer and the count as one row each; a signature line', async () => {
+  await withApp(async ({ page }) => {
+    await page.evaluate(() => saleForm());
+    await page.fill('#modalForm [name=cft]', '2');
+    await page.fill('#modalForm [name=paid]', '2000');
+    await save(page);
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.click('#cbTransfer');
+    await page.selectOption('#modalForm [name=to]', 'AC-bank');
+    await page.fill('#modalForm [name=amount]', '3000');
+    await page.fill('#modalForm [name=fee]', '10');
+    await save(page);
+    await page.click('#cbCount');
+    await page.fill('#modalForm [name=note1000]', '3');
+    await page.fill('#modalForm [name=note500]', '2');
+    await save(page);
+    const m = (v) => money(page, v);
+
+    let popup = await printedCashBook(page);
+    if (SHOTS) await popup.screenshot({ path: path.join(SHOTS, 'cash-book-paper.png'), fullPage: true });
+    const heads = await popup.$$eval('table.book thead th', (ths) => ths.map((t) => t.textContent));
+    assert.deepEqual(heads, ['সময়', 'ধরন', 'পার্টি/বিবরণ', 'ক্যাশ', 'বিকাশ 01712345678', 'সোনালী ব্যাংক 0012']);
+    const rows = await rowTexts(popup);
+    // The drawer: 5000 + 2000 − 3000 − 10 = 3990, counted 4000.
+    assert.match(rows[0], /প্রারম্ভিক ব্যালেন্স \| ৫,০০০ ৳ \| ০ ৳ \| ১০,০০০ ৳$/);
+    assert.ok(rows.some((r) => /ট্রান্সফার \| ক্যাশ → সোনালী ব্যাংক 0012 \| −৩,০০০ ৳ \|  \| \+৩,০০০ ৳/.test(r)), rows.join('\n'));
+    assert.ok(rows.some((r) => r.includes('গণনা ' + '৪,০০০ ৳') && r.includes('৳১,০০০×৩') && r.includes('বই অনুযায়ী ' + '৩,৯৯০ ৳') && r.includes('বেশি ১০ ৳')), rows.join('\n'));
+    assert.match(rows[rows.length - 1], /সমাপনী ব্যালেন্স \| ৪,০০০ ৳ \| ০ ৳ \| ১৩,০০০ ৳$/);
+    const text = await popup.textContent('body');
+    assert.match(text, /হিসাবরক্ষকের স্বাক্ষর/);
+    assert.match(text, new RegExp('ট্রান্সফার \\(নিজের হিসাবের মধ্যে, মোটে ধরা হয়নি\\)'));
+    // Every row one line high.
+    const heights = await popup.$$eval('table.book tbody tr', (rs) => rs.map((r) => r.getBoundingClientRect().height));
+    assert.ok(Math.max(...heights) < 1.5 * Math.min(...heights), JSON.stringify(heights));
+    await popup.close();
+
+    // One account: its own in, out and balance; the transfer names the other side.
+    await page.selectOption('#cbAccount', 'AC-bank');
+    popup = await printedCashBook(page);
+    const bank = await rowTexts(popup);
+    assert.deepEqual(bank, [`${bank[0].split(' | ')[0]} | ${await m(10000)}`, bank[1], `${bank[2].split(' | ')[0]} | ${await m(13000)}`]);
+    assert.match(bank[1], /ট্রান্সফার \| ← ক্যাশ \|  \| ৩,০০০ ৳ \|  \| ১৩,০০০ ৳$/);
+    await popup.close();
+  });
+});
+
+test('a month of cash on paper: 380 rows on a few A4 pages', async () => {
+  const sales = [];
+  for (let i = 0; i < 380; i++) {
+    const day = String(1 + (i % 28)).padStart(2, '0');
+    sales.push({ id: 'S' + i, invoice: 'INV-' + i, date: `2026-05-${day}`, customer: 'রহিম ফার্নিচার — অনেক লম্বা একটি নাম যা এক লাইনে ধরে না', productId: 'w1', product: 'সেগুন', pieces: 1, cft: 1, rate: 1000, total: 1000, paid: 1000, due: 0 });
+  }
+  const files = { 'state.json': JSON.stringify({ ...DOC, sales }) };
+  await withSignedInApp(browser, { files }, async ({ page }) => {
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.selectOption('#cbAccount', 'cash');
+    await page.evaluate(() => chooseCashView('period', 'custom'));
+    await page.evaluate(() => {
+      chooseCashView('from', '2026-05-01');
+      chooseCashView('to', '2026-05-31');
+    });
+    const popup = await printedCashBook(page);
+    assert.equal((await rowTexts(popup)).length, 380 + 2 * 28);
+    const pdf = await popup.pdf({ format: 'A4' });
+    const pages = (pdf.toString('latin1').match(/\/Type\s*\/Page\b(?!s)/g) ?? []).length;
+    assert.ok(pages <= 9, `${pages} pages`);
+    await popup.close();
     assert.deepEqual(page.errors, []);
   });
 });

@@ -7,7 +7,7 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { roundMoney, today } from "../core/format.js";
-import { CASH, CHEQUE, allAccounts, bookStart, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
+import { CASH, CHEQUE, FEE_CATEGORY, accountName, allAccounts, bookStart, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
 export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
@@ -263,7 +263,7 @@ export function cashBook(made, account, range) {
     }
   }
   const opening = (Math.round(balance) - rows.reduce((t, r) => t + Math.round(r.amount * 100), 0)) / 100;
-  return { opening, rows, closing: balance / 100, ...totalsOf(cents, account ? OWN_ONE : OWN_ALL) };
+  return { account: account || null, range: { from, to: range && range.to ? range.to : "" }, opening, rows, closing: balance / 100, ...totalsOf(cents, account ? OWN_ONE : OWN_ALL) };
 }
 
 // Money that is the mill's own already is shown apart from what came in and
@@ -398,4 +398,108 @@ export function readKeptMoney(v) {
 export function accountBalances(doc, day) {
   const made = moneyBook(doc);
   return allAccounts(doc).map((a) => ({ account: a, balance: balanceAfter(made, a.id, day) }));
+}
+
+// What the book says now for the day a drawer count was made, as the count
+// compared it: the day's closing less the counts made that day from this one
+// on. A count whose day changed afterwards (an entry added, edited or
+// cancelled on or before it) compared another figure: it is stale, and the
+// drawer is to be counted again. Reads one day, never the books.
+export function countBookNow(made, m) {
+  let cents = balanceCents(made, CASH, text(m.date), true);
+  const day = made.byDay.get(text(m.date));
+  const items = day ? day.items : [];
+  for (let i = 0; i < items.length; i += 2) {
+    const r = items[i];
+    if (items[i + 1] === "moneyMoves" && r.type === "adjust" && !isCancelled(r) && text(r.at) >= text(m.at)) cents -= Math.round(Number(r.amount) * 100) || 0;
+  }
+  return cents / 100;
+}
+
+export function staleCount(made, m) {
+  if (!m || m.type !== "adjust" || isCancelled(m)) return null;
+  const now = countBookNow(made, m);
+  return Math.round(now * 100) === Math.round(Number(m.book) * 100) ? null : { bookNow: now };
+}
+
+// The cash book as the paper one it replaces: per day its opening, its rows
+// and its closing, for the one account of `book` or, for all, one column
+// per account. A transfer is one row naming both sides; each drawer count
+// of the day is a row with the notes, the counted and the book figure and
+// the difference, even one that found the drawer right (it moved nothing).
+// Reads the range's days and the counts, never the whole books.
+export function cashBookPaper(made, doc, book) {
+  const from = book.range ? book.range.from : "";
+  const to = book.range && book.range.to ? book.range.to : "9999-12-31";
+  const ids = book.account ? [book.account] : allAccounts(doc).map((a) => a.id);
+  const running = new Map();
+  const all = dayList(made);
+  const first = from || (all.length ? all[0].date : "");
+  for (const id of ids) running.set(id, Math.round((book.account ? book.opening : first ? cashBook(made, id, { from: first, to: first }).opening : 0) * 100));
+  const counts = new Map();
+  for (const m of Array.isArray(doc.moneyMoves) ? doc.moneyMoves : []) {
+    if (!m || m.type !== "adjust" || isCancelled(m) || text(m.date) < from || text(m.date) > to) continue;
+    if (book.account && book.account !== CASH) continue;
+    const list = counts.get(m.date) || [];
+    list.push(m);
+    counts.set(m.date, list);
+  }
+  const days = [];
+  let day = null;
+  const snapshot = () => Object.fromEntries(ids.map((id) => [id, running.get(id) / 100]));
+  const openDay = (date) => {
+    day = { date, opening: snapshot(), rows: [], closing: null };
+    days.push(day);
+  };
+  const closeDay = () => {
+    if (!day) return;
+    const left = (counts.get(day.date) || []).filter((m) => !day.rows.some((r) => r.record === m));
+    for (const m of left) day.rows.push(countRow(m, {}));
+    day.closing = snapshot();
+    counts.delete(day.date);
+  };
+  let last = null;
+  for (const r of book.rows) {
+    if (!day || day.date !== r.date) {
+      closeDay();
+      openDay(r.date);
+      last = null;
+    }
+    if (!running.has(r.account)) {
+      ids.push(r.account);
+      running.set(r.account, 0);
+    }
+    running.set(r.account, running.get(r.account) + Math.round(r.amount * 100));
+    // The two sides of one transfer seen from all accounts are one line.
+    if (last && last.record === r.record && last.kind === r.kind && !book.account) {
+      last.cells[r.account] = (last.cells[r.account] || 0) + r.amount;
+      continue;
+    }
+    const row = r.kind === "adjust" ? countRow(r.record, { [r.account]: r.amount }) : { record: r.record, time: r.time, kind: r.kind, party: r.party, ref: r.ref, cells: { [r.account]: r.amount }, balance: r.balance };
+    if (r.kind === "transfer") row.party = transferText(doc, r.record, book.account) + (r.party ? " · " + r.party : "");
+    else if (r.key === "moneyMoves" && r.record.type === "transfer") row.party = FEE_CATEGORY + " · " + transferText(doc, r.record, null);
+    day.rows.push(row);
+    last = row;
+  }
+  closeDay();
+  // Counts on days that moved nothing else.
+  for (const date of Array.from(counts.keys()).sort()) {
+    openDay(date);
+    closeDay();
+  }
+  days.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+  return { accounts: ids, days };
+}
+
+function transferText(doc, m, account) {
+  const fromId = text(m.from) || CASH;
+  const toId = text(m.to) || CASH;
+  if (account === fromId) return "→ " + accountName(doc, toId);
+  if (account === toId) return "← " + accountName(doc, fromId);
+  return accountName(doc, fromId) + " → " + accountName(doc, toId);
+}
+
+function countRow(m, cells) {
+  const notes = m.notes && typeof m.notes === "object" ? Object.entries(m.notes).map(([v, n]) => [Number(v), Number(n)]).filter(([v, n]) => v > 0 && n > 0).sort((a, b) => b[0] - a[0]) : [];
+  return { record: m, time: timeOf(m), kind: "adjust", count: { notes, counted: Number(m.counted) || 0, book: Number(m.book) || 0, difference: Number(m.amount) || 0 }, party: text(m.note), ref: "", cells, balance: null };
 }
