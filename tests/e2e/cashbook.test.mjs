@@ -196,6 +196,7 @@ test('a day of ten sales, three not in cash, entered with the usual fields, ends
     // The wallet, now below zero, is not closed until it is settled.
     await page.evaluate(() => accountForm('AC-bkash'));
     await page.check('#modalForm [name=closed]');
+    assert.match(await page.textContent('#moneyGuide .money-warning'), /এখনো .* আছে — বন্ধ করার আগে টাকাটা অন্য হিসাবে ট্রান্সফার করুন/, 'asked before the save');
     await hideToast(page);
     await page.click('#modalForm button[type="submit"]');
     const refused = await waitToast(page, /./);
