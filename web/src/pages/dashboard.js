@@ -116,15 +116,15 @@ export function renderDashboard(c) {
   );
 
   c.innerHTML = String(html`${backupStatusSlot()}<div class="grid g4">${[
-    stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)"),
+    stat("আজকের বিক্রয়", money(f.todaySales), countText(f.todayCount) + "টি চালান", "var(--gold)"),
     stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)"),
-    stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)"),
-    stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন" + advanceNote(f.customerAdvance), "var(--gold)", "dues"),
+    stat("গাছ/লগ ক্রয়", money(f.logs), countText(f.logCount) + "টি লট", "var(--purple)"),
+    stat("গ্রাহকের বাকি", money(f.customerDue), countText(f.customersOwing) + " জন" + advanceNote(f.customerAdvance), "var(--gold)", "dues"),
   ]}</div><div class="grid g4" style="margin-top:10px">${[
     stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
     stat("চেরাই ব্যাচ", countText(f.batches) + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
     stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
-    stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন" + advanceNote(f.supplierAdvance), "var(--gold)"),
+    stat("সাপ্লায়ার বাকি", money(f.supplierDue), countText(f.suppliersOwed) + " জন" + advanceNote(f.supplierAdvance), "var(--gold)"),
   ]}</div>${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
     reportLine(r.category, cft(r.volume))
   )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${
