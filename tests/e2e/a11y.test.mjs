@@ -129,8 +129,6 @@ const OPENED = [
   ['cheque bounced', 'cashbook', WAITING_CHEQUE, '[data-cheque-bounce]', '#modal:not(.hidden)'],
   ['transfer edit', 'cashbook', A_TRANSFER, '[data-edit-mv]', '#modal:not(.hidden)'],
   ['backup section', 'settings', null, null, '#backupFolderInput'],
-  // Last: it makes the books those of before the cash book.
-  ['cash book start on old books', 'cashbook', 'delete state.moneyAccounts; delete state.moneyMoves', '#pageActions [data-book-start]', '#modal:not(.hidden)'],
 ];
 
 for (const width of [1280, 390]) {
@@ -148,12 +146,23 @@ for (const width of [1280, 390]) {
         for (const [what, id, setup, opener, shown] of OPENED) {
           if (setup) await page.evaluate(setup);
           await page.evaluate((p) => openPage(p), id);
+          // On a phone the cash book's rarer buttons open from its menu.
+          if (opener && !(await page.locator(opener).first().isVisible()) && (await page.locator('#cbMenu').isVisible())) await page.click('#cbMenu');
           if (opener) await page.locator(opener).first().click();
           await page.waitForSelector(shown);
           problems.push(...(await axe(page, `${lang} ${width} ${what}`)));
           await page.evaluate(() => closeModal());
         }
       }
+      // Books of before the cash book are asked for its start on the page's first visit.
+      await page.evaluate(() => {
+        delete state.moneyAccounts;
+        delete state.moneyMoves;
+        openPage('cashbook');
+      });
+      await page.waitForSelector('#modal:not(.hidden)');
+      problems.push(...(await axe(page, `${width} cash book start`)));
+      await page.evaluate(() => closeModal());
       assert.deepEqual(problems, []);
     } finally {
       await app.close();
