@@ -168,6 +168,20 @@ test('a day of ten sales, three not in cash, entered with the usual fields, ends
     await page.selectOption('#cbAccount', 'AC-bkash');
     assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 2000));
 
+    // Each date box shows its day in Bengali beside it and follows a new
+    // choice (an English Windows shows the box itself as 01/04/2027).
+    await page.evaluate(() => expenseForm());
+    const echo = (id) => page.$eval(`#${id}-bn`, (e) => e.textContent);
+    const box = await page.getAttribute('#modalForm [name=date]', 'id');
+    assert.equal(await echo(box), await page.evaluate(() => String(fmtDate(today()))));
+    await page.fill('#modalForm [name=date]', '2027-01-04');
+    assert.equal(await echo(box), '০৪ জানু, ২০২৭');
+    assert.equal(await page.getAttribute('#modalForm [name=date]', 'aria-describedby'), `${box}-bn`);
+    await page.click('#modalCancel');
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.fill('#cbDay', '2026-12-31');
+    assert.equal(await echo('cbDay'), '৩১ ডিসে, ২০২৬');
+
     // The owner sets collections to the bank; a new collection starts there,
     // a sale still on the drawer, and the settings page keeps the choice.
     await page.click('#sidebar [data-page="settings"]');
@@ -196,6 +210,7 @@ test('a day of ten sales, three not in cash, entered with the usual fields, ends
     // The wallet, now below zero, is not closed until it is settled.
     await page.evaluate(() => accountForm('AC-bkash'));
     await page.check('#modalForm [name=closed]');
+    assert.match(await page.textContent('#moneyGuide .money-warning'), /এখনো .* আছে — বন্ধ করার আগে টাকাটা অন্য হিসাবে ট্রান্সফার করুন/, 'asked before the save');
     await hideToast(page);
     await page.click('#modalForm button[type="submit"]');
     const refused = await waitToast(page, /./);

@@ -6,13 +6,13 @@
 // drawing today's page walks today's records, not the whole books.
 
 import { state } from "../core/app-state.js";
-import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
+import { countText, fmtDate, html, money, num, raw, roundMoney, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
 import { ACCOUNT_KINDS, CASH, CHEQUE, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountList, accountName, allAccounts, chequeAmount, chequeState, chequeStateText, moneyMovesOf, needsBookStart } from "../rules/accounts.js";
 import { balanceAfter, cashBook, cashBookPaper, chequeKey, moneyBook, moneyByKind, recentlyCleared, staleCount, waitingCheques } from "../rules/cashbook.js";
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
-import { START_ROWS, applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, chequeIssued, clearCheque, countNotes, depositCheque, drawerDifference, editMoneyMove, returnCheque } from "../rules/money.js";
+import { START_ROWS, applyBookStart, applyDrawerCount, closeHoldsMoneyText, applyMoneyAccount, applyMoneyMove, chequeIssued, clearCheque, countNotes, depositCheque, drawerDifference, editMoneyMove, returnCheque } from "../rules/money.js";
 import { belowZeroWarning } from "../rules/money-guide.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { downloadBlob } from "../platform/files.js";
@@ -350,7 +350,15 @@ export function accountForm(id) {
     const values = formValues(data);
     if (!isCash && values.closed === undefined) values.closed = false;
     return applyMoneyAccount(books, values, old ? old.id : "");
-  });
+  }, null, { guide: old && !isCash ? closingGuide(old) : null });
+}
+
+// Ticking "closed" on an account that holds money asks, before the save,
+// for the transfer that must come first.
+function closingGuide(old) {
+  // The page's kept figures, which follow every stored change.
+  const held = balanceAfter(moneyBook(state), old.id, "9999-12-31");
+  return (values) => ({ where: "", warning: values.closed && !old.closed && roundMoney(held + num(values.opening) - num(old.opening)) !== 0 ? closeHoldsMoneyText(held + num(values.opening) - num(old.opening)) : "" });
 }
 
 function countLine(form, day) {
