@@ -131,6 +131,10 @@ const OPENED = [
   ['backup section', 'settings', null, null, '#backupFolderInput'],
 ];
 
+// After the others, in each language: it makes the books those of before
+// the cash book, which then shows nothing but its start.
+const OLD_BOOKS_START = ['cash book start on old books', 'cashbook', 'delete state.moneyAccounts; delete state.moneyMoves', '#pageActions [data-book-start]', '#modal:not(.hidden)'];
+
 for (const width of [1280, 390]) {
   test(`axe finds nothing in what opens from rows, the cash book, the backup section and the first start at ${width} px`, async () => {
     const app = await openSignedInApp(browser, { context: { viewport: { width, height: width > 720 ? 900 : 844 } } });
@@ -141,14 +145,16 @@ for (const width of [1280, 390]) {
       await page.waitForSelector('#firstStart');
       await page.waitForFunction(() => !/খোঁজা হচ্ছে/.test(document.querySelector('#firstStartFiles').textContent));
       problems.push(...(await axe(page, `${width} first start`)));
-      for (const lang of ['bn', 'en']) {
+      for (const [lang, rows] of [['bn', OPENED], ['en', OPENED], ['bn', [OLD_BOOKS_START]], ['en', [OLD_BOOKS_START]]]) {
         await page.evaluate((l) => setLang(l), lang);
-        for (const [what, id, setup, opener, shown] of OPENED) {
+        for (const [what, id, setup, opener, shown] of rows) {
           if (setup) await page.evaluate(setup);
           await page.evaluate((p) => openPage(p), id);
+          // Old books open their start dialog by themselves the first time.
+          const opened = await page.isVisible('#modal:not(.hidden)');
           // On a phone the cash book's rarer buttons open from its menu.
-          if (opener && !(await page.locator(opener).first().isVisible()) && (await page.locator('#cbMenu').isVisible())) await page.click('#cbMenu');
-          if (opener) await page.locator(opener).first().click();
+          if (opener && !opened && !(await page.locator(opener).first().isVisible()) && (await page.locator('#cbMenu').isVisible())) await page.click('#cbMenu');
+          if (opener && !opened) await page.locator(opener).first().click();
           await page.waitForSelector(shown);
           problems.push(...(await axe(page, `${lang} ${width} ${what}`)));
           await page.evaluate(() => closeModal());
