@@ -588,6 +588,10 @@ test('totals without own transfers and openings; an account opened on the first 
   assert.deepEqual(later.rows.filter((r) => r.kind === 'opening').map((r) => r.amount), [10000]);
   assert.equal(later.totalIn, 1700);
   assert.deepEqual(moneyByKind(made, { from: D1, to: D1 }).apart, cases[0][3].apart);
+  // The file's closing line sums as the page does; the own money follows it apart.
+  const csv = cashBookCSV(doc, cashBook(made, null, { from: D1, to: D1 })).trim().split('\r\n');
+  assert.match(csv.find((l) => l.includes('Closing')), /,1700,405,11295$/);
+  assert.ok(csv.includes('"","","ট্রান্সফার (not in the totals)","","","",500,500,""'), csv.join('\n'));
 });
 
 // The drawer counted on D2 (book 2600); then an expense of 100 on D1 and a

@@ -151,11 +151,59 @@ for (const width of [1280, 390]) {
           if (setup) await page.evaluate(setup);
           await page.evaluate((p) => openPage(p), id);
           // Old books open their start dialog by themselves the first time.
-          if (opener && !(await page.isVisible('#modal:not(.hidden)'))) await page.locator(opener).first().click();
+          const opened = await page.isVisible('#modal:not(.hidden)');
+          // On a phone the cash book's rarer buttons open from its menu.
+          if (opener && !opened && !(await page.locator(opener).first().isVisible()) && (await page.locator('#cbMenu').isVisible())) await page.click('#cbMenu');
+          if (opener && !opened) await page.locator(opener).first().click();
           await page.waitForSelector(shown);
           problems.push(...(await axe(page, `${lang} ${width} ${what}`)));
           await page.evaluate(() => closeModal());
         }
+      }
+      // Books of before the cash book are asked for its start on the page's first visit.
+      await page.evaluate(() => {
+        delete state.moneyAccounts;
+        delete state.moneyMoves;
+        openPage('cashbook');
+      });
+      await page.waitForSelector('#modal:not(.hidden)');
+      problems.push(...(await axe(page, `${width} cash book start`)));
+      await page.evaluate(() => closeModal());
+      assert.deepEqual(problems, []);
+    } finally {
+      await app.close();
+    }
+  });
+}
+
+// The money dialogs' guide as it shows (where the money goes, the warning
+// before an account goes below zero), the date boxes' Bengali day, and the
+// backup section's word when it is an error.
+for (const width of [1280, 390]) {
+  test(`axe finds nothing in the money guide, the date echo and the backup section's error at ${width} px`, async () => {
+    const app = await openSignedInApp(browser, { context: { viewport: { width, height: width > 720 ? 900 : 844 } } });
+    try {
+      const { page } = app;
+      const problems = [];
+      await page.evaluate(() => {
+        state.moneyAccounts = state.moneyAccounts || [];
+        state.moneyAccounts.push({ id: 'AC-a11y-w', kind: 'wallet', name: 'নগদ', number: '01811', opening: 0, openingDate: today() });
+      });
+      for (const lang of ['bn', 'en']) {
+        await page.evaluate((l) => setLang(l), lang);
+        await page.evaluate(() => expenseForm());
+        await page.fill('#modalForm [name=amount]', '5000');
+        await page.selectOption('#modalForm [name=account]', 'AC-a11y-w');
+        await page.waitForSelector('#moneyGuide .money-warning');
+        assert.match(await page.textContent('#moneyGuide'), /নগদ \(ওয়ালেট\) থেকে পরিশোধ/);
+        problems.push(...(await axe(page, `${lang} ${width} expense with the warning`)));
+        await page.evaluate(() => closeModal());
+        await page.evaluate(() => openPage('settings'));
+        await page.waitForSelector('#backupFolderInput');
+        await page.fill('#backupFolderInput', '/nowhere/at/all');
+        await page.click('#backupNow');
+        await page.waitForSelector('#backupMessage.err');
+        problems.push(...(await axe(page, `${lang} ${width} backup section with an error`)));
       }
       assert.deepEqual(problems, []);
     } finally {

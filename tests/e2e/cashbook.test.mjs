@@ -168,6 +168,20 @@ test('a day of ten sales, three not in cash, entered with the usual fields, ends
     await page.selectOption('#cbAccount', 'AC-bkash');
     assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 2000));
 
+    // Each date box shows its day in Bengali beside it and follows a new
+    // choice (an English Windows shows the box itself as 01/04/2027).
+    await page.evaluate(() => expenseForm());
+    const echo = (id) => page.$eval(`#${id}-bn`, (e) => e.textContent);
+    const box = await page.getAttribute('#modalForm [name=date]', 'id');
+    assert.equal(await echo(box), await page.evaluate(() => String(fmtDate(today()))));
+    await page.fill('#modalForm [name=date]', '2027-01-04');
+    assert.equal(await echo(box), '০৪ জানু, ২০২৭');
+    assert.equal(await page.getAttribute('#modalForm [name=date]', 'aria-describedby'), `${box}-bn`);
+    await page.click('#modalCancel');
+    await page.click('#sidebar [data-page="cashbook"]');
+    await page.fill('#cbDay', '2026-12-31');
+    assert.equal(await echo('cbDay'), '৩১ ডিসে, ২০২৬');
+
     // The owner sets collections to the bank; a new collection starts there,
     // a sale still on the drawer, and the settings page keeps the choice.
     await page.click('#sidebar [data-page="settings"]');
@@ -196,6 +210,7 @@ test('a day of ten sales, three not in cash, entered with the usual fields, ends
     // The wallet, now below zero, is not closed until it is settled.
     await page.evaluate(() => accountForm('AC-bkash'));
     await page.check('#modalForm [name=closed]');
+    assert.match(await page.textContent('#moneyGuide .money-warning'), /এখনো .* আছে — বন্ধ করার আগে টাকাটা অন্য হিসাবে ট্রান্সফার করুন/, 'asked before the save');
     await hideToast(page);
     await page.click('#modalForm button[type="submit"]');
     const refused = await waitToast(page, /./);
@@ -285,7 +300,7 @@ test('a transfer edited through its dialog stays one record and moves the money 
   });
 });
 
-test('at 390 px the first screen of the cash book shows today\'s balance', async () => {
+test('at 390 px the first screen of the cash book shows today\'s balance, its rows fit the width and its buttons one row with a menu', async () => {
   await withApp(
     async ({ page }) => {
       await page.evaluate(() => openPage('cashbook'));
@@ -298,6 +313,36 @@ test('at 390 px the first screen of the cash book shows today\'s balance', async
       assert.ok(box.bottom <= 844 && box.right <= 390, JSON.stringify(box));
       assert.ok(box.width <= 390, `no sideways scroll: ${box.width}`);
       assert.equal(box.value, await money(page, 15000));
+
+      // A sale to a customer with a long name and a transfer: the rows show
+      // date, what, in, out and balance within the screen.
+      await page.evaluate(() => saleForm());
+      await page.fill('#modalForm [name=cft]', '95');
+      await page.fill('#modalForm [name=paid]', '95000');
+      await save(page);
+      await page.evaluate(() => openPage('cashbook'));
+      const table = await page.$eval('#content .cb-rows .tablewrap', (wrap) => ({
+        overflow: wrap.scrollWidth - wrap.clientWidth,
+        right: wrap.getBoundingClientRect().right,
+        heads: [...wrap.querySelectorAll('thead th')].filter((th) => th.offsetWidth > 0).map((th) => th.textContent),
+        page: document.documentElement.scrollWidth,
+      }));
+      assert.deepEqual(table.heads, ['তারিখ', 'ধরন', 'জমা', 'খরচ', 'ব্যালেন্স']);
+      assert.ok(table.overflow <= 0 && table.right <= 390 && table.page <= 390, JSON.stringify(table));
+      assert.match(await page.textContent('#content .cb-rows tbody tr'), /রহিম ফার্নিচার/, 'the party under the kind');
+
+      // The buttons: one row, the rest behind the menu.
+      const tops = async () => page.$$eval('#pageActions button', (bs) => bs.filter((b) => b.offsetWidth > 0).map((b) => [b.id, Math.round(b.getBoundingClientRect().top)]));
+      const shut = await tops();
+      assert.deepEqual(shut.map(([id]) => id), ['cbCount', 'cbTransfer', 'cbMenu']);
+      assert.equal(new Set(shut.map(([, top]) => top)).size, 1, JSON.stringify(shut));
+      if (SHOTS) await page.screenshot({ path: path.join(SHOTS, 'cash-book-390.png'), fullPage: true });
+      await page.click('#cbMenu');
+      assert.equal(await page.getAttribute('#cbMenu', 'aria-expanded'), 'true');
+      assert.deepEqual((await tops()).map(([id]) => id), ['cbCount', 'cbTransfer', 'cbMenu', 'cbOwnerIn', 'cbOwnerOut', 'cbIncome', 'cbAddAccount', 'cbPrint', 'cbCsv']);
+      await page.click('#cbIncome');
+      await page.waitForSelector('#modal:not(.hidden)');
+      await page.evaluate(() => closeModal());
     },
     { viewport: { width: 390, height: 844 } },
   );

@@ -6,13 +6,13 @@
 // drawing today's page walks today's records, not the whole books.
 
 import { state } from "../core/app-state.js";
-import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
+import { countText, fmtDate, html, money, num, raw, roundMoney, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
 import { ACCOUNT_KINDS, CASH, CHEQUE, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountList, accountName, allAccounts, chequeAmount, chequeState, chequeStateText, moneyMovesOf, needsBookStart } from "../rules/accounts.js";
 import { balanceAfter, cashBook, cashBookPaper, chequeKey, moneyBook, moneyByKind, recentlyCleared, staleCount, waitingCheques } from "../rules/cashbook.js";
 import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
-import { START_ROWS, applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, chequeIssued, clearCheque, countNotes, depositCheque, drawerDifference, editMoneyMove, returnCheque } from "../rules/money.js";
+import { START_ROWS, applyBookStart, applyDrawerCount, closeHoldsMoneyText, applyMoneyAccount, applyMoneyMove, chequeIssued, clearCheque, countNotes, depositCheque, drawerDifference, editMoneyMove, returnCheque } from "../rules/money.js";
 import { belowZeroWarning } from "../rules/money-guide.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { downloadBlob } from "../platform/files.js";
@@ -59,11 +59,20 @@ export function shownCashBook() {
 
 const kindName = (k) => MOVE_KINDS[k] || k;
 
+// The day and its year apart, so that a phone can leave the year out.
+function dayCell(date) {
+  const t = String(fmtDate(date));
+  const i = t.lastIndexOf(", ");
+  return i > 0 ? html`${t.slice(0, i)}<span class="cb-year">${t.slice(i)}</span>` : t;
+}
+
 function bookColumns(all) {
   const cols = [
-    ["তারিখ", (r) => fmtDate(r.date)],
+    ["তারিখ", (r) => dayCell(r.date)],
     ["সময়", (r) => r.time],
-    ["ধরন", (r) => kindName(r.kind)],
+    // On a phone the party goes under the kind: its own column is hidden
+    // there, so that the amounts and the balance fit the screen's width.
+    ["ধরন", (r) => html`${kindName(r.kind)}${r.party ? html`<small class="cb-party">${r.party}</small>` : ""}`],
   ];
   if (all) cols.push(["হিসাব", (r) => accountName(state, r.account)]);
   cols.push(
@@ -261,7 +270,9 @@ export function renderCashBook(c) {
   const chequeRows = cheques.list.map((record) => ({ record, key: chequeKey(made, record) })).concat(recentlyCleared(made, day));
   const counts = moneyMovesOf(state, "adjust", MOVES_SHOWN);
   setActions(
-    html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary" id="cbIncome">অন্যান্য আয়</button><button class="secondary" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary" id="cbPrint">প্রিন্ট</button><button class="secondary" id="cbCsv">CSV</button>`
+    // On a phone the two buttons of every evening stay, the rest open from
+    // a menu; eight buttons held a fifth of the screen.
+    html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary cb-menu" id="cbMenu" aria-expanded="false">আরও ▾</button><button class="secondary cb-extra" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary cb-extra" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary cb-extra" id="cbIncome">অন্যান্য আয়</button><button class="secondary cb-extra" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary cb-extra" id="cbPrint">প্রিন্ট</button><button class="secondary cb-extra" id="cbCsv">CSV</button>`
   );
   const shownDay = range.from && range.from === range.to ? range.from : "";
   const chequesHeading = "অপেক্ষমাণ চেক (" + countText(cheques.list.length) + ")";
@@ -281,7 +292,7 @@ export function renderCashBook(c) {
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${pagedTable(cashRows)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3><div class="cb-rows ${all ? "cb-all" : "cb-one"}">${pagedTable(cashRows)}</div></div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
     chequeRows.length ? chequeTable(chequeRows, day, chequesHeading) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
     moneyMovesOf(state, "", MOVES_SHOWN),
@@ -339,7 +350,15 @@ export function accountForm(id) {
     const values = formValues(data);
     if (!isCash && values.closed === undefined) values.closed = false;
     return applyMoneyAccount(books, values, old ? old.id : "");
-  });
+  }, null, { guide: old && !isCash ? closingGuide(old) : null });
+}
+
+// Ticking "closed" on an account that holds money asks, before the save,
+// for the transfer that must come first.
+function closingGuide(old) {
+  // The page's kept figures, which follow every stored change.
+  const held = balanceAfter(moneyBook(state), old.id, "9999-12-31");
+  return (values) => ({ where: "", warning: values.closed && !old.closed && roundMoney(held + num(values.opening) - num(old.opening)) !== 0 ? closeHoldsMoneyText(held + num(values.opening) - num(old.opening)) : "" });
 }
 
 function countLine(form, day) {
@@ -479,6 +498,11 @@ export function cashBookDocument(book, settings, logo, label, accountLabel) {
     book.totalIn
   )} · মোট খরচ ${money(book.totalOut)} · সমাপনী ব্যালেন্স ${money(book.closing)}</p><table class="book">${cols}<thead>${head}</thead><tbody>${days}</tbody></table>${sums}<div class="signs"><div>হিসাবরক্ষকের স্বাক্ষর</div><div>মালিকের স্বাক্ষর</div><div>তারিখ</div></div>`;
   return printDocument("ক্যাশ বই", CASH_BOOK_PRINT_STYLE + (wide ? WIDE_PRINT_STYLE : ""), body);
+}
+
+export function toggleCashMenu() {
+  const b = $("#cbMenu");
+  if (b) b.setAttribute("aria-expanded", b.getAttribute("aria-expanded") === "true" ? "false" : "true");
 }
 
 export function printCashBook() {
