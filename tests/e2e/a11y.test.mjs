@@ -166,6 +166,8 @@ for (const width of [1280, 390]) {
         delete state.moneyMoves;
         openPage('cashbook');
       });
+      // Asked by itself once; the rows above may have had that first time.
+      if (!(await page.isVisible('#modal:not(.hidden)'))) await page.locator('#pageActions [data-book-start]').first().click();
       await page.waitForSelector('#modal:not(.hidden)');
       problems.push(...(await axe(page, `${width} cash book start`)));
       await page.evaluate(() => closeModal());
