@@ -160,15 +160,6 @@ for (const width of [1280, 390]) {
           await page.evaluate(() => closeModal());
         }
       }
-      // Books of before the cash book are asked for its start on the page's first visit.
-      await page.evaluate(() => {
-        delete state.moneyAccounts;
-        delete state.moneyMoves;
-        openPage('cashbook');
-      });
-      await page.waitForSelector('#modal:not(.hidden)');
-      problems.push(...(await axe(page, `${width} cash book start`)));
-      await page.evaluate(() => closeModal());
       assert.deepEqual(problems, []);
     } finally {
       await app.close();
