@@ -24,6 +24,7 @@ import { pagedTable, showMorePaged } from "../ui/lists.js";
 import { accountSelect } from "../ui/money-fields.js";
 import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
+import { lotTieField } from "./yard.js";
 
 
 // The page's choice: a period of the shared chooser ("today" at first) and
@@ -322,7 +323,7 @@ export function moveForm(type, id) {
     enteredText(m.note),
     "text",
     "full"
-  )}`;
+  )}${kind === "income" ? raw(lotTieField(enteredText(m.lot))) : ""}`;
   // Money that leaves an account warns when it would take it below zero.
   const out = transfer || kind === "ownerOut";
   const guide = out ? (values) => ({ where: "", warning: belowZeroWarning(state, (transfer ? values.from : values.account) || CASH, -(num(values.amount) + (transfer ? num(values.fee) : 0)), values.date, "moneyMoves", old) }) : null;

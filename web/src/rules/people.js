@@ -7,6 +7,7 @@ import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { moneyFields, paymentMoneyFields } from "./money.js";
 import { PAYMENT_KINDS, enteredText, findById, liveRecords, partyById, paymentKind, placeRecord } from "./records.js";
+import { tieToLot } from "./yard.js";
 
 export const CUSTOMER_TYPES = ["ফার্নিচার কারখানা", "কন্ট্রাক্টর", "ডিলার", "খুচরা ক্রেতা", "অন্যান্য"];
 
@@ -190,7 +191,7 @@ function chargeWage(doc, figures) {
 export function applyWage(doc, values) {
   const figures = wageFigures(doc, values, null);
   const toAdvance = chargeWage(doc, figures);
-  const entry = { id: uid("WG"), ...figures };
+  const entry = tieToLot(doc, { id: uid("WG"), ...figures }, values);
   if (toAdvance > 0) entry.toAdvance = toAdvance;
   doc.wages.unshift(entry);
   return entry;
@@ -204,7 +205,7 @@ export function editWage(doc, id, values) {
   const figures = wageFigures(doc, values, old);
   CORRECTIONS.wages.undo(doc, old, targets);
   const toAdvance = chargeWage(doc, figures);
-  const entry = { ...old, ...figures, id: old.id };
+  const entry = tieToLot(doc, { ...old, ...figures, id: old.id }, values);
   if (toAdvance > 0) entry.toAdvance = toAdvance;
   else delete entry.toAdvance;
   placeRecord(doc, "wages", entry);
