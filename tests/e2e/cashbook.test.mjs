@@ -94,6 +94,18 @@ test('a sale paid by bKash is in the bKash book, not in cash; a cheque deposited
     await save(page);
     const due = () => page.evaluate(() => state.customers[0].due);
     assert.equal(await due(), 12000);
+    // The next payment, of anyone, starts on the drawer with the cheque
+    // boxes hidden: a cheque is only ever chosen on purpose, with its number.
+    await page.evaluate(() => customerPaymentForm('c1'));
+    assert.equal(await page.inputValue('#modalForm [name=account]'), 'cash');
+    assert.equal(await page.isVisible('#modalForm .cheque-fields'), false);
+    await page.fill('#modalForm [name=amount]', '100');
+    await page.selectOption('#modalForm [name=account]', 'cheque');
+    await hideToast(page);
+    await page.click('#modalForm button[type="submit"]');
+    assert.deepEqual(await waitToast(page, /./), { text: 'চেক নম্বর দিন', error: true, shown: true });
+    await page.click('#modalCancel');
+    assert.equal(await due(), 12000, 'a cheque without its number is not saved');
     await page.click('#sidebar [data-page="cashbook"]');
     const waiting = await page.$$eval('[data-cheque-bounce]', (b) => b.map((x) => x.closest('tr').textContent));
     assert.equal(waiting.length, 1);
