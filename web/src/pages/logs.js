@@ -67,8 +67,7 @@ export function logForm(id) {
       values.image = await settleRecordPicture(old ? old.image : "", values);
       const pass = old && old.pass ? old.pass.image : "";
       values.passImage = await settleRecordPicture(pass, { removeImage: values.removePassImage, imageFile: values.passImageFile });
-      const purchase = applyLogPurchase(books, values, old ? old.id : "");
-      return purchase;
+      return applyLogPurchase(books, values, old ? old.id : "");
     },
     () => warnAbovePass(),
     { guide: moneyGuideOf(state, "log", (values) => Math.min(num(values.paid), num(values.cft) * num(values.rate)), old) }
