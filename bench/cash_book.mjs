@@ -55,7 +55,8 @@ async function saveSale(page) {
     document.querySelector('#modalForm button[type="submit"]').click();
     const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    if (text !== saved) throw new Error('the save was refused: ' + text);
+    // A sale into a wallet says where its money went after the word.
+    if (!text.startsWith(saved)) throw new Error('the save was refused: ' + text);
     return performance.now() - t0;
   }, SAVED);
 }
