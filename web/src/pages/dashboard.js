@@ -5,11 +5,13 @@
 
 import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
-import { bnDigits, cft, countText, fmtDate, html, money, pcs, today } from "../core/format.js";
+import { bnDigits, cft, countText, fmtDate, html, money, num, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
+import { needsBookStart } from "../rules/accounts.js";
+import { bookStartPrompt } from "./cashbook.js";
 import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/cashbook.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
-import { isLowStock } from "../rules/records.js";
+import { ADVANCE_WORD, isLowStock } from "../rules/records.js";
 import { licenceReminder } from "../rules/settings.js";
 import { ageDays, needsYardStart, yardSummary } from "../rules/yard.js";
 import { reportLine } from "../ui/builders.js";
@@ -26,6 +28,9 @@ import { openDueReminders } from "./statements.js";
 // are read. The document in place meanwhile holds only the settings and the
 // stock; every list is empty, and the page cannot be used until the books
 // replace it. Returns whether anything was drawn.
+// Advances held are shown beside the dues, never netted against them.
+const advanceNote = (v) => (num(v) > 0 ? " • " + ADVANCE_WORD + " " + money(v) : "");
+
 export function showKeptDashboard(revision) {
   const kept = keptDashboardOf(revision);
   if (!kept) return false;
@@ -36,7 +41,7 @@ export function showKeptDashboard(revision) {
   setBooks(preview);
   bumpBooksVersion();
   useKeptFigures(preview, kept);
-  early = { doc: preview, money: kept.money, yard: kept.yard };
+  early = { doc: preview, money: kept.money, yard: kept.yard, bookStart: kept.bookStart };
   applySettings();
   openPage("dashboard");
   return true;
@@ -93,6 +98,10 @@ function moneyFigures() {
 }
 
 function moneyStats() {
+  // Old books' drawer reads every record as cash: its figure would mislead.
+  // The kept dashboard of a start-up holds no money records to tell by, so
+  // it says what the books it was kept from needed.
+  if (early && state === early.doc ? early.bookStart : needsBookStart(state)) return html`<div class="money-stats" style="margin-top:10px">${bookStartPrompt()}</div>`;
   const m = moneyFigures();
   const wait = "…";
   return html`<div class="grid g4 money-stats" style="margin-top:10px">${[
@@ -135,15 +144,15 @@ export function renderDashboard(c) {
   );
 
   c.innerHTML = String(html`${backupStatusSlot()}<div class="grid g4">${[
-    stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)"),
+    stat("আজকের বিক্রয়", money(f.todaySales), countText(f.todayCount) + "টি চালান", "var(--gold)"),
     stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)"),
-    stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)"),
-    stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন", "var(--gold)", "dues"),
+    stat("গাছ/লগ ক্রয়", money(f.logs), countText(f.logCount) + "টি লট", "var(--purple)"),
+    stat("গ্রাহকের বাকি", money(f.customerDue), countText(f.customersOwing) + " জন" + advanceNote(f.customerAdvance), "var(--gold)", "dues"),
   ]}</div><div class="grid g4" style="margin-top:10px">${[
     stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
     stat("চেরাই ব্যাচ", countText(f.batches) + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
     stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
-    stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)"),
+    stat("সাপ্লায়ার বাকি", money(f.supplierDue), countText(f.suppliersOwed) + " জন" + advanceNote(f.supplierAdvance), "var(--gold)"),
   ]}</div>${yardStats()}${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
     reportLine(r.category, cft(r.volume))
   )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${

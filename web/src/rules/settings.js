@@ -1,6 +1,7 @@
 // The settings form's rule: which texts are kept and how.
 
 import { bnDigits, num } from "../core/format.js";
+import { MONEY_DEFAULT_KINDS, readMoneyDefaults } from "./money-guide.js";
 
 const SETTINGS_TEXT_KEYS = ["businessName", "tagline", "owner", "phone", "whatsapp", "email", "website", "tradeLicense", "millLicence", "licenceExpiry", "address", "invoiceNote"];
 
@@ -31,6 +32,8 @@ export function applySettingsForm(doc, values, logo) {
   for (const key of SETTINGS_TEXT_KEYS) s[key] = values[key] == null ? "" : String(values[key]).trim();
   s.lowStock = num(values.lowStock);
   s.logo = logo;
+  // A form without the account choices (an older caller) leaves them be.
+  if (Object.keys(MONEY_DEFAULT_KINDS).some((kind) => values["moneyDefault_" + kind] !== undefined)) s.moneyDefaults = readMoneyDefaults(doc, values);
 }
 
 // How many backups are kept: every one of the last `keepDays` days and one a
