@@ -32,6 +32,13 @@ function books() {
   return doc;
 }
 
+// Three sizes with the extras: two lines of one item, one of another.
+const manySale = (doc) => ({
+  date: DAY, customer: doc.customers[2].name, product: doc.products[0].name, pieces: '4', cft: '0', rate: '2800', paid: '1000',
+  lines: [{ product: doc.products[2].name, pieces: '3', rate: '1400', unit: 'cft' }, { product: doc.products[0].name, pieces: '2', rate: '30', unit: 'rft' }],
+  loading: '150', transport: '600', discount: '50',
+});
+
 const sale = (doc) => ({ date: DAY, customer: doc.customers[1].name, product: doc.products[1].name, pieces: '2', cft: '4.5', rate: '1900', paid: '500' });
 
 // [what, rule(books)]: each runs on the recording view.
@@ -39,6 +46,10 @@ const RULES = [
   ['a sale', (b) => applySale(b, sale(b))],
   ['a sale edited to another item and customer', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: '' })],
   ['a sale given a new চালান number', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: 'INV-NEW-1' })],
+  ['a sale of three lines with extras', (b) => applySale(b, manySale(b))],
+  ['a one-item sale edited into three lines', (b) => editSale(b, b.sales[0].id, { ...manySale(b), invoice: '' })],
+  ['a sale of three lines edited back to one item', (b) => editSale(applySale(b, manySale(b)) && b, b.sales[0].id, { ...sale(b), invoice: '' })],
+  ['a sale of three lines cancelled', (b) => cancelRecord(b, 'sales', applySale(b, manySale(b)).id, DAY)],
   ['a log purchase', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', logs: '3', cft: '40', rate: '2000', paid: '50000', image: '' }, '')],
   ['a log purchase edited', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[2].name, wood: 'গামারি', logs: '1', cft: '10', rate: '900', paid: '0', image: '' }, b.logs[1].id)],
   ['a sawing batch into stock', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', inputCft: '20', outputCft: '15', product: b.products[2].name, pieces: '9' }, '')],

@@ -27,6 +27,12 @@ function stockSoldError(name) {
   return new Error("এই ব্যাচের কাঠ এর মধ্যে বিক্রি হয়েছে: \u201C" + enteredText(name) + "\u201D-এর স্টক শূন্যের নিচে নেমে যেত, তাই বাতিল করা যাবে না");
 }
 
+// The lines of a sale written with several, else null (a one-item sale,
+// as every sale of older books is).
+export function saleLines(r) {
+  return r && Array.isArray(r.lines) && r.lines.length > 0 ? r.lines.filter((l) => l && typeof l === "object") : null;
+}
+
 // The record with that id, refused when it is missing or already cancelled.
 export function liveRecord(list, id) {
   const record = findRecord(list, (r) => r && r.id === id);
@@ -61,16 +67,24 @@ export const CORRECTIONS = {
   sales: {
     label: (r) => "চালান " + enteredText(r.invoice) + " • " + enteredText(r.customer) + " • " + money(r.total),
     effect: "কাঠ স্টকে ফেরত যাবে, ক্রেতার মোট ক্রয় ও বাকি কমবে।",
+    // A sale of several lines gives each line's stock back to its own item.
     targets(doc, r) {
-      const item = (r.productId != null && findRecord(doc.products, (p) => p && p.id === r.productId)) || byExactName(doc.products, r.product);
-      if (!item) throw itemGoneError(r.product);
+      const lines = saleLines(r);
+      const items = (lines || [r]).map((line) => {
+        const item = (line.productId != null && findRecord(doc.products, (p) => p && p.id === line.productId)) || byExactName(doc.products, line.product);
+        if (!item) throw itemGoneError(line.product);
+        return item;
+      });
       const customer = byExactName(doc.customers, r.customer);
       if (!customer) throw partyGoneError(r.customer);
-      return { item, customer };
+      return lines ? { item: items[0], items, customer } : { item: items[0], customer };
     },
-    undo(doc, r, { item, customer }) {
-      item.cft = roundCft(num(item.cft) + num(r.cft));
-      item.pieces = roundCft(num(item.pieces) + num(r.pieces));
+    undo(doc, r, { item, items, customer }) {
+      const lines = items ? saleLines(r) : [r];
+      (items || [item]).forEach((it, i) => {
+        it.cft = roundCft(num(it.cft) + num(lines[i].cft));
+        it.pieces = roundCft(num(it.pieces) + num(lines[i].pieces));
+      });
       customer.totalBuy = roundMoney(num(customer.totalBuy) - num(r.total));
       customer.due = roundMoney(num(customer.due) - num(r.due));
       restoreLastBuy(doc, r, customer);
