@@ -8,7 +8,7 @@ import { foldSigns } from "./lists.js";
 import { moneyFields } from "./money.js";
 import { refuseTakenNumber } from "./numbers.js";
 import { enteredText, isCancelled, nextInvoice, placeRecord } from "./records.js";
-import { figureLine, itemSize, lineQuantity, lineUnit } from "./sizes.js";
+import { figureLine, itemSize, lineQuantity, lineUnit, sizeText } from "./sizes.js";
 
 const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
 
@@ -179,7 +179,7 @@ function takeManySale(plan, date) {
   const lines = plan.lines.map((l) => ({
     productId: l.item.id,
     product: l.item.name,
-    size: enteredText(l.item.size),
+    size: enteredText(l.item.size) || sizeText(itemSize(l.item)),
     unit: l.unit,
     pieces: l.pieces,
     cft: l.cft,
