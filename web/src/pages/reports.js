@@ -223,7 +223,7 @@ function keptMoneyCard(data) {
 
 export function renderReports(c) {
   setActions(
-    html`<button class="secondary" id="csvBtn">CSV Export</button><button class="secondary" data-print-report>প্রিন্ট</button><button class="secondary" data-csv="logs">লগ ক্রয় CSV</button><button class="secondary" data-csv="expenses">খরচ CSV</button><button class="secondary" data-csv="wages">মজুরি CSV</button><button class="secondary" data-csv="payments">লেনদেন CSV</button>`
+    html`<button class="secondary" id="csvBtn">CSV Export</button><button class="secondary" data-print-report>প্রিন্ট</button><button class="secondary" data-csv="saleLines">বিক্রয়ের লাইন CSV</button><button class="secondary" data-csv="logs">লগ ক্রয় CSV</button><button class="secondary" data-csv="expenses">খরচ CSV</button><button class="secondary" data-csv="wages">মজুরি CSV</button><button class="secondary" data-csv="payments">লেনদেন CSV</button>`
   );
   const data = keptReportData(reportRange());
   lastReport = data;
