@@ -55,7 +55,7 @@ describe('log purchase rule', () => {
     const { result } = apply('', `applyLogPurchase(doc, ${values({})}, "")`);
     assert.deepEqual(
       { ...result, id: undefined },
-      { id: undefined, invoice: 'LOT-9', date: '2026-10-02', supplier: sp1.name, wood: 'শাল', source: 'বন', logs: 12, cft: 185, rate: 2200, total: 407000, paid: 342000, due: 65000, vehicle: 'ট্রাক', image: '' },
+      { id: undefined, invoice: 'LOT-9', date: '2026-10-02', supplier: sp1.name, wood: 'শাল', source: 'বন', logs: 12, cft: 185, rate: 2200, total: 407000, paid: 342000, due: 65000, vehicle: 'ট্রাক', image: '', lot: true },
     );
   });
 

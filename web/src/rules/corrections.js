@@ -8,6 +8,7 @@
 import { cft, fmtDate, money, num, roundCft, roundMoney, today } from "../core/format.js";
 import { findRecord, unwrapped } from "../core/recorder.js";
 import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
+import { refuseDrawnLot } from "./yard.js";
 
 const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
 
@@ -93,8 +94,10 @@ export const CORRECTIONS = {
   logs: {
     label: (r) => "লগ ক্রয় " + enteredText(r.invoice) + " • " + enteredText(r.supplier) + " • " + money(r.total),
     effect: "সাপ্লায়ারের মোট লগ ক্রয় ও বাকি কমবে।",
-    // A purchase saved without a supplier charged no one.
+    // A purchase saved without a supplier charged no one. A lot that
+    // batches drew from stays until they are cancelled.
     targets(doc, r) {
+      refuseDrawnLot(doc, r);
       if (enteredText(r.supplier) === "") return { supplier: null };
       const supplier = byExactName(doc.suppliers, r.supplier);
       if (!supplier) throw partyGoneError(r.supplier);
@@ -108,7 +111,7 @@ export const CORRECTIONS = {
   },
   production: {
     label: (r) => "ব্যাচ " + enteredText(r.batch) + " • " + enteredText(r.product) + " • " + cft(r.outputCft),
-    effect: "এই ব্যাচের উৎপাদন কাঠের স্টক থেকে কমবে।",
+    effect: "এই ব্যাচের উৎপাদন কাঠের স্টক থেকে কমবে; লট থেকে নেওয়া লগ ইয়ার্ডে ফেরত যাবে।",
     targets(doc, r) {
       if (enteredText(r.product) === "") return { item: null };
       const item = byExactName(doc.products, r.product);
