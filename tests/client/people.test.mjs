@@ -168,6 +168,7 @@ describe('pages', () => {
       assert.deepEqual([...doc.querySelectorAll('#pageActions button')].map((b) => [b.textContent, b.className, b.id]), [
         ['CSV Export', 'secondary', 'csvBtn'],
         ['প্রিন্ট', 'secondary', ''],
+        ['বিক্রয়ের লাইন CSV', 'secondary', ''],
         ['লগ ক্রয় CSV', 'secondary', ''],
         ['খরচ CSV', 'secondary', ''],
         ['মজুরি CSV', 'secondary', ''],
