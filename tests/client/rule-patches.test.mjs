@@ -16,6 +16,7 @@ import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } f
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
+import { applyHireJob, editHireJob } from '../../web/src/rules/hire.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
 
 const DAY = new Date().toISOString().slice(0, 10);
@@ -29,6 +30,7 @@ function books() {
   applyMoneyAccount(doc, { kind: 'wallet', name: 'বিকাশ', number: '017', opening: '500', openingDate: DAY });
   applyPayment(doc, 'customer', doc.customers[1].id, { date: DAY, amount: '1000', account: 'cheque', chequeNo: '9', chequeDate: DAY });
   applyMoneyMove(doc, { type: 'transfer', date: DAY, amount: '300', from: 'cash', to: doc.moneyAccounts[0].id });
+  applyHireJob(doc, { date: DAY, customer: doc.customers[1].name, cft: '10', rate: '40', paid: '100', account: 'cash' });
   return doc;
 }
 
@@ -37,6 +39,12 @@ const manySale = (doc) => ({
   date: DAY, customer: doc.customers[2].name, product: doc.products[0].name, pieces: '4', cft: '0', rate: '2800', paid: '1000',
   lines: [{ product: doc.products[2].name, pieces: '3', rate: '1400', unit: 'cft' }, { product: doc.products[0].name, pieces: '2', rate: '30', unit: 'rft' }],
   loading: '150', transport: '600', discount: '50',
+});
+
+// Five logs of the customer's own, sawn at 45 ৳ a cft with a blade's damage.
+const hireJob = (doc) => ({
+  date: DAY, customer: doc.customers[0].name, wood: 'আম', rate: '45', blade: '300', loading: '100', carrying: '0', paid: '1000', account: doc.moneyAccounts[0].id,
+  tally: JSON.stringify({ method: 'middle', rows: [{ girthIn: [48], lengthIn: 120, count: 2 }, { girthIn: [60], lengthIn: 144, count: 3 }] }),
 });
 
 const sale = (doc) => ({ date: DAY, customer: doc.customers[1].name, product: doc.products[1].name, pieces: '2', cft: '4.5', rate: '1900', paid: '500' });
@@ -50,6 +58,10 @@ const RULES = [
   ['a one-item sale edited into three lines', (b) => editSale(b, b.sales[0].id, { ...manySale(b), invoice: '' })],
   ['a sale of three lines edited back to one item', (b) => editSale(applySale(b, manySale(b)) && b, b.sales[0].id, { ...sale(b), invoice: '' })],
   ['a sale of three lines cancelled', (b) => cancelRecord(b, 'sales', applySale(b, manySale(b)).id, DAY)],
+  ['a hire job from a tally, part paid by wallet', (b) => applyHireJob(b, hireJob(b))],
+  ['a hire job for a walk-in paid in cash', (b) => applyHireJob(b, { date: DAY, customer: '', walkInName: 'পথের ক্রেতা', walkInPhone: '018', cft: '12.5', rate: '40', paid: '500', account: 'cash' })],
+  ['a hire job edited to a typed cft', (b) => editHireJob(applyHireJob(b, hireJob(b)) && b, b.hireJobs[0].id, { ...hireJob(b), tally: '', cft: '30', paid: '0', invoice: '' })],
+  ['a hire job cancelled', (b) => cancelRecord(b, 'hireJobs', applyHireJob(b, hireJob(b)).id, DAY)],
   ['a log purchase', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', logs: '3', cft: '40', rate: '2000', paid: '50000', image: '' }, '')],
   ['a log purchase edited', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[2].name, wood: 'গামারি', logs: '1', cft: '10', rate: '900', paid: '0', image: '' }, b.logs[1].id)],
   ['a sawing batch into stock', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', inputCft: '20', outputCft: '15', product: b.products[2].name, pieces: '9' }, '')],

@@ -60,6 +60,19 @@ function restoreLastBuy(doc, sale, customer) {
   if (before !== undefined) customer.lastBuy = before;
 }
 
+// The customer a job charged, or null for a walk-in; refused when a
+// charged customer is gone, as a sale's cancellation is.
+export function hireTargets(doc, job) {
+  if (job.walkIn) return { customer: null };
+  const customer = byExactName(doc.customers, job.customer);
+  if (!customer) throw new Error("\u201C" + enteredText(job.customer) + "\u201D আর তালিকায় নেই, তাই বাকি ঠিক করা যাবে না");
+  return { customer };
+}
+
+export function undoHireJob(doc, job, { customer }) {
+  if (customer) customer.due = roundMoney(num(customer.due) - num(job.due));
+}
+
 // Per collection: the text that names a record in a question, what undoing
 // it does, the records it touches (found through the document, refused with
 // the reason when they are gone or the undoing would not be exact), and the
@@ -148,6 +161,13 @@ export const CORRECTIONS = {
     undo(doc, r, { party }) {
       party.due = roundMoney(num(party.due) + num(r.amount));
     },
+  },
+  // A hire job moved no stock: only the customer's due comes back.
+  hireJobs: {
+    label: (r) => "চেরাই " + enteredText(r.invoice) + " • " + enteredText(r.customer) + " • " + money(r.total),
+    effect: "গ্রাহকের বাকি থেকে এই চেরাইয়ের বাকি কমবে।",
+    targets: (doc, r) => hireTargets(doc, r),
+    undo: (doc, r, targets) => undoHireJob(doc, r, targets),
   },
   // Transfers, the owner's money, other income and drawer counts: their
   // money is read from the record itself, so the mark alone takes it back.

@@ -27,6 +27,7 @@ export const ACCOUNT_KINDS = { cash: "ক্যাশ", bank: "ব্যাং�
 export const MOVE_KINDS = {
   opening: "প্রারম্ভিক জমা",
   sale: "বিক্রয়",
+  sawing: "চেরাই",
   collection: "বাকি আদায়",
   purchase: "লগ ক্রয়",
   supplier: "সাপ্লায়ারকে পরিশোধ",
@@ -140,6 +141,8 @@ function eachMove(key, r, visit, ctx) {
   switch (key) {
     case "sales":
       return move(visit, ctx, accountOf(r), num(r.paid), "sale", r.date);
+    case "hireJobs":
+      return move(visit, ctx, accountOf(r), num(r.paid), "sawing", r.date);
     case "logs":
       return move(visit, ctx, accountOf(r), -num(r.paid), "purchase", r.date);
     case "wages":
@@ -209,7 +212,7 @@ export function movementsOf(key, r) {
   return out;
 }
 
-const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
+const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves", "hireJobs"];
 
 // The kept figures of one version of the books, in whole paisa:
 // - each account's total (`totals`, by the account's index in `ids`);
@@ -390,6 +393,7 @@ function timeOf(record) {
 function partyOf(key, r) {
   switch (key) {
     case "sales":
+    case "hireJobs":
       return text(r.customer);
     case "logs":
       return text(r.supplier);
@@ -408,13 +412,13 @@ function partyOf(key, r) {
 
 function refOf(key, r) {
   const parts = [];
-  if (key === "sales" || key === "logs") parts.push(text(r.invoice));
+  if (key === "sales" || key === "logs" || key === "hireJobs") parts.push(text(r.invoice));
   if (r.method === CHEQUE) parts.push("চেক " + text(r.chequeNo));
   if (text(r.ref)) parts.push(text(r.ref));
   return parts.filter(Boolean).join(" · ");
 }
 
-const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6 };
+const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6, hireJobs: 7 };
 
 // The cash book of a range of days ({ from, to }, either end open) for one
 // account or all: opening, the rows with their running balance, closing,
