@@ -16,6 +16,7 @@ export const SETTINGS_FIELDS = [
   ["ট্রেড লাইসেন্স", "tradeLicense", "text", ""],
   ["পূর্ণ ঠিকানা", "address", "text", "full"],
   ["Low Stock সতর্কতা (ঘনফুট)", "lowStock", "number", ""],
+  ["চেরাই সেবার দর (প্রতি ঘনফুট)", "hireRate", "number", ""],
   ["চালানের নোট", "invoiceNote", "text", "full"],
 ];
 
@@ -28,6 +29,8 @@ export function applySettingsForm(doc, values, logo) {
   const s = doc.settings;
   for (const key of SETTINGS_TEXT_KEYS) s[key] = values[key] == null ? "" : String(values[key]).trim();
   s.lowStock = num(values.lowStock);
+  // Books from before the sawing service have no rate and keep none until one is typed.
+  if (values.hireRate !== undefined && (s.hireRate !== undefined || num(values.hireRate) !== 0)) s.hireRate = num(values.hireRate);
   s.logo = logo;
 }
 
