@@ -72,7 +72,7 @@ void saveLoop(const fs::path& data, std::atomic<bool>& stop, Saves& out, int& co
         R"([{"op":"add","path":"/sales/0","value":{"id":"bench-)" + std::to_string(counter) +
         R"(","invoice":"INV-B","date":"2026-12-15","customer":"রহিম","pieces":3,"cft":4.5,"rate":2850,"total":12825,"paid":12825,"due":0}}])");
     const auto start = Clock::now();
-    const auto applied = host::patchState(data, patch, etag);
+    const auto applied = host::applyStatePatch(data, patch, etag);
     out.waits.push_back(ms(Clock::now() - start));
     if (applied.outcome != host::PatchResult::Outcome::Applied) {
       std::fprintf(stderr, "a save failed\n");

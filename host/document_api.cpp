@@ -84,7 +84,7 @@ bool isJsonPatchType(std::string_view value) {
 
 // PATCH /api/state: a change to the books as a JSON Patch on the revision
 // named in If-Match, applied whole or not at all.
-void patchState(Reply& reply, const Request& request, const std::filesystem::path& folder) {
+void patchStateReply(Reply& reply, const Request& request, const std::filesystem::path& folder) {
   const auto type = request.find(http::field::content_type);
   if (type == request.end() || !isJsonPatchType(type->value())) {
     setErrorReply(reply, http::status::unsupported_media_type, "unsupported media type");
@@ -110,7 +110,7 @@ void patchState(Reply& reply, const Request& request, const std::filesystem::pat
     setErrorReply(reply, http::status::bad_request, "invalid patch");
     return;
   }
-  const auto applied = host::patchState(folder, *patch, ifMatch->value());
+  const auto applied = host::applyStatePatch(folder, *patch, ifMatch->value());
   switch (applied.outcome) {
     case PatchResult::Outcome::Stale:
       setErrorReply(reply, http::status::precondition_failed, "precondition failed");
@@ -183,7 +183,7 @@ Reply apiHandler(const Request& request, std::string_view path,
     return reply;
   }
   if (document->file == kStateFileName && request.method() == http::verb::patch) {
-    patchState(reply, request, dataFolder());
+    patchStateReply(reply, request, dataFolder());
     return reply;
   }
   if (request.method() == http::verb::get) {

@@ -618,7 +618,7 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
 
 void prepareState(const fs::path& folder) { registry().folder.warm(&stateFor(folder)); }
 
-PatchResult patchState(const fs::path& folder, const json& patch, std::string_view ifMatch) {
+PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::string_view ifMatch) {
   LiveState& s = stateFor(folder);
   std::lock_guard<std::mutex> lock(s.mutex);
   refresh(s);

@@ -81,7 +81,8 @@ struct PatchResult {
 // Applies a patch that passed isJsonPatch to the current document while
 // `ifMatch` names its revision, and makes it durable in the journal before
 // returning. Nothing changes unless it is Applied.
-PatchResult patchState(const std::filesystem::path& folder, const nlohmann::ordered_json& patch, std::string_view ifMatch);
+PatchResult applyStatePatch(const std::filesystem::path& folder, const nlohmann::ordered_json& patch,
+                            std::string_view ifMatch);
 
 // A whole-document save of the state, as storeDocument does for other
 // documents: the journal's changes and the document they made are replaced

@@ -6,71 +6,18 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { boot, freezeTime } from './app-boot.mjs';
+import { ENTRY_BOOKS as DOC, ENTRY_SAVES as SAVES, entryRules, inPage } from './rule-fixtures.mjs';
 
 const DAY = '2026-12-15';
 
-const DOC = {
-  version: 2,
-  settings: { lowStock: 5 },
-  customers: [
-    { id: 'c1', name: 'রহিম', phone: '01711-223344', totalBuy: 1000, due: 100, lastBuy: '2026-09-22' },
-    { id: 'c2', name: 'করিম', phone: '01899887766', totalBuy: 0, due: 0, lastBuy: '' },
-  ],
-  products: [
-    { id: 'w1', name: 'সেগুন', code: 'SEG', cft: 10, pieces: 5, saleRate: 2850, image: '' },
-    { id: 'w2', name: 'গামারি', code: 'GAM', cft: 100.1, pieces: 50, saleRate: 1450, image: '' },
-  ],
-  suppliers: [{ id: 'sp1', name: 'বন ভাণ্ডার', totalPurchase: 5000, due: 300.3 }],
-  workers: [
-    { id: 'wk1', name: 'রফিক', rate: 900, due: 1800, status: 'কর্মরত' },
-    { id: 'wk2', name: 'সুমন', rate: 700, due: 0, status: 'কর্মরত' },
-  ],
-  sales: [
-    { id: 's0', invoice: 'INV-2026-101', date: '2026-09-22', customer: 'রহিম', productId: 'w1', product: 'সেগুন', pieces: 1, cft: 1, rate: 1000, total: 1000, paid: 900, due: 100 },
-  ],
-  logs: [],
-  production: [],
-  wages: [],
-  payments: [],
-  expenses: [],
-};
 
 let app;
 before(async () => {
   app = await boot();
 });
 after(() => app.close());
-
-function load(doc = DOC) {
-  app.run(`state = ${JSON.stringify(doc)}; normalize();`);
-}
-const doc = () => app.json('state');
-// Runs a rule in the page; a refusal comes back as { error }.
-function attempt(code) {
-  try {
-    return { result: app.json(`(() => { const r = ${code}; return r === undefined ? null : r; })()`) };
-  } catch (e) {
-    return { error: e.message };
-  }
-}
-const values = (v) => JSON.stringify(v);
-const SAVES = {
-  sale: (v = {}) => `applySale(state, ${values({ date: '2026-10-01', customer: 'করিম', product: 'গামারি', pieces: '3', cft: '12.5', rate: '1450', paid: '5000', ...v })})`,
-  purchase: (v = {}) => `applyLogPurchase(state, ${values({ invoice: 'LOG-1', date: '2026-10-01', supplier: 'বন ভাণ্ডার', wood: 'রেইনট্রি', logs: '4', cft: '40', rate: '1200', paid: '10000', ...v })}, "")`,
-  batch: (v = {}) => `applyBatch(state, ${values({ batch: 'BATCH-009', date: '2026-10-01', wood: 'সেগুন', inputCft: '20', outputCft: '14.2', wasteCft: '5.8', product: 'সেগুন', pieces: '9', ...v })}, "")`,
-  wage: (v = {}) => `applyWage(state, ${values({ date: '2026-10-01', worker: 'সুমন', days: '2', amount: '1400', paid: '400', note: '', ...v })})`,
-  payment: (v = {}) => `applyPayment(state, "customer", "c1", ${values({ date: '2026-10-01', amount: '60', note: '', ...v })})`,
-  workerPayment: (v = {}) => `applyPayment(state, "worker", "wk1", ${values({ date: '2026-10-01', amount: '500', note: 'নগদ', ...v })})`,
-};
-const KEYS = { sale: 'sales', purchase: 'logs', batch: 'production', wage: 'wages', payment: 'payments', workerPayment: 'payments' };
-const cancel = (key, id, when = DAY) => attempt(`cancelRecord(state, ${values(key)}, ${values(id)}, ${values(when)})`);
-
-// Saves one record and gives its id.
-function save(kind, v) {
-  const r = attempt(SAVES[kind](v));
-  assert.equal(r.error, undefined, kind);
-  return r.result.id;
-}
+const { load, doc, attempt } = inPage(() => app, DOC);
+const { values, save } = entryRules(attempt, DAY);
 
 describe('paying a worker', () => {
   test('the workers page offers it to workers with a due, and the ledger names it', () => {

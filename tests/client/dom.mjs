@@ -1,7 +1,7 @@
-// Loads the built page and client script into jsdom. Stubs for browser
+// Loads the built page and its bundled script into jsdom. Stubs for browser
 // facilities jsdom lacks (fetch, indexedDB, crypto.subtle, ...) are installed
-// by `setup(window)` before the script runs. Script globals declared with
-// let/const are read with `win.eval('name')`.
+// by `setup(window)` before the script runs. The names the script hands on
+// to `window` are read with `win.eval('name')`.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';

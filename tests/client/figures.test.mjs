@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { periodRange, previousRange } from '../../web/src/core/periods.js';
-import { chosenParties, readPartyBox, selectRows } from '../../web/src/rules/lists.js';
+import { selectRows } from '../../web/src/rules/lists.js';
+import { chosenParties, readPartyBox } from '../../web/src/rules/party-box.js';
 import { applyBatch, applyLogPurchase } from '../../web/src/rules/operations.js';
 import { periodPaymentTotals } from '../../web/src/rules/people.js';
 import { reminderChoice, statementRange } from '../../web/src/rules/statements.js';

@@ -7,29 +7,14 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
 import { normalize } from '../../web/src/core/document.js';
-import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.js';
+import { applyPatch } from '../../web/src/core/apply-patch.js';
+import { patchOps, recordChange } from '../../web/src/core/recorder.js';
+import { CASH } from '../../web/src/rules/accounts.js';
+import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary } from '../../web/src/rules/cashbook.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
-import {
-  CASH,
-  accountBalances,
-  applyDrawerCount,
-  applyMoneyAccount,
-  applyMoneyMove,
-  balanceAfter,
-  balanceBefore,
-  bounceCheque,
-  cashBook,
-  cashBookCSV,
-  clearCheque,
-  countNotes,
-  editMoneyMove,
-  followMoney,
-  moneyBook,
-  moneyByKind,
-  moneySummary,
-} from '../../web/src/rules/money.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
-import { csvOf, csvRecords } from '../../web/src/rules/exports.js';
+import { cashBookCSV, csvOf, csvRecords } from '../../web/src/rules/exports.js';
+import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, editMoneyMove } from '../../web/src/rules/money.js';
 import { applyExpense, applyLogPurchase } from '../../web/src/rules/operations.js';
 import { reportFigures } from '../../web/src/rules/reports.js';
 import { applyPayment, applyWage, editPayment, editWage } from '../../web/src/rules/people.js';

@@ -5,6 +5,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { boot } from './app-boot.mjs';
+import { NEGATIVE } from './rule-fixtures.mjs';
 
 let app;
 before(async () => {
@@ -12,7 +13,6 @@ before(async () => {
 });
 after(() => app.close());
 
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 
 // Runs `call` on a fresh demo document changed by `setup`; returns the
 // document afterwards, the rule's result and the refusal, if any.

@@ -8,11 +8,10 @@ import { seed } from '../../web/src/core/document.js';
 import { applyExpense } from '../../web/src/rules/operations.js';
 import { applyWage, applyWorker } from '../../web/src/rules/people.js';
 import { recoveryText, reportFigures } from '../../web/src/rules/reports.js';
+import { NEGATIVE, copy } from './rule-fixtures.mjs';
 
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 // The names the tables' code reads.
 const NAMES = { seed, applyExpense, applyWage, applyWorker, recoveryText, reportFigures };
-const copy = (v) => JSON.parse(JSON.stringify(v));
 
 // Runs the body of a function over the rules' names.
 function run(body) {

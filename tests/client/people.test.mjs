@@ -1,11 +1,12 @@
-// Workers and wages, expenses, reports and settings in jsdom: the save rules
-// as tables over the demo document, and what the pages and dialogs show.
-// The host is a fake that stores in memory, so failed writes can be staged.
+// Workers and wages, expenses, reports and settings in jsdom: what the pages
+// and dialogs show and save through the page (the rules alone are in
+// people-rules.test.mjs). The host is a fake that stores in memory, so
+// failed writes can be staged.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { NEGATIVE } from './rule-fixtures.mjs';
 import { bootApp, fakeHost, settle, DESKTOP_URL } from './storage-fakes.mjs';
 
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 
 async function withApp(fn) {
   const host = fakeHost();

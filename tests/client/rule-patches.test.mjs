@@ -7,17 +7,22 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
 import { normalize, seed } from '../../web/src/core/document.js';
-import { applyPatch, patchOps, recordChange } from '../../web/src/core/recorder.js';
+import { applyPatch } from '../../web/src/core/apply-patch.js';
+import { patchOps, recordChange } from '../../web/src/core/recorder.js';
+import { accountBalances, cashBook, followMoney, moneyBook, moneySummary } from '../../web/src/rules/cashbook.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
-import { LIST_KINDS, chosenTotals, followListChange, listTotals, selectRows } from '../../web/src/rules/lists.js';
-import { accountBalances, applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, cashBook, clearCheque, editMoneyMove, followMoney, moneyBook, moneySummary } from '../../web/src/rules/money.js';
+import { LIST_KINDS } from '../../web/src/rules/list-kinds.js';
+import { chosenTotals, followListChange, listTotals } from '../../web/src/rules/list-totals.js';
+import { selectRows } from '../../web/src/rules/lists.js';
+import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, editMoneyMove } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
 import { applyHireJob, editHireJob } from '../../web/src/rules/hire.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
+import { copy } from './rule-fixtures.mjs';
 
 const DAY = new Date().toISOString().slice(0, 10);
 
@@ -99,8 +104,6 @@ const RULES = [
   ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],
   ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],
 ];
-
-const copy = (v) => JSON.parse(JSON.stringify(v));
 
 test('the patch each rule records, applied to the books before, gives the books after', () => {
   for (const [what, rule] of RULES) {

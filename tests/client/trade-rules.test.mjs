@@ -9,36 +9,9 @@ import { normalize } from '../../web/src/core/document.js';
 import { salesCSV } from '../../web/src/rules/exports.js';
 import { applyCustomer, applyPayment, applySupplier } from '../../web/src/rules/people.js';
 import { applySale } from '../../web/src/rules/trade.js';
-
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
-const BAD_SALE = 'সঠিক বিক্রয় তথ্য দিন';
-const NO_STOCK = 'স্টক পর্যাপ্ত নয়';
-const BAD_AMOUNT = 'সঠিক পরিমাণ দিন';
-
-// Two customers share a name (the first is charged); one was saved with a
-// trailing space, as a phone keyboard leaves it.
-const DOC = {
-  version: 2,
-  settings: {},
-  customers: [
-    { id: 'c1', name: 'রহিম', phone: '017', type: 'ডিলার', totalBuy: 1000, due: 100, lastBuy: '2026-09-22', extra: 'kept' },
-    { id: 'c2', name: 'রহিম', totalBuy: 0, due: 0, lastBuy: '' },
-    { id: 'c3', name: 'করিম ', totalBuy: 0.1, due: 0.2, lastBuy: '' },
-  ],
-  products: [
-    { id: 'w1', name: 'সেগুন', cft: 10, pieces: 5, saleRate: 2850, image: '' },
-    { id: 'w2', name: 'মেহগনি', cft: 100.1, pieces: 50, saleRate: 1900, image: '' },
-  ],
-  suppliers: [
-    { id: 'sp1', name: 'বন ভাণ্ডার', totalPurchase: 5000, due: 300.3 },
-    { id: 'sp2', name: 'শূন্য', totalPurchase: 0, due: 0 },
-  ],
-  sales: [],
-  payments: [],
-};
+import { BAD_AMOUNT, BAD_SALE, NEGATIVE, NO_STOCK, TRADE_BOOKS as DOC, copy, freezeClock } from './rule-fixtures.mjs';
 
 let books;
-const copy = (v) => JSON.parse(JSON.stringify(v));
 function load(doc = DOC) {
   books = copy(doc);
   normalize(books);
@@ -55,21 +28,6 @@ function attempt(rule) {
 const doc = () => copy(books);
 const sale = (values) => attempt((b) => applySale(b, { date: '2026-10-01', customer: 'রহিম', product: 'সেগুন', pieces: '0', cft: '0', rate: '100', paid: '0', ...values }));
 
-// Sales dated on any day are numbered by the year the clock says.
-function freezeTime(instant) {
-  const Real = Date;
-  const ms = new Real(instant).getTime();
-  globalThis.Date = class extends Real {
-    constructor(...a) {
-      if (a.length) super(...a);
-      else super(ms);
-    }
-    static now() {
-      return ms;
-    }
-  };
-  return () => (globalThis.Date = Real);
-}
 
 describe('a sale', () => {
   test('refusals leave the document as it was', () => {
@@ -153,7 +111,7 @@ describe('a sale', () => {
 
 describe('invoice numbers', () => {
   test('follow the count, skip numbers in use, and take the year of saving', () => {
-    const thaw = freezeTime('2027-01-01T10:00:00');
+    const thaw = freezeClock('2027-01-01T10:00:00');
     try {
       const numbers = (invoices) => {
         load({ ...DOC, sales: invoices.map((invoice, i) => ({ id: 's' + i, invoice })) });

@@ -1,56 +1,18 @@
-// The trade rules without a browser window of their own: sales, invoice
-// numbers, the invoice document, the sales CSV, payments and the party
-// dialogs' saves. Each runs on a small document put in place of `state`.
+// The trade pages in jsdom: the sale dialog, the printed invoice, the
+// payment dialog and the party dialogs, each over a small document put in
+// place of `state`. The rules alone are in trade-rules.test.mjs.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { boot, freezeTime } from './app-boot.mjs';
-
-const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
-const BAD_SALE = 'সঠিক বিক্রয় তথ্য দিন';
-const NO_STOCK = 'স্টক পর্যাপ্ত নয়';
-const BAD_AMOUNT = 'সঠিক পরিমাণ দিন';
-
-// Two customers share a name (the first is charged); one was saved with a
-// trailing space, as a phone keyboard leaves it.
-const DOC = {
-  version: 2,
-  settings: {},
-  customers: [
-    { id: 'c1', name: 'রহিম', phone: '017', type: 'ডিলার', totalBuy: 1000, due: 100, lastBuy: '2026-09-22', extra: 'kept' },
-    { id: 'c2', name: 'রহিম', totalBuy: 0, due: 0, lastBuy: '' },
-    { id: 'c3', name: 'করিম ', totalBuy: 0.1, due: 0.2, lastBuy: '' },
-  ],
-  products: [
-    { id: 'w1', name: 'সেগুন', cft: 10, pieces: 5, saleRate: 2850, image: '' },
-    { id: 'w2', name: 'মেহগনি', cft: 100.1, pieces: 50, saleRate: 1900, image: '' },
-  ],
-  suppliers: [
-    { id: 'sp1', name: 'বন ভাণ্ডার', totalPurchase: 5000, due: 300.3 },
-    { id: 'sp2', name: 'শূন্য', totalPurchase: 0, due: 0 },
-  ],
-  sales: [],
-  payments: [],
-};
+import { TRADE_BOOKS as DOC, inPage } from './rule-fixtures.mjs';
 
 let app;
 before(async () => {
   app = await boot();
 });
 after(() => app.close());
-
-function load(doc = DOC) {
-  app.run(`state = ${JSON.stringify(doc)}; normalize();`);
-}
-// Runs a rule in the page; a refusal comes back as { error }.
-function attempt(code) {
-  try {
-    return { result: app.json(`(() => { const r = ${code}; return r === undefined ? null : r; })()`) };
-  } catch (e) {
-    return { error: e.message };
-  }
-}
-const doc = () => app.json('state');
+const { load, doc, attempt } = inPage(() => app, DOC);
 const sale = (values) => attempt(`applySale(state, ${JSON.stringify({ date: '2026-10-01', customer: 'রহিম', product: 'সেগুন', pieces: '0', cft: '0', rate: '100', paid: '0', ...values })})`);
 
 describe('the sale dialog', () => {

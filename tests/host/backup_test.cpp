@@ -411,7 +411,7 @@ TEST_F(Backups, ABackupTakenWhileChangesArriveHoldsOneWholeRevision) {
       const auto patch = *host::parseJsonValue(
           R"([{"op":"add","path":"/sales/-","value":{"n":)" + std::to_string(n) + R"(}},{"op":"replace","path":"/count","value":)" +
           std::to_string(n) + "}]");
-      const auto applied = host::patchState(data_, patch, etag);
+      const auto applied = host::applyStatePatch(data_, patch, etag);
       ASSERT_EQ(applied.outcome, host::PatchResult::Outcome::Applied);
       etag = applied.etag;
       made = n;

@@ -296,7 +296,7 @@ TEST_F(StatePatches, ReplayAfterARestartDropsOnlyATornLastEntry) {
     EXPECT_EQ(bodyAt(copy), R"({"n":[0,1,2]})");
     // The next change goes where the cut entry stood.
     const auto before = host::readState(copy, std::nullopt).etag;
-    const auto next = host::patchState(copy, json::parse(R"([{"op":"add","path":"/n/-","value":9}])"), before);
+    const auto next = host::applyStatePatch(copy, json::parse(R"([{"op":"add","path":"/n/-","value":9}])"), before);
     ASSERT_EQ(next.outcome, host::PatchResult::Outcome::Applied);
     const fs::path again = root_.path() / ("again" + std::to_string(cut));
     fs::create_directories(again);
@@ -319,7 +319,7 @@ TEST_F(StatePatches, ReplayAfterARestartDropsOnlyATornLastEntry) {
     const auto read = host::readState(copy, std::nullopt);
     EXPECT_EQ(read.outcome, host::StateRead::Outcome::Failed);
     EXPECT_NE(read.error.find((copy / "state.journal").string()), std::string::npos) << read.error;
-    EXPECT_EQ(host::patchState(copy, json::parse("[]"), "*").outcome, host::PatchResult::Outcome::Failed);
+    EXPECT_EQ(host::applyStatePatch(copy, json::parse("[]"), "*").outcome, host::PatchResult::Outcome::Failed);
     // A whole save still replaces such books (a restore).
     EXPECT_EQ(host::storeState(copy, "[1]", std::nullopt).outcome, host::StoreResult::Outcome::Stored);
     EXPECT_EQ(bodyAt(copy), "[1]");
@@ -489,7 +489,7 @@ TEST_F(StatePatches, AWholeSaveAfterChangesReplacesThemAsOneStep) {
   writeFile(crashed / "state.journal", journalBefore);
   EXPECT_EQ(bodyAt(crashed), R"({"restored":true})");
   // And changes go on from the saved document.
-  const auto after = host::patchState(crashed, json::parse(R"([{"op":"add","path":"/x","value":1}])"),
+  const auto after = host::applyStatePatch(crashed, json::parse(R"([{"op":"add","path":"/x","value":1}])"),
                                       host::readState(crashed, std::nullopt).etag);
   ASSERT_EQ(after.outcome, host::PatchResult::Outcome::Applied);
   EXPECT_EQ(bodyAt(crashed), R"({"restored":true,"x":1})");
@@ -543,7 +543,7 @@ TEST_F(StatePatches, TheParseAheadOfAChangeNeverOutlivesTheFileItRead) {
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     const auto read = host::readState(folder, std::nullopt);
     ASSERT_EQ(read.bytes, R"({"v":"replaced"})");
-    const auto changed = host::patchState(folder, json::parse(R"([{"op":"add","path":"/w","value":1}])"), read.etag);
+    const auto changed = host::applyStatePatch(folder, json::parse(R"([{"op":"add","path":"/w","value":1}])"), read.etag);
     ASSERT_EQ(changed.outcome, host::PatchResult::Outcome::Applied) << waitMs;
     EXPECT_EQ(bodyAt(folder), R"({"v":"replaced","w":1})") << waitMs;
   }

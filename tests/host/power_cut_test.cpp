@@ -146,7 +146,7 @@ class Workload {
     Change c{recorder_.count(), 0, current_, current_};
     host::PatchUndo undo;
     ASSERT_FALSE(host::applyJsonPatch(c.after, operations, undo));
-    const auto r = host::patchState(folder_, operations, host::readState(folder_, std::nullopt).etag);
+    const auto r = host::applyStatePatch(folder_, operations, host::readState(folder_, std::nullopt).etag);
     ASSERT_EQ(r.outcome, host::PatchResult::Outcome::Applied) << r.error;
     c.end = recorder_.count();
     current_ = c.after;
@@ -234,7 +234,7 @@ std::optional<std::string> checkStartUp(const fs::path& folder, const Record& re
 
   // The books go on from what was found.
   if (books->is_object()) {
-    const auto r = host::patchState(folder, json::parse(R"([{"op":"add","path":"/afterCut","value":1}])"), read.etag);
+    const auto r = host::applyStatePatch(folder, json::parse(R"([{"op":"add","path":"/afterCut","value":1}])"), read.etag);
     if (r.outcome != host::PatchResult::Outcome::Applied) return "a change after the cut does not apply: " + r.error;
   }
   return std::nullopt;

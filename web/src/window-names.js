@@ -4,6 +4,7 @@
 // are accessors over the module that owns them, so a check that sets
 // `state` or `current` sets the app's own.
 
+import * as coreApplyPatch from "./core/apply-patch.js";
 import * as coreAppState from "./core/app-state.js";
 import * as coreDocument from "./core/document.js";
 import * as coreFormat from "./core/format.js";
@@ -33,6 +34,7 @@ import * as platformStore from "./platform/store.js";
 import * as rulesCorrections from "./rules/corrections.js";
 import * as rulesDashboard from "./rules/dashboard.js";
 import * as rulesExports from "./rules/exports.js";
+import * as rulesListTotals from "./rules/list-totals.js";
 import * as rulesLists from "./rules/lists.js";
 import * as rulesOperations from "./rules/operations.js";
 import * as rulesPeople from "./rules/people.js";
@@ -55,7 +57,8 @@ const FIXED = [
   [coreDocument, ["COLLECTIONS", "normalize", "seed"]],
   [coreFormat, ["Markup", "cft", "esc", "fmtDate", "html", "money", "num", "pcs", "raw", "refuseNegative", "roundCft", "roundMoney", "sum", "today", "uid"]],
   [corePeriods, ["inRange", "periodRange", "previousRange"]],
-  [coreRecorder, ["applyPatch", "findRecord", "patchText", "recordChange", "recordIndex", "unwrapped"]],
+  [coreApplyPatch, ["applyPatch"]],
+  [coreRecorder, ["findRecord", "patchText", "recordChange", "recordIndex", "unwrapped"]],
   [coreWords, ["BN_NUMBER_WORDS", "amountInWords"]],
   [pagesAccount, ["login", "logout", "register"]],
   [pagesCashbook, ["accountForm", "cashBookDocument", "chequeBounceForm", "chequeClearForm", "chooseCashView", "drawerForm", "moveForm", "shownCashBook"]],
@@ -80,7 +83,8 @@ const FIXED = [
   [rulesCorrections, ["cancelRecord"]],
   [rulesDashboard, ["dashboardFigures"]],
   [rulesExports, ["csvFileName", "csvOf", "salesCSV"]],
-  [rulesLists, ["countText", "listTotals", "selectRows"]],
+  [rulesListTotals, ["listTotals"]],
+  [rulesLists, ["countText", "selectRows"]],
   [rulesOperations, ["applyBatch", "applyExpense", "applyLogPurchase", "applyProduct", "applyYard", "nextBatch"]],
   [rulesPeople, ["applyCustomer", "applyPayment", "applySupplier", "applyWage", "applyWorker", "editPayment", "editWage"]],
   [rulesRecords, ["formValues", "nextInvoice", "upsert"]],

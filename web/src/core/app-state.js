@@ -49,3 +49,15 @@ export function canFollow(change, kept = null) {
   if (!change || change.undone || change.replaced || change.whole || change.touchedUnknown) return false;
   return !kept || (kept.doc === change.root && kept.version === booksVersion - 1);
 }
+
+// Kept figures follow `change` record by record: `step(record, key, before,
+// gone)` for each record it touched (`before` its copy from before the
+// change, null for one it added; `gone` when it left its list), and `kept`
+// is then of this version. False, with nothing walked, when the figures
+// cannot follow it and are to be made anew.
+export function followTouched(change, kept, step) {
+  if (!canFollow(change, kept)) return false;
+  for (const [record, { key, before, gone }] of change.touched) step(record, key, before, gone);
+  if (kept) kept.version = booksVersion;
+  return true;
+}

@@ -55,65 +55,85 @@ export function findRecord(list, test) {
 // apply is over, and `whole` once the patch cannot be trusted (the whole
 // document must be written instead).
 export function recordChange(root) {
-  // Where each object the view handed out was reached: its parent and key
-  // (for an array element the index it had then; looked for again if it moved).
-  const places = new WeakMap();
-  const views = new WeakMap();
-  // Objects written in this change. The patch carries each whole, as it is
-  // when the change ends, so later writes inside them are not sent again.
-  const fresh = new WeakSet();
-  // Objects of the document written at a second place (moved), with the
-  // place they came from: still there at the end means one object at two
-  // places, which a patch cannot say.
-  const moved = [];
-  const undoLog = [];
-  const change = { root, ops: [], whole: false, view: null, undo, touched: new Map(), touchedUnknown: false };
+  return new Recording(root).change;
+}
 
-  // The records the change touched, for figures kept over the books that
-  // follow a change instead of walking every list again: each record (by
-  // identity) with its collection, a shallow copy of it from before its
-  // first write (null for one the change added) and whether it has left its
-  // list. A change that writes a whole list or reorders one in a way this
-  // cannot follow sets `touchedUnknown`.
-  function touchRecord(key, record) {
+// One change being recorded: what the view handed out and where, what was
+// written, and how to put it back.
+class Recording {
+  constructor(root) {
+    this.root = root;
+    // Where each object the view handed out was reached: its parent and key
+    // (for an array element the index it had then; looked for again if it moved).
+    this.places = new WeakMap();
+    this.views = new WeakMap();
+    // Objects written in this change. The patch carries each whole, as it is
+    // when the change ends, so later writes inside them are not sent again.
+    this.fresh = new WeakSet();
+    // Objects of the document written at a second place (moved), with the
+    // place they came from: still there at the end means one object at two
+    // places, which a patch cannot say.
+    this.moved = [];
+    this.undoLog = [];
+    this.change = { root, ops: [], whole: false, view: null, undo: () => this.undo(), touched: new Map(), touchedUnknown: false };
+    this.handler = trapsOf(this);
+    this.change.finish = () => this.finish();
+    this.change.view = this.viewOf(root);
+  }
+
+  // ---- the records the change touched ----
+  // For figures kept over the books that follow a change instead of walking
+  // every list again: each record (by identity) with its collection, a
+  // shallow copy of it from before its first write (null for one the change
+  // added) and whether it has left its list. A change that writes a whole
+  // list or reorders one in a way this cannot follow sets `touchedUnknown`.
+
+  touchRecord(key, record) {
     if (!isObject(record)) return;
-    const seen = change.touched.get(record);
+    const touched = this.change.touched;
+    const seen = touched.get(record);
     if (seen) return seen;
     const entry = { key, before: { ...record }, gone: false };
-    change.touched.set(record, entry);
+    touched.set(record, entry);
     return entry;
   }
-  function recordLeaves(key, record) {
-    const entry = touchRecord(key, record);
+
+  recordLeaves(key, record) {
+    const entry = this.touchRecord(key, record);
     if (entry) entry.gone = true;
   }
-  function recordArrives(key, record) {
+
+  recordArrives(key, record) {
     if (!isObject(record)) return;
-    const seen = change.touched.get(record);
+    const seen = this.change.touched.get(record);
     if (seen) seen.gone = false;
-    else change.touched.set(record, { key, before: null, gone: false });
+    else this.change.touched.set(record, { key, before: null, gone: false });
   }
+
   // Before `target` is written: note the record it belongs to. A
   // collection itself (a list of the books) is noted by its writers.
-  function touchHolder(target) {
-    if (target === root) return;
-    const where = placeOf(target);
-    if (where === null) return;
-    if (where === "fresh") return;
-    if (where.length >= 2) touchRecord(where[0], root[where[0]][where[1]]);
+  touchHolder(target) {
+    if (target === this.root) return;
+    const where = this.placeOf(target);
+    if (where === null || where === "fresh") return;
+    if (where.length >= 2) this.touchRecord(where[0], this.root[where[0]][where[1]]);
   }
-  const collectionKey = (target) => {
-    if (target === root) return null;
-    const at = places.get(target);
-    return at && at.parent === root && root[at.key] === target ? at.key : null;
-  };
 
-  function viewOf(target, parent, key) {
-    if (parent) places.set(target, { parent, key });
-    let v = views.get(target);
+  // The name of the books' list `target` is, or null.
+  collectionKey(target) {
+    if (target === this.root) return null;
+    const at = this.places.get(target);
+    return at && at.parent === this.root && this.root[at.key] === target ? at.key : null;
+  }
+
+  // ---- places and views ----
+
+  viewOf(target, parent, key) {
+    if (parent) this.places.set(target, { parent, key });
+    let v = this.views.get(target);
     if (!v) {
-      v = new Proxy(target, handler);
-      views.set(target, v);
+      v = new Proxy(target, this.handler);
+      this.views.set(target, v);
     }
     return v;
   }
@@ -121,12 +141,12 @@ export function recordChange(root) {
   // The JSON Pointer segments of an object's place now; "fresh" when it sits
   // inside something this change writes whole; null when it is no longer
   // reachable from the document.
-  function placeOf(target) {
+  placeOf(target) {
     const segments = [];
     let o = target;
-    while (o !== root) {
-      if (fresh.has(o)) return "fresh";
-      const at = places.get(o);
+    while (o !== this.root) {
+      if (this.fresh.has(o)) return "fresh";
+      const at = this.places.get(o);
       if (!at) return null;
       const p = at.parent;
       if (Array.isArray(p)) {
@@ -146,33 +166,42 @@ export function recordChange(root) {
 
   // A value about to be written: views inside it become the real objects
   // again, and everything in it is marked as written whole.
-  function adopt(value, holder, seen = new Set()) {
+  adopt(value, holder, seen = new Set()) {
     if (!isObject(value)) return value;
     const real = value[RAW];
     if (real) {
-      const from = places.get(real);
-      if (from) moved.push([real, { ...from }, holder]);
-      fresh.add(real);
+      const from = this.places.get(real);
+      if (from) this.moved.push([real, { ...from }, holder]);
+      this.fresh.add(real);
       return real;
     }
     if (seen.has(value)) return value;
     seen.add(value);
-    fresh.add(value);
+    this.fresh.add(value);
     for (const key of Object.keys(value)) {
       const v = value[key];
       if (isObject(v)) {
-        const a = adopt(v, value, seen);
+        const a = this.adopt(v, value, seen);
         if (a !== v) value[key] = a;
       }
     }
     return value;
   }
 
+  // An element taken out of an array stays a view: a change made to it
+  // before it is put back somewhere is still undone.
+  taken(v) {
+    return isObject(v) ? this.viewOf(v) : v;
+  }
+
+  // ---- the patch ----
+
   // One patch operation on `holder` (the object written in), unless it sits
   // inside something already sent whole.
-  function emit(holder, op, key, value, hasValue) {
+  emit(holder, op, key, value, hasValue) {
+    const change = this.change;
     if (change.whole) return;
-    const where = placeOf(holder);
+    const where = this.placeOf(holder);
     if (where === "fresh") return;
     if (where === null) {
       change.whole = true;
@@ -185,24 +214,27 @@ export function recordChange(root) {
     return entry;
   }
 
-  function writeKey(target, key, value) {
+  // ---- the writes ----
+
+  writeKey(target, key, value) {
+    const change = this.change;
     const had = Object.prototype.hasOwnProperty.call(target, key);
     const old = target[key];
     const isArray = Array.isArray(target);
-    if (isArray && key === "length") return setLength(target, value);
+    if (isArray && key === "length") return this.setLength(target, value);
     if (isArray && !/^(0|[1-9][0-9]*)$/.test(key)) {
       // A named property on an array is not part of the JSON.
-      undoLog.push(() => (had ? (target[key] = old) : delete target[key]));
+      this.undoLog.push(() => (had ? (target[key] = old) : delete target[key]));
       target[key] = value;
       return;
     }
-    if (target === root) change.touchedUnknown = true;
+    if (target === this.root) change.touchedUnknown = true;
     else {
-      const list = collectionKey(target);
+      const list = this.collectionKey(target);
       if (list !== null) {
-        if (had) recordLeaves(list, old);
-        recordArrives(list, value);
-      } else touchHolder(target);
+        if (had) this.recordLeaves(list, old);
+        this.recordArrives(list, value);
+      } else this.touchHolder(target);
     }
     let op = had ? "replace" : "add";
     let segment = key;
@@ -213,151 +245,156 @@ export function recordChange(root) {
       if (i >= target.length) op = "add";
     }
     const length = isArray ? target.length : 0;
-    undoLog.push(() => {
+    this.undoLog.push(() => {
       if (had) target[key] = old;
       else delete target[key];
       if (isArray) target.length = length;
     });
     target[key] = value;
-    const entry = emit(target, op, segment, value, true);
+    const entry = this.emit(target, op, segment, value, true);
     if (entry) {
       entry.holder = target;
       entry.key = key;
     }
   }
 
-  function setLength(target, value) {
+  setLength(target, value) {
     const n = Number(value);
     const removed = target.slice(n);
-    const list = collectionKey(target);
-    if (list !== null) for (const r of removed) recordLeaves(list, r);
-    else touchHolder(target);
+    const list = this.collectionKey(target);
+    if (list !== null) for (const r of removed) this.recordLeaves(list, r);
+    else this.touchHolder(target);
     const length = target.length;
-    undoLog.push(() => {
+    this.undoLog.push(() => {
       target.length = length;
       for (let i = 0; i < removed.length; i++) target[n + i] = removed[i];
     });
-    if (n > length) change.whole = true;
-    for (let i = length - 1; i >= n; i--) emit(target, "remove", i, undefined, false);
+    if (n > length) this.change.whole = true;
+    for (let i = length - 1; i >= n; i--) this.emit(target, "remove", i, undefined, false);
     target.length = n;
   }
 
-  function spliceArray(target, start, count, items) {
-    const list = collectionKey(target);
-    if (list !== null) for (let i = start; i < start + count && i < target.length; i++) recordLeaves(list, target[i]);
-    else touchHolder(target);
-    const added = items.map((v) => adopt(v, target));
-    if (list !== null) for (const v of added) recordArrives(list, v);
+  deleteKey(target, key) {
+    const change = this.change;
+    if (typeof key === "symbol" || !Object.prototype.hasOwnProperty.call(target, key)) return delete target[key];
+    if (target === this.root) change.touchedUnknown = true;
+    else if (this.collectionKey(target) !== null) this.recordLeaves(this.collectionKey(target), target[key]);
+    else this.touchHolder(target);
+    const old = target[key];
+    // Put back at its place among the keys, so the document reads as before.
+    const after = Object.keys(target);
+    after.splice(0, after.indexOf(key) + 1);
+    this.undoLog.push(() => {
+      const later = after.map((k) => [k, target[k]]);
+      for (const [k] of later) delete target[k];
+      target[key] = old;
+      for (const [k, v] of later) target[k] = v;
+    });
+    if (Array.isArray(target)) change.whole = true; // a hole: JSON would say null
+    else this.emit(target, "remove", key, undefined, false);
+    delete target[key];
+    return true;
+  }
+
+  defineKey(target, key, descriptor) {
+    this.change.touchedUnknown = true;
+    // Not how the rules write; kept correct by writing the whole document.
+    const had = Object.prototype.hasOwnProperty.call(target, key);
+    const old = Object.getOwnPropertyDescriptor(target, key);
+    this.undoLog.push(() => (had ? Object.defineProperty(target, key, old) : delete target[key]));
+    this.change.whole = true;
+    return Reflect.defineProperty(target, key, descriptor);
+  }
+
+  // ---- arrays changed in place ----
+
+  spliceArray(target, start, count, items) {
+    const list = this.collectionKey(target);
+    if (list !== null) for (let i = start; i < start + count && i < target.length; i++) this.recordLeaves(list, target[i]);
+    else this.touchHolder(target);
+    const added = items.map((v) => this.adopt(v, target));
+    if (list !== null) for (const v of added) this.recordArrives(list, v);
     const removed = target.splice(start, count, ...added);
-    undoLog.push(() => target.splice(start, added.length, ...removed));
-    for (let i = 0; i < removed.length; i++) emit(target, "remove", start, undefined, false);
-    added.forEach((v, i) => emit(target, "add", start + i, v, true));
+    this.undoLog.push(() => target.splice(start, added.length, ...removed));
+    for (let i = 0; i < removed.length; i++) this.emit(target, "remove", start, undefined, false);
+    added.forEach((v, i) => this.emit(target, "add", start + i, v, true));
     return removed;
   }
 
-  function arrayMethod(target, name) {
-    if (SPLICING_METHODS.has(name)) {
-      return function (...args) {
-        const n = target.length;
-        if (name === "push") return spliceArray(target, n, 0, args), target.length;
-        if (name === "unshift") return spliceArray(target, 0, 0, args), target.length;
-        if (name === "pop") return n ? taken(spliceArray(target, n - 1, 1, [])[0]) : undefined;
-        if (name === "shift") return n ? taken(spliceArray(target, 0, 1, [])[0]) : undefined;
-        // splice(start, deleteCount, ...items) with the language's own reading of its arguments.
-        let start = Math.trunc(Number(args[0])) || 0;
-        start = start < 0 ? Math.max(n + start, 0) : Math.min(start, n);
-        let count = args.length < 2 ? n - start : Math.trunc(Number(args[1])) || 0;
-        count = Math.min(Math.max(count, 0), n - start);
-        if (args.length === 0) count = 0;
-        return spliceArray(target, start, count, args.slice(2)).map(taken);
-      };
-    }
-    return function (...args) {
-      // Reordered or refilled in place: sent as the whole array.
+  // push, pop, shift, unshift and splice, each one splice of the real array.
+  splicingMethod(target, name) {
+    return (...args) => {
+      const n = target.length;
+      if (name === "push") return this.spliceArray(target, n, 0, args), target.length;
+      if (name === "unshift") return this.spliceArray(target, 0, 0, args), target.length;
+      if (name === "pop") return n ? this.taken(this.spliceArray(target, n - 1, 1, [])[0]) : undefined;
+      if (name === "shift") return n ? this.taken(this.spliceArray(target, 0, 1, [])[0]) : undefined;
+      // splice(start, deleteCount, ...items) with the language's own reading of its arguments.
+      let start = Math.trunc(Number(args[0])) || 0;
+      start = start < 0 ? Math.max(n + start, 0) : Math.min(start, n);
+      let count = args.length < 2 ? n - start : Math.trunc(Number(args[1])) || 0;
+      count = Math.min(Math.max(count, 0), n - start);
+      if (args.length === 0) count = 0;
+      return this.spliceArray(target, start, count, args.slice(2)).map((v) => this.taken(v));
+    };
+  }
+
+  // sort, reverse, fill and copyWithin: reordered or refilled in place, and
+  // sent as the whole array.
+  reorderingMethod(target, name) {
+    return (...args) => {
+      const change = this.change;
       const copy = target.slice();
-      undoLog.push(() => {
+      this.undoLog.push(() => {
         target.length = 0;
         for (const v of copy) target.push(v);
       });
       if (name !== "sort" && name !== "reverse") change.touchedUnknown = true;
-      if (collectionKey(target) === null) touchHolder(target);
+      if (this.collectionKey(target) === null) this.touchHolder(target);
       Array.prototype[name].apply(target, args.map(unwrapped));
-      for (let i = 0; i < target.length; i++) target[i] = adopt(target[i], target);
-      const where = target === root ? null : placeOf(target);
+      for (let i = 0; i < target.length; i++) target[i] = this.adopt(target[i], target);
+      const where = target === this.root ? null : this.placeOf(target);
       if (where === null) change.whole = true;
       else if (where !== "fresh" && !change.whole) change.ops.push({ op: "replace", path: pointerOf(where), value: target, segments: where });
-      fresh.add(target);
-      return viewOf(target);
+      this.fresh.add(target);
+      return this.viewOf(target);
     };
   }
 
-  const handler = {
-    get(target, key) {
-      if (key === RAW) return target;
-      if (Array.isArray(target) && typeof key === "string" && (SPLICING_METHODS.has(key) || REORDERING_METHODS.has(key))) {
-        return arrayMethod(target, key);
-      }
-      const v = target[key];
-      if (typeof key !== "string" || !isObject(v) || !Object.prototype.hasOwnProperty.call(target, key)) return v;
-      return viewOf(v, target, Array.isArray(target) ? Number(key) : key);
-    },
-    set(target, key, value) {
-      if (typeof key === "symbol") {
-        target[key] = value;
-        return true;
-      }
-      writeKey(target, key, adopt(value, target));
-      return true;
-    },
-    deleteProperty(target, key) {
-      if (typeof key === "symbol" || !Object.prototype.hasOwnProperty.call(target, key)) return delete target[key];
-      if (target === root) change.touchedUnknown = true;
-      else if (collectionKey(target) !== null) recordLeaves(collectionKey(target), target[key]);
-      else touchHolder(target);
-      const old = target[key];
-      // Put back at its place among the keys, so the document reads as before.
-      const after = Object.keys(target);
-      after.splice(0, after.indexOf(key) + 1);
-      undoLog.push(() => {
-        const later = after.map((k) => [k, target[k]]);
-        for (const [k] of later) delete target[k];
-        target[key] = old;
-        for (const [k, v] of later) target[k] = v;
-      });
-      if (Array.isArray(target)) change.whole = true; // a hole: JSON would say null
-      else emit(target, "remove", key, undefined, false);
-      delete target[key];
-      return true;
-    },
-    defineProperty(target, key, descriptor) {
-      change.touchedUnknown = true;
-      // Not how the rules write; kept correct by writing the whole document.
-      const had = Object.prototype.hasOwnProperty.call(target, key);
-      const old = Object.getOwnPropertyDescriptor(target, key);
-      undoLog.push(() => (had ? Object.defineProperty(target, key, old) : delete target[key]));
-      change.whole = true;
-      return Reflect.defineProperty(target, key, descriptor);
-    },
-  };
+  // ---- reading through the view ----
 
-  // An element taken out of an array stays a view: a change made to it
-  // before it is put back somewhere is still undone.
-  function taken(v) {
-    return isObject(v) ? viewOf(v) : v;
+  read(target, key) {
+    if (key === RAW) return target;
+    if (Array.isArray(target) && typeof key === "string") {
+      if (SPLICING_METHODS.has(key)) return this.splicingMethod(target, key);
+      if (REORDERING_METHODS.has(key)) return this.reorderingMethod(target, key);
+    }
+    const v = target[key];
+    if (typeof key !== "string" || !isObject(v) || !Object.prototype.hasOwnProperty.call(target, key)) return v;
+    return this.viewOf(v, target, Array.isArray(target) ? Number(key) : key);
   }
 
+  write(target, key, value) {
+    if (typeof key === "symbol") target[key] = value;
+    else this.writeKey(target, key, this.adopt(value, target));
+    return true;
+  }
+
+  // ---- the end of the change ----
+
   // Puts every object back as it was, last write first.
-  function undo() {
+  undo() {
+    const undoLog = this.undoLog;
     for (let i = undoLog.length - 1; i >= 0; i--) undoLog[i]();
     undoLog.length = 0;
-    change.ops.length = 0;
+    this.change.ops.length = 0;
   }
 
   // Called when the apply is over: an object written at a new place and
   // still at its old one would be one object at two places. (Moved within
   // one list, it is there once.)
-  change.finish = () => {
-    for (const [obj, from, holder] of moved) {
+  finish() {
+    for (const [obj, from, holder] of this.moved) {
       const p = from.parent;
       let still;
       if (!Array.isArray(p)) still = p[from.key] === obj;
@@ -366,12 +403,19 @@ export function recordChange(root) {
         for (const v of p) if (v === obj) count++;
         still = count > (p === holder ? 1 : 0);
       }
-      if (still && placeOf(p) !== null) change.whole = true;
+      if (still && this.placeOf(p) !== null) this.change.whole = true;
     }
-  };
+  }
+}
 
-  change.view = viewOf(root);
-  return change;
+// The view's traps, each handed to the recording.
+function trapsOf(recording) {
+  return {
+    get: (target, key) => recording.read(target, key),
+    set: (target, key, value) => recording.write(target, key, value),
+    deleteProperty: (target, key) => recording.deleteKey(target, key),
+    defineProperty: (target, key, descriptor) => recording.defineKey(target, key, descriptor),
+  };
 }
 
 // The patch as the host takes it: values as they are now (an object written
@@ -384,108 +428,4 @@ export function patchText(ops) {
 // recorder's notes.
 export function patchOps(ops) {
   return ops.map((o) => (o.op === "remove" ? { op: o.op, path: o.path } : { op: o.op, path: o.path, value: o.value }));
-}
-
-// ---- applying a patch ------------------------------------------------------
-// Browser mode keeps recent changes as patches beside the stored document and
-// applies them when it reads the books. The six RFC 6902 operations; a patch
-// that does not apply throws, and `doc` may then be half changed, so callers
-// apply to a document of their own.
-
-function pointerSegmentsOf(path) {
-  if (path === "") return [];
-  if (typeof path !== "string" || path[0] !== "/") throw patchFault("a path that is not a JSON Pointer", path);
-  return path
-    .slice(1)
-    .split("/")
-    .map((s) => s.replace(/~1/g, "/").replace(/~0/g, "~"));
-}
-
-function patchFault(what, path) {
-  return new Error("patch does not apply: " + what + " at " + JSON.stringify(path));
-}
-
-const hasOwn = (o, key) => Object.prototype.hasOwnProperty.call(o, key);
-
-// The array index a segment names: an existing element, or with `end` also
-// the place after the last one ("-" or the length).
-function patchIndex(list, segment, end, path) {
-  if (end && segment === "-") return list.length;
-  if (!/^(0|[1-9][0-9]*)$/.test(segment)) throw patchFault("not an index", path);
-  const i = Number(segment);
-  if (i > list.length || (!end && i === list.length)) throw patchFault("no such element", path);
-  return i;
-}
-
-// The container a pointer's last segment is in, and that segment.
-function patchParent(root, segments, path) {
-  let node = root;
-  for (const s of segments.slice(0, -1)) {
-    if (Array.isArray(node)) node = node[patchIndex(node, s, false, path)];
-    else if (isObject(node) && hasOwn(node, s)) node = node[s];
-    else throw patchFault("no such member", path);
-  }
-  if (!isObject(node)) throw patchFault("no such member", path);
-  return { node, key: segments[segments.length - 1] };
-}
-
-function patchValueAt(root, path) {
-  const segments = pointerSegmentsOf(path);
-  if (!segments.length) return root;
-  const { node, key } = patchParent(root, segments, path);
-  if (Array.isArray(node)) return node[patchIndex(node, key, false, path)];
-  if (!hasOwn(node, key)) throw patchFault("no such member", path);
-  return node[key];
-}
-
-// A member set as data even where its name is one the language treats
-// specially ("__proto__").
-function setMember(o, key, value) {
-  if (key === "__proto__") Object.defineProperty(o, key, { value, writable: true, enumerable: true, configurable: true });
-  else o[key] = value;
-}
-
-// Applies `ops` to `doc` in order; gives the document after (a new one when
-// an operation replaces the whole).
-export function applyPatch(doc, ops) {
-  let root = doc;
-  const add = (path, value) => {
-    const segments = pointerSegmentsOf(path);
-    if (!segments.length) return void (root = value);
-    const { node, key } = patchParent(root, segments, path);
-    if (Array.isArray(node)) node.splice(patchIndex(node, key, true, path), 0, value);
-    else setMember(node, key, value);
-  };
-  const remove = (path) => {
-    const segments = pointerSegmentsOf(path);
-    if (!segments.length) throw patchFault("the whole document removed", path);
-    const { node, key } = patchParent(root, segments, path);
-    if (Array.isArray(node)) return node.splice(patchIndex(node, key, false, path), 1)[0];
-    if (!hasOwn(node, key)) throw patchFault("no such member", path);
-    const value = node[key];
-    delete node[key];
-    return value;
-  };
-  for (const op of Array.isArray(ops) ? ops : []) {
-    const path = op && op.path;
-    if (op && op.op === "add") add(path, op.value);
-    else if (op && op.op === "remove") remove(path);
-    else if (op && op.op === "replace") {
-      const segments = pointerSegmentsOf(path);
-      if (!segments.length) root = op.value;
-      else {
-        const { node, key } = patchParent(root, segments, path);
-        if (Array.isArray(node)) node[patchIndex(node, key, false, path)] = op.value;
-        else if (hasOwn(node, key)) setMember(node, key, op.value);
-        else throw patchFault("no such member", path);
-      }
-    } else if (op && op.op === "move") {
-      if (path !== op.from && String(path).startsWith(op.from + "/")) throw patchFault("a member moved into itself", path);
-      if (path !== op.from) add(path, remove(op.from));
-    } else if (op && op.op === "copy") add(path, JSON.parse(JSON.stringify(patchValueAt(root, op.from))));
-    else if (op && op.op === "test") {
-      if (JSON.stringify(patchValueAt(root, path)) !== JSON.stringify(op.value)) throw patchFault("a test that failed", path);
-    } else throw patchFault("an unknown operation " + JSON.stringify(op && op.op), path);
-  }
-  return root;
 }

@@ -2,38 +2,17 @@
 // or any period, one account or all: the opening balance, each movement in
 // entry order with its running balance, the closing balance and the money
 // in and out by kind; the cheques waiting; the accounts; the drawer counted
-// against the book. The page reads the kept figures of rules/money.js, so
+// against the book. The page reads the kept figures of rules/cashbook.js, so
 // drawing today's page walks today's records, not the whole books.
 
 import { state } from "../core/app-state.js";
 import { countText, fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { isDayText, periodLabel, periodRange } from "../core/periods.js";
-import {
-  ACCOUNT_KINDS,
-  CASH,
-  CHEQUE_STATES,
-  MOVE_KINDS,
-  MOVE_TYPES,
-  NOTE_VALUES,
-  accountName,
-  allAccounts,
-  applyDrawerCount,
-  applyMoneyAccount,
-  applyMoneyMove,
-  balanceAfter,
-  bounceCheque,
-  cashBook,
-  cashBookCSV,
-  clearCheque,
-  countNotes,
-  drawerDifference,
-  editMoneyMove,
-  moneyBook,
-  moneyByKind,
-  moneyMovesOf,
-  waitingCheques,
-} from "../rules/money.js";
-import { LIST_PAGE_SIZE } from "../rules/lists.js";
+import { ACCOUNT_KINDS, CASH, CHEQUE_STATES, MOVE_KINDS, MOVE_TYPES, NOTE_VALUES, accountName, allAccounts, moneyMovesOf } from "../rules/accounts.js";
+import { balanceAfter, cashBook, moneyBook, moneyByKind, waitingCheques } from "../rules/cashbook.js";
+import { cashBookCSV } from "../rules/exports.js";
+import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
+import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, drawerDifference, editMoneyMove } from "../rules/money.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";

@@ -1,12 +1,14 @@
-// The dashboard: figures over the whole state document, stock per kind of
-// wood, the low-stock list and the three most frequent entry dialogs.
+// The dashboard: the figures of rules/dashboard.js and the money of
+// rules/cashbook.js (drawn from what start-up kept until the books are
+// read), stock per kind of wood, the low-stock list and the three most
+// frequent entry dialogs.
 
 import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
 import { cft, countText, html, money, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
+import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/cashbook.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
-import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/money.js";
 import { isLowStock } from "../rules/records.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";

@@ -1,5 +1,5 @@
-// The mill's running expenses: the page, its dialog and the save rule. An
-// expense changes no other record.
+// The mill's running expenses: the page and its dialog, over the expense
+// rule of rules/operations.js. An expense changes no other record.
 
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, today } from "../core/format.js";

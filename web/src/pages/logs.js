@@ -1,5 +1,6 @@
-// Purchases of trees and logs from suppliers: the page, the purchase dialog
-// and its save rule. A purchase is a money record; it moves no stock.
+// Purchases of trees and logs from suppliers: the page and the purchase
+// dialog, over the purchase rule of rules/operations.js. A purchase is a
+// money record; it moves no stock.
 
 import { state } from "../core/app-state.js";
 import { cft, fmtDate, html, money, raw, today } from "../core/format.js";

@@ -1,5 +1,6 @@
-// Sawing batches: the page, the batch dialog and its save rule. A new batch
-// adds its output to the timber stock item it names.
+// Sawing batches: the page and the batch dialog, over the batch rule of
+// rules/operations.js. A new batch adds its output to the timber stock item
+// it names.
 
 import { state } from "../core/app-state.js";
 import { cft, fmtDate, html, pcs, today } from "../core/format.js";

@@ -1,8 +1,8 @@
 // The reports page: the figures of a chosen period against the period before,
 // the twelve months around it as a chart, the result counted two ways, and
 // the customers, timber and suppliers that carry the business. It only
-// reads; the figures are computed afresh each time it is drawn, walking each
-// collection once for everything the page shows.
+// reads; the figures (rules/reports.js, each collection walked once for
+// everything the page shows) are kept until the books or the day change.
 
 import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";

@@ -1,5 +1,5 @@
-// Sales of finished timber: the sales page, the sale dialog and its rule and
-// the printed invoice.
+// Sales of finished timber: the sales page, the sale dialog over the sale
+// rule of rules/trade.js, and the printed invoice.
 
 import { state } from "../core/app-state.js";
 import { bnDigits, cft, fmtDate, html, money, num, pcs, raw, rft, today } from "../core/format.js";

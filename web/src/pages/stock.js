@@ -1,6 +1,6 @@
-// Yards and stores, and the stock of finished timber: the two pages, their
-// dialogs, and the save rules those dialogs apply. The rules are plain
-// functions of a document and the form's values, so they run without a page.
+// Yards and stores, and the stock of finished timber: the two pages and
+// their dialogs. What a save does is decided by the rules of
+// rules/operations.js, plain functions of the books and the form's values.
 
 import { state } from "../core/app-state.js";
 import { cft, html, money, pcs } from "../core/format.js";

@@ -1,6 +1,6 @@
-// Workers and their wages: the page with its two tables, the worker and wage
-// dialogs, and the two save rules. A wage entry names its worker by name and
-// adds its unpaid part to that worker's running due.
+// Workers and their wages: the page with its two tables and the worker and
+// wage dialogs, over the rules of rules/people.js. A wage entry names its
+// worker by name and adds its unpaid part to that worker's running due.
 
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, num, today } from "../core/format.js";

@@ -1,7 +1,7 @@
 // Browser mode's storage: the books in IndexedDB with their revision and
 // journal of changes, and a compact mirror in localStorage.
 
-import { applyPatch } from "../core/recorder.js";
+import { applyPatch } from "../core/apply-patch.js";
 import { staleWriteError } from "./host-api.js";
 
 // Set once the mirror refused the books (the origin's quota): a fold then

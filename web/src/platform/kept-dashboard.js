@@ -4,7 +4,7 @@
 import { state } from "../core/app-state.js";
 import { today } from "../core/format.js";
 import { dashboardFigures, figuresMemo } from "../rules/dashboard.js";
-import { keptMoney, readKeptMoney } from "../rules/money.js";
+import { keptMoney, readKeptMoney } from "../rules/cashbook.js";
 import { changesPending, stateRevision, storageReadOk } from "./store.js";
 
 // What start-up needs to draw the dashboard and the status panels before it

@@ -1,9 +1,9 @@
 // The figures over the whole books that the dashboard and the status panel
 // show, made once per version of the books and following each change.
 
-import { booksVersion, canFollow, state } from "../core/app-state.js";
+import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
-import { transferFee } from "./money.js";
+import { transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
 
 // The figures over the whole books that the dashboard and the status panel
@@ -157,18 +157,17 @@ const VOLUME_FIGURES = ["volume", "pieces", "output"];
 export function followChange(change) {
   const made = figuresMemo;
   if (!made || !change) return;
-  if (!canFollow(change, made)) {
-    figuresMemo = null;
-    return;
-  }
-  for (const [record, { key, before, gone }] of change.touched) {
+  const followed = followTouched(change, made, (record, key, before, gone) => {
     addRecord(made, key, before, -1);
     if (!gone) addRecord(made, key, record, 1);
+  });
+  if (!followed) {
+    figuresMemo = null;
+    return;
   }
   const f = made.figures;
   for (const key of MONEY_FIGURES) f[key] = roundTo(f[key], 2);
   for (const key of VOLUME_FIGURES) f[key] = roundTo(f[key], 3);
   f.cost = f.expenses + f.wages;
   f.margin = f.sales + (f.hire || 0) - f.logs - f.cost;
-  made.version = booksVersion;
 }

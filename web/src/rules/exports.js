@@ -1,14 +1,14 @@
 // The CSV files of the books: the sales, log purchases, expenses, wage lines
-// and payments of a period, one file each, for a spreadsheet. Cancelled
-// records are left out, as they are of every figure.
+// and payments of a period, one file each, and the cash book of a period,
+// for a spreadsheet. Cancelled records are left out, as they are of every
+// figure.
 
 import { csvText } from "../core/format.js";
 import { inRange } from "../core/periods.js";
-import { feeExpenses } from "./money.js";
+import { MOVE_KINDS, accountName, feeExpenses } from "./accounts.js";
 import { saleLines } from "./corrections.js";
 import { isCancelled } from "./records.js";
 import { lineUnit } from "./sizes.js";
-
 
 // Plain decimal with a point, no grouping, ASCII digits, also where String()
 // would switch to an exponent (1e21, 1e-7).
@@ -116,4 +116,20 @@ export function csvFileName(kind, range) {
   if (!range || (!range.from && !range.to)) return base + ".csv";
   if (range.from === range.to) return base + "-" + range.from + ".csv";
   return base + "-" + (range.from || "start") + "_" + (range.to || "today") + ".csv";
+}
+
+// The cash book's cells: numbers bare, as the spreadsheet reads amounts.
+function csvCell(v) {
+  return typeof v === "number" ? String(v) : csvQuote(csvText(v));
+}
+
+// The cash book of a period as CSV: opening, each movement, closing.
+export function cashBookCSV(doc, book) {
+  const lines = [["Date", "Time", "Kind", "Account", "Party", "Reference", "In", "Out", "Balance"].map(csvCell).join(",")];
+  lines.push(["", "", "Opening", "", "", "", "", "", book.opening].map(csvCell).join(","));
+  for (const r of book.rows) {
+    lines.push([r.date, r.time, MOVE_KINDS[r.kind] || r.kind, accountName(doc, r.account), r.party, r.ref, r.amount > 0 ? r.amount : "", r.amount < 0 ? -r.amount : "", r.balance].map(csvCell).join(","));
+  }
+  lines.push(["", "", "Closing", "", "", "", book.totalIn, book.totalOut, book.closing].map(csvCell).join(","));
+  return "\ufeff" + lines.join("\r\n") + "\r\n";
 }

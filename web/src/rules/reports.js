@@ -3,7 +3,7 @@
 
 import { num, roundCft, roundMoney, sum, today } from "../core/format.js";
 import { ISO_DAY, isDayText, monthStart, previousRange } from "../core/periods.js";
-import { transferFee } from "./money.js";
+import { transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
 
 // The twelve months the chart shows, as "yyyy-mm": a year or an income year

@@ -4,7 +4,7 @@
 import { bnDigits, latinDigits, num, refuseNegative, roundCft, roundMoney, uid } from "../core/format.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
-import { foldSigns } from "./lists.js";
+import { foldSigns } from "./list-search.js";
 import { moneyFields } from "./money.js";
 import { refuseTakenNumber } from "./numbers.js";
 import { enteredText, isCancelled, nextInvoice, placeRecord } from "./records.js";

@@ -1,6 +1,6 @@
-// The one form dialog of the shell, the field builders the business pages
-// use, pictures turned into compact JPEG data URLs, and the two record
-// operations every page shares (upsert, del).
+// The one form dialog of the shell: opening it, the save cycle (the change
+// through commitChange, the redraw after it, a refusal kept in the dialog),
+// closing it, and the deletion every page shares (del).
 
 import { html, raw } from "../core/format.js";
 import { commitChange } from "../platform/store.js";

@@ -4,7 +4,7 @@
 // account used last in it during this session.
 
 import { html, raw } from "../core/format.js";
-import { CASH, CHEQUE, accountName, accountOf, offeredAccounts } from "../rules/money.js";
+import { CASH, CHEQUE, accountName, accountOf, offeredAccounts } from "../rules/accounts.js";
 import { enteredText } from "../rules/records.js";
 import { field } from "./builders.js";
 
