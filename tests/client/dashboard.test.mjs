@@ -36,6 +36,8 @@ test('the dashboard of the demo document', async () => {
       { label: 'চেরাই ব্যাচ', value: '৩ টি', sub: '২৩২ ঘনফুট উৎপাদন', bar: 'var(--pink)' },
       { label: 'আনুমানিক মার্জিন', value: '-৮,৬৬,৮৫০ ৳', sub: 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', bar: 'var(--green)' },
       { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
+      // Sawing for hire, apart from the sales: the demo has none.
+      { label: 'চেরাই সেবা আয়', value: '০ ৳', sub: '০ টি কাজ', bar: 'var(--green)' },
       // The demo's records carry no account: all their money moved through
       // the drawer, which was never given an opening balance or counted.
       { label: 'ক্যাশে আছে', value: '-৮,২৪,৩৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
@@ -43,7 +45,7 @@ test('the dashboard of the demo document', async () => {
       { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
       { label: 'অপেক্ষমাণ চেক', value: '০ টি', sub: 'আজ বা আগের ০ টি', bar: 'var(--gold)' },
     ]);
-    assert.equal(app.doc.querySelectorAll('#content .grid.g4').length, 3);
+    assert.equal(app.doc.querySelectorAll('#content .grid.g4').length, 4);
     assert.equal(d.woodHeading, 'কাঠের ধরন অনুযায়ী স্টক');
     assert.deepEqual(d.wood, [['সেগুন', '২২৬.৭ ঘনফুট'], ['মেহগনি', '১৫০ ঘনফুট'], ['গামারি', '৯৫ ঘনফুট']]);
     assert.equal(d.alertHeading, 'স্টক সতর্কতা');
@@ -54,6 +56,7 @@ test('the dashboard of the demo document', async () => {
       ['+ বিক্রয়', 'primary', 'sale'],
       ['+ লগ ক্রয়', 'secondary', 'log'],
       ['+ চেরাই', 'secondary', 'prod'],
+      ['+ চেরাই সেবা', 'secondary', 'hire'],
     ]);
   } finally {
     app.close();
@@ -126,8 +129,8 @@ test('dashboard edge cases', async (t) => {
       name: 'empty collections give zeros, a bare stock-by-wood card and no low stock',
       code: 'for (const k of COLLECTIONS) state[k] = []',
       check: (d) => {
-        assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ টি']);
-        assert.deepEqual(d.cards.map((c) => c.sub), ['0টি চালান', '০ পিস', '0টি লট', '0 জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '0 জন', 'ড্রয়ারে এখন', 'সব ব্যাংক হিসাব', 'বিকাশ/নগদ/রকেট', 'আজ বা আগের ০ টি']);
+        assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ টি']);
+        assert.deepEqual(d.cards.map((c) => c.sub), ['0টি চালান', '০ পিস', '0টি লট', '0 জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '0 জন', '০ টি কাজ', 'ড্রয়ারে এখন', 'সব ব্যাংক হিসাব', 'বিকাশ/নগদ/রকেট', 'আজ বা আগের ০ টি']);
         assert.deepEqual(d.wood, []);
         assert.equal(d.empty, 'কোন Low Stock নেই');
       },

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { normalize, seed } from '../../web/src/core/document.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { HIRE_INPUT_ERROR, WALK_IN_DUE_ERROR, applyHireJob, defaultHireRate, editHireJob, figureHireJob, hireTotals } from '../../web/src/rules/hire.js';
-import { movementsOf } from '../../web/src/rules/money.js';
+import { movementsOf } from '../../web/src/rules/accounts.js';
 import { buildStatement } from '../../web/src/rules/statements.js';
 
 const copy = (v) => JSON.parse(JSON.stringify(v));
@@ -57,7 +57,7 @@ describe('a hire job', () => {
     cancelRecord(b, 'hireJobs', j.id, DAY);
     assert.deepEqual(movementsOf('hireJobs', j), []);
     const after = copy(b);
-    delete after.hireJobs;
+    after.hireJobs = [];
     assert.deepEqual(after, before);
   });
 

@@ -275,6 +275,7 @@ describe('settings', () => {
         ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
         ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false],
         ['পূর্ণ ঠিকানা', 'address', 'text', true], ['Low Stock সতর্কতা (ঘনফুট)', 'lowStock', 'number', false],
+        ['চেরাই সেবার দর (প্রতি ঘনফুট)', 'hireRate', 'number', false],
         ['চালানের নোট', 'invoiceNote', 'text', true], ['স মিল/দোকানের লোগো', 'logoFile', 'file', true],
       ]);
       assert.equal(form.querySelector('[name=businessName]').value, 'স মিল ম্যানেজমেন্ট');

@@ -264,7 +264,7 @@ describe('dashboard kept for the next start-up', () => {
     const app = bootAt('2026-03-15T07:00:00Z', { host, kept, hold: true });
     try {
       await settle(30);
-      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 12);
+      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 13);
       app.releaseBooks('fail');
       await app.run('startup');
       assert.match(app.doc.querySelector('#toast').textContent, /^অ্যাপ চালু করতে সমস্যা: read cut short/);

@@ -92,7 +92,7 @@ export function seed() {
     { id: "e2", date: "2026-09-21", category: "পরিবহন", title: "গাছ আনার ট্রাক ভাড়া", amount: 18000, note: "" },
     { id: "e3", date: "2026-09-20", category: "মেশিন মেরামত", title: "ব্যান্ড স ব্লেড সার্ভিস", amount: 6500, note: "" },
   ];
-  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses, moneyAccounts: [], moneyMoves: [] };
+  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses, moneyAccounts: [], moneyMoves: [], hireJobs: [] };
 }
 
 export const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);
