@@ -118,3 +118,30 @@ test('books saved before the jobs existed read as they were: no list is added, n
   assert.deepEqual(hireTotals(b.hireJobs), { count: 0, cft: 0, total: 0, paid: 0, due: 0 });
   assert.equal(defaultHireRate(b), 0);
 });
+
+test('the reports count sawing apart from the sales, in the figures and a chart column of its own; a sale of several lines ranks each item', async () => {
+  const { reportData } = await import('../../web/src/rules/reports.js');
+  const { applySale } = await import('../../web/src/rules/trade.js');
+  const b = books();
+  const range = { kind: 'custom', from: DAY, to: DAY };
+  const before = reportData(b, range, DAY);
+  applyHireJob(b, job(b));
+  applySale(b, {
+    date: DAY, customer: b.customers[2].name, product: b.products[0].name, pieces: '3', cft: '0', rate: '2850', paid: '0',
+    lines: [{ product: b.products[2].name, pieces: '6', rate: '1450', unit: 'cft' }], transport: '500',
+  });
+  const after = reportData(b, range, DAY);
+  assert.deepEqual([after.figures.hire, after.figures.hireCount, after.figures.hireCft], [3831.25, 1, 76.25]);
+  // 1.67 × 2850 = 4759.50; 2 × 1450 = 2900; with the van 8159.50
+  assert.equal(after.figures.sales, roundTo2(before.figures.sales + 8159.5));
+  assert.equal(after.figures.result, roundTo2(before.figures.result + 8159.5 + 3831.25));
+  const month = after.months.find((m) => m.key === DAY.slice(0, 7));
+  assert.equal(month.hire, 3831.25);
+  const items = Object.fromEntries(after.items.rows.map((r) => [r.name, [r.cft, r.pieces, r.amount]]));
+  assert.deepEqual(items[b.products[0].name], [1.67, 3, 4759.5]);
+  assert.deepEqual(items[b.products[2].name], [2, 6, 2900]);
+});
+
+function roundTo2(v) {
+  return Math.round(v * 100) / 100;
+}
