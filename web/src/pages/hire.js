@@ -53,14 +53,11 @@ export function hireForm(id) {
     "বাইরের ক্রেতার নাম",
     "walkInName",
     old && old.walkIn ? old.customer : ""
-  )}${field("বাইরের ক্রেতার ফোন", "walkInPhone", old && old.walkIn ? old.phone : "", "tel")}${woodField(j.wood)}${tallyEditor(j.tally || null, "tally", "গ্রাহকের লগের মাপ (ফিতার হিসাব)")}${field(
-    "লগ সংখ্যা",
-    "logs",
-    j.logs,
-    "number",
-    "",
-    { id: "hireLogs" }
-  )}${field("মোট ঘনফুট", "cft", j.cft, "number", "", { id: "hireCft" })}${field("চেরাইয়ের দর/ঘনফুট", "rate", j.rate, "number")}${HIRE_EXTRAS.map(([key, label]) => field(label, key, num(j[key]), "number"))}${field(
+  )}${field("বাইরের ক্রেতার ফোন", "walkInPhone", old && old.walkIn ? old.phone : "", "tel")}${woodField(j.wood)}${field("লগ সংখ্যা", "logs", j.logs, "number", "", { id: "hireLogs" })}${field("মোট ঘনফুট", "cft", j.cft, "number", "", { id: "hireCft" })}${tallyEditor(
+    j.tally || null,
+    "tally",
+    "গ্রাহকের লগের মাপ (ফিতার হিসাব)"
+  )}${field("চেরাইয়ের দর/ঘনফুট", "rate", j.rate, "number")}${HIRE_EXTRAS.map(([key, label]) => field(label, key, num(j[key]), "number"))}${field(
     "নগদ/পরিশোধ",
     "paid",
     j.paid,
