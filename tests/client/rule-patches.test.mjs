@@ -71,6 +71,7 @@ const RULES = [
   ['a log purchase edited', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[2].name, wood: 'গামারি', logs: '1', cft: '10', rate: '900', paid: '0', image: '' }, b.logs[1].id)],
   ['a sawing batch into stock', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', inputCft: '20', outputCft: '15', product: b.products[2].name, pieces: '9' }, '')],
   ['a yard', (b) => applyYard(b, { name: 'নতুন গুদাম', location: 'পূর্ব', capacity: '100', status: 'চালু' }, '')],
+  ['a timber item given a size of its own', (b) => applyProduct(b, { ...b.products[2], size: 'মিশ্র', thickness: '1', width: '6', lengthFt: '8', lengthIn: '0', image: '' }, b.products[2].id)],
   ['a timber item edited', (b) => applyProduct(b, { ...b.products[0], cft: '300', pieces: '90', image: '' }, b.products[0].id)],
   ['a customer', (b) => applyCustomer(b, '', { name: 'নতুন ক্রেতা', phone: '01711000000', due: '500' })],
   ['a supplier edited', (b) => applySupplier(b, b.suppliers[1].id, { name: b.suppliers[1].name, due: '1200' })],

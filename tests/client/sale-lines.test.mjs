@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { normalize } from '../../web/src/core/document.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { CSV_FILES, csvOf, saleLinesCSV } from '../../web/src/rules/exports.js';
+import { applyProduct } from '../../web/src/rules/operations.js';
 import { figureLine, itemSize, parseSize, sizeCft, sizeRft } from '../../web/src/rules/sizes.js';
 import { applySale, editSale, saleSummary } from '../../web/src/rules/trade.js';
 
@@ -31,6 +32,24 @@ describe('sizes', () => {
     assert.deepEqual(itemSize({ size: '২×৪×১০ ফুট', thickness: 1, width: 6, lengthFt: 8 }), { thickness: 1, width: 6, lengthFt: 8, lengthIn: 0 });
     assert.deepEqual(itemSize({ size: '২×৪×১০ ফুট', thickness: 0 }), { thickness: 2, width: 4, lengthFt: 10, lengthIn: 0 });
     assert.equal(itemSize({ size: 'মিশ্র' }), null);
+  });
+
+  test("the item dialog keeps a size of its own only where the text does not already say it", () => {
+    const cases = [
+      // [size text, typed fields, kept fields]
+      ['মিশ্র', { thickness: '2', width: '4', lengthFt: '10', lengthIn: '6' }, { thickness: 2, width: 4, lengthFt: 10, lengthIn: 6 }],
+      ['২×৪×১০ ফুট', { thickness: '2', width: '4', lengthFt: '10', lengthIn: '' }, {}],
+      ['২×৪×১০ ফুট', { thickness: '2', width: '4', lengthFt: '0', lengthIn: '120' }, {}],
+      ['২×৪×১০ ফুট', { thickness: '1', width: '4', lengthFt: '10', lengthIn: '0' }, { thickness: 1, width: 4, lengthFt: 10, lengthIn: 0 }],
+      ['', { thickness: '', width: '', lengthFt: '', lengthIn: '' }, {}],
+      ['', {}, {}],
+    ];
+    for (const [size, typed, kept] of cases) {
+      const doc = { products: [{ id: 'w1', name: 'x', size: 'old', thickness: 9, width: 9, lengthFt: 9, lengthIn: 0 }] };
+      const item = applyProduct(doc, { name: 'x', size, pieces: '1', cft: '1', ...typed }, Object.keys(typed).length ? 'w1' : '');
+      const got = Object.fromEntries(['thickness', 'width', 'lengthFt', 'lengthIn'].filter((k) => k in item).map((k) => [k, item[k]]));
+      assert.deepEqual(got, kept, `${size} ${JSON.stringify(typed)}`);
+    }
   });
 
   test('cft = L × W × T × pieces ÷ 144 and rft = L × pieces, each to two decimals', () => {

@@ -3,9 +3,10 @@
 // it names.
 
 import { state } from "../core/app-state.js";
-import { cft, fmtDate, html, pcs, today } from "../core/format.js";
+import { cft, fmtDate, html, num, pcs, today } from "../core/format.js";
 import { NEW_BATCH, applyBatch, nextBatch } from "../rules/operations.js";
 import { findById, formValues } from "../rules/records.js";
+import { itemSize, sizeCft } from "../rules/sizes.js";
 import { field, selectField, woodField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
@@ -53,7 +54,15 @@ export function productionForm(id) {
     field("মেশিন", "machine", b.machine),
     field("নোট", "note", b.note, "text", "full"),
   ].join("");
-  modal(old ? "চেরাই ব্যাচ সম্পাদনা" : "নতুন চেরাই/উৎপাদন ব্যাচ", body, (data, books) =>
-    applyBatch(books, formValues(data), old ? old.id : "")
-  );
+  // Pieces of a sized item bring their cft, until the owner types the output.
+  let outputTyped = !!old;
+  const followSize = (event) => {
+    const form = event.target.form;
+    if (event.target.name === "outputCft") outputTyped = true;
+    if (outputTyped || !form || !["pieces", "product"].includes(event.target.name)) return;
+    const item = state.products.find((p) => p && p.name === form.elements.product.value);
+    const size = itemSize(item);
+    if (size) form.elements.outputCft.value = String(sizeCft(size, num(form.elements.pieces.value)));
+  };
+  modal(old ? "চেরাই ব্যাচ সম্পাদনা" : "নতুন চেরাই/উৎপাদন ব্যাচ", body, (data, books) => applyBatch(books, formValues(data), old ? old.id : ""), followSize);
 }
