@@ -19,7 +19,7 @@ const SIZES = ['month', 'year', 'tenyears'];
 const SLOWDOWNS = [1, 4];
 const ZONE = 'Asia/Dhaka';
 const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
-const SAVED = 'সংরক্ষণ হয়েছে';
+const SAVED = 'সংরক্ষণ হয়েছে';
 
 // From the press of the save button to the frame after the saved toast.
 const timeSave = (page) =>
@@ -56,7 +56,6 @@ const KINDS = [
         await page.click('#addSaleLine');
         const row = '#saleLines [data-sale-line]:last-child';
         await page.fill(`${row} [name="line-pieces"]`, '1');
-        await page.fill(`${row} [name="line-cft"]`, '0.5');
       }
       return timeSave(page);
     },
