@@ -2,8 +2,8 @@
 
 #include "backup.h"
 #include "platform/backup_places.h"
+#include "platform/links.h"
 #include "platform/platform.h"
-#include "router.h"
 
 #include <algorithm>
 #include <array>

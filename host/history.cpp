@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include "calendar.h"
 #include "document_store.h"
 #include "platform/links.h"
 #include "platform/platform.h"
@@ -20,44 +21,8 @@ constexpr std::string_view kVersionSuffix = ".json";
 // A copy being written, where the file system has no hard links.
 constexpr std::string_view kCopyInfix = ".json.tmp-";
 
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-  std::int64_t year;
-  unsigned month, day, hour, minute, second, milli;
-};
-
-Civil civilFromMs(std::int64_t ms) {
-  std::int64_t days = ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000;
-  std::int64_t rest = ms - days * 86400000;
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  Civil c{static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d, 0, 0, 0, 0};
-  c.hour = static_cast<unsigned>(rest / 3600000);
-  rest %= 3600000;
-  c.minute = static_cast<unsigned>(rest / 60000);
-  rest %= 60000;
-  c.second = static_cast<unsigned>(rest / 1000);
-  c.milli = static_cast<unsigned>(rest % 1000);
-  return c;
-}
-
 std::string versionId(std::uint64_t sequence, std::int64_t ms) {
-  const Civil c = civilFromMs(ms);
+  const CivilTime c = civilFromMs(ms);
   char text[64];
   std::snprintf(text, sizeof text, "%010llu-%04lld%02u%02uT%02u%02u%02u%03uZ",
                 static_cast<unsigned long long>(sequence), static_cast<long long>(c.year), c.month, c.day,
@@ -96,7 +61,7 @@ std::optional<KeptVersion> parseVersionName(std::string_view name) {
   KeptVersion v;
   v.id = std::string(id);
   v.sequence = *sequence;
-  v.replacedMs = daysFromCivil(static_cast<std::int64_t>(*year), static_cast<unsigned>(*month),
+  v.replacedMs = dayNumber(static_cast<std::int64_t>(*year), static_cast<unsigned>(*month),
                                static_cast<unsigned>(*day)) *
                      86400000 +
                  static_cast<std::int64_t>(*hour * 3600000 + *minute * 60000 + *second * 1000 + *milli);
@@ -203,7 +168,7 @@ void removeStrayHistoryTemporaries(const fs::path& dataFolder) {
 }
 
 std::string isoTime(std::int64_t unixMs) {
-  const Civil c = civilFromMs(unixMs);
+  const CivilTime c = civilFromMs(unixMs);
   char text[40];
   std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%03uZ", static_cast<long long>(c.year),
                 c.month, c.day, c.hour, c.minute, c.second, c.milli);

@@ -1,6 +1,8 @@
 #pragma once
-// The request and reply types the handlers work on. Handlers are plain
-// functions from a Request to a Reply; only server.cpp touches sockets.
+// The request and reply types the handlers work on, and the decoding of a
+// target's escapes that the router and the backup requests both take from
+// here. Handlers are plain functions from a Request to a Reply; only
+// server.cpp touches sockets.
 
 #include "platform/platform.h"
 
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -186,5 +189,9 @@ using Reply = http::response<ReplyBody>;
 // browsers may not second-guess, and the message with a line feed. Headers
 // set before (such as Cache-Control) stay.
 void setErrorReply(Reply& reply, http::status status, std::string_view message);
+
+// Decodes the %XX escapes of a target's path or query value; nullopt for a
+// malformed escape.
+std::optional<std::string> decodePath(std::string_view raw);
 
 }  // namespace host

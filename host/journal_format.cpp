@@ -100,4 +100,64 @@ std::optional<JournalBase> readJournalFold(std::string_view line) {
   return readBase(part[1], part[2], part[3]);
 }
 
+JournalRead readJournal(std::string_view text, std::uint64_t stateSize, std::uint64_t stateHash) {
+  JournalRead read;
+  std::string_view rest(text);
+  const auto headerEnd = rest.find('\n');
+  // The first line is written whole with the file (a temporary file
+  // renamed into place), so it is never cut short.
+  const auto header =
+      headerEnd == std::string_view::npos ? std::nullopt : readJournalHeader(rest.substr(0, headerEnd));
+  if (!header) {
+    read.damage = "not a journal of this program";
+    return read;
+  }
+  rest.remove_prefix(headerEnd + 1);
+
+  std::optional<std::uint64_t> base;
+  if (header->base.names(stateSize, stateHash)) base = header->base.sequence;
+  std::uint64_t length = headerEnd + 1;
+  std::uint64_t expected = header->base.sequence + 1;
+  while (!rest.empty()) {
+    const auto end = rest.find('\n');
+    const bool last = end == std::string_view::npos || end + 1 == rest.size();
+    const std::string_view line = rest.substr(0, end);
+    bool whole = end != std::string_view::npos;
+    if (whole && line.substr(0, 2) == "F ") {
+      const auto marker = readJournalFold(line);
+      // A fold marks the last change its state.json holds; changes made
+      // while it wrote may stand between that change and the marker.
+      whole = marker && marker->sequence < expected;
+      if (whole && marker->names(stateSize, stateHash)) base = marker->sequence;
+    } else if (whole) {
+      const auto entry = readJournalEntry(line);
+      whole = entry && entry->sequence == expected;
+      if (whole) {
+        read.entries.push_back(*entry);
+        ++expected;
+      }
+    }
+    if (!whole) {
+      if (!last) {
+        read.damage = "entry " + std::to_string(expected) + " does not read";
+        read.entries.clear();
+        return read;
+      }
+      break;
+    }
+    length += end + 1;
+    rest.remove_prefix(end + 1);
+  }
+  if (!base) {
+    read.entries.clear();
+    return read;
+  }
+  read.belongs = true;
+  read.generation = header->generation;
+  read.baseSequence = *base;
+  read.sequence = expected - 1;
+  read.length = length;
+  return read;
+}
+
 }  // namespace host

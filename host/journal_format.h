@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -58,6 +59,24 @@ std::string journalFoldLine(const JournalBase& folded);
 std::optional<JournalHeader> readJournalHeader(std::string_view line);
 std::optional<JournalEntry> readJournalEntry(std::string_view line);
 std::optional<JournalBase> readJournalFold(std::string_view line);
+
+// A whole journal read against the state.json it lies beside (its length
+// and hash). Only its last entry may be cut short (a crash before it was
+// acknowledged): that one is left out. Any other line that does not read is
+// damage, and so is a first line that is no header of this program.
+struct JournalRead {
+  std::optional<std::string> damage;  // what does not read; nothing else holds then
+  // Whether the journal goes on from this state.json. One that does not
+  // belongs to a document a whole save (or a hand) replaced, and is passed over.
+  bool belongs = false;
+  std::string generation;
+  std::uint64_t baseSequence = 0;  // the change state.json holds
+  std::uint64_t sequence = 0;      // the last whole change
+  std::uint64_t length = 0;        // the bytes of whole lines; anything after is cut off
+  // Every whole change in order, those state.json holds too; views into the text.
+  std::vector<JournalEntry> entries;
+};
+JournalRead readJournal(std::string_view text, std::uint64_t stateSize, std::uint64_t stateHash);
 
 // A decimal number (or a lower-case hexadecimal one) of up to 20 digits.
 std::optional<std::uint64_t> parseNumber(std::string_view text, int base = 10);

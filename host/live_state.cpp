@@ -1,6 +1,5 @@
 #include "live_state.h"
 
-#include "backup.h"
 #include "document_store.h"
 #include "fault_injection.h"
 #include "history_pruning.h"
@@ -11,6 +10,8 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -45,6 +46,15 @@ std::string failure(std::string_view operation, const fs::path& file, std::strin
 }
 
 std::string dumpDocument(const json& document) { return document.dump(); }
+
+std::atomic<std::uint64_t> changeCount{0};
+std::atomic<std::int64_t> lastChangeMs{0};
+
+void countChange() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  lastChangeMs.store(std::chrono::duration_cast<std::chrono::milliseconds>(now).count(), std::memory_order_relaxed);
+  changeCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 FoldPolicy& policy() {
   static FoldPolicy value = [] {
@@ -161,65 +171,22 @@ void load(LiveState& s, const std::string& identity) {
   const std::uint64_t size = stateBytes.size(), hash = contentHash(stateBytes);
 
   const auto unreadable = [&](std::string reason) { s.error = failure("read", s.journalPath(), reason); };
-  std::string_view rest(text);
-  const auto headerEnd = rest.find('\n');
-  // The first line is written whole with the file (a temporary file
-  // renamed into place), so it is never cut short.
-  const auto header =
-      headerEnd == std::string_view::npos ? std::nullopt : readJournalHeader(rest.substr(0, headerEnd));
-  if (!header) return unreadable("not a journal of this program");
-  const Base* start = &header->base;
-  rest.remove_prefix(headerEnd + 1);
-
-  std::optional<std::uint64_t> base;
-  if (start->names(size, hash)) base = start->sequence;
-  std::vector<JournalEntry> entries;
-  std::uint64_t length = headerEnd + 1;
-  std::uint64_t expected = start->sequence + 1;
-  while (!rest.empty()) {
-    const auto end = rest.find('\n');
-    const bool last = end == std::string_view::npos || end + 1 == rest.size();
-    const std::string_view line = rest.substr(0, end);
-    bool whole = end != std::string_view::npos;
-    if (whole && line.substr(0, 2) == "F ") {
-      const auto marker = readJournalFold(line);
-      // A fold marks the last change its state.json holds; changes made
-      // while it wrote may stand between that change and the marker.
-      whole = marker && marker->sequence < expected;
-      if (whole && marker->names(size, hash)) base = marker->sequence;
-    } else if (whole) {
-      const auto entry = readJournalEntry(line);
-      whole = entry && entry->sequence == expected;
-      if (whole) {
-        entries.push_back(*entry);
-        ++expected;
-      }
-    }
-    if (!whole) {
-      // Only the last entry can have been cut short by a crash: it was
-      // never acknowledged and goes. Anything else is damage to report.
-      if (!last) return unreadable("entry " + std::to_string(expected) + " does not read");
-      break;
-    }
-    length += end + 1;
-    rest.remove_prefix(end + 1);
-  }
-  // A journal that does not go on from this state.json belongs to a
-  // document that a whole save (or a hand) replaced.
-  if (!base) return;
+  const JournalRead journal = readJournal(text, size, hash);
+  if (journal.damage) return unreadable(*journal.damage);
+  if (!journal.belongs) return;
 
   s.journal = true;
-  s.generation = header->generation;
-  s.baseSequence = *base;
-  s.sequence = expected - 1;
-  s.journalLength = length;
+  s.generation = journal.generation;
+  s.baseSequence = journal.baseSequence;
+  s.sequence = journal.sequence;
+  s.journalLength = journal.length;
   if (!s.hasChanges()) return;
   if (auto error = parseState(s, stateBytes)) {
     s.error = std::move(error);
     return;
   }
-  for (const auto& entry : entries) {
-    if (entry.sequence <= *base) continue;
+  for (const auto& entry : journal.entries) {
+    if (entry.sequence <= journal.baseSequence) continue;
     auto patch = parseJsonValue(entry.patch);
     PatchUndo undo;
     if (!patch || !isJsonPatch(*patch) || applyJsonPatch(s.document, *patch, undo))
@@ -243,10 +210,12 @@ std::string randomGeneration() {
   return "n" + hex((static_cast<std::uint64_t>(random()) << 32) ^ random());
 }
 
-// The background fold: one thread for every folder served.
-class Folder {
+// The background thread that folds each served folder's journal into its
+// state.json when it is due, and parses the books ahead of the first
+// change: one thread serves every folder.
+class FoldThread {
  public:
-  ~Folder() {
+  ~FoldThread() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -287,7 +256,7 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<LiveState>> states;
   // Declared last: its thread stops before the states go.
-  Folder folder;
+  FoldThread foldThread;
 };
 
 Registry& registry() {
@@ -313,7 +282,7 @@ CurrentTexts picturesNamedBy(const fs::path& folder) {
   return [folder] { return stateTextsNamingPictures(folder); };
 }
 
-void scheduleFold(LiveState& s) { registry().folder.changed(&s, s.sequence - s.baseSequence); }
+void scheduleFold(LiveState& s) { registry().foldThread.changed(&s, s.sequence - s.baseSequence); }
 
 // A fold in three steps. What it folds is noted under the state's lock:
 // the change it goes up to, and the changes since state.json. The document's
@@ -519,7 +488,7 @@ void warmUp(LiveState& s) {
   s.parsed = true;
 }
 
-void Folder::run() {
+void FoldThread::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
     if (!warming_.empty()) {
@@ -602,7 +571,7 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
     return result;
   }
   // A window that reads the books is about to change them.
-  if (!s.parsed) registry().folder.warm(&s);
+  if (!s.parsed) registry().foldThread.warm(&s);
   if (!packed) return result;
   // Packed without the lock; kept for the next read of this revision.
   lock.unlock();
@@ -616,7 +585,7 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
   return result;
 }
 
-void prepareState(const fs::path& folder) { registry().folder.warm(&stateFor(folder)); }
+void prepareState(const fs::path& folder) { registry().foldThread.warm(&stateFor(folder)); }
 
 PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::string_view ifMatch) {
   LiveState& s = stateFor(folder);
@@ -675,7 +644,7 @@ PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::stri
   s.dumped.reset();
   s.unfolded.push_back(std::make_shared<const json>(patch));
   scheduleFold(s);
-  noteBooksChanged();
+  countChange();
   result.outcome = PatchResult::Outcome::Applied;
   result.etag = etagOf(s);
   return result;
@@ -740,7 +709,7 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   refresh(s);
   result.etag = etagOf(s);
   schedulePruning(folder, kStateFileName, clock, picturesNamedBy(folder));
-  noteBooksChanged();
+  countChange();
   result.outcome = StoreResult::Outcome::Stored;
   return result;
 }
@@ -823,6 +792,10 @@ StateSnapshot snapshotState(const fs::path& folder) {
   }
   snapshot.error = failure("read", s.statePath(), "the books kept changing while they were copied");
   return snapshot;
+}
+
+BooksChanges booksChanges() {
+  return {changeCount.load(std::memory_order_relaxed), lastChangeMs.load(std::memory_order_relaxed)};
 }
 
 }  // namespace host

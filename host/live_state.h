@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -116,5 +117,15 @@ struct StateSnapshot {
   std::optional<std::string> error;  // the books cannot be read
 };
 StateSnapshot snapshotState(const std::filesystem::path& folder);
+
+// How many changes and whole saves of the books this process has made, and
+// when the last was (milliseconds since 1970 UTC): what the backup schedule
+// watches for new work and a quiet moment. Counting costs a change two
+// atomic stores, so it never waits for a reader.
+struct BooksChanges {
+  std::uint64_t count = 0;
+  std::int64_t lastMs = 0;
+};
+BooksChanges booksChanges();
 
 }  // namespace host

@@ -15,13 +15,6 @@ namespace {
 // the path escaped, still fits in one header line.
 constexpr std::size_t kTargetLimit = 16u * 1024;
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Escapes a path for a Location header.
 std::string escapePath(std::string_view path) {
   static constexpr char hex[] = "0123456789ABCDEF";
@@ -132,24 +125,6 @@ Reply route(const Request& request, const ServeSettings& settings) {
 }
 
 }  // namespace
-
-std::optional<std::string> decodePath(std::string_view raw) {
-  std::string out;
-  out.reserve(raw.size());
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '%') {
-      out.push_back(raw[i]);
-      continue;
-    }
-    if (i + 2 >= raw.size()) return std::nullopt;
-    const int hi = hexValue(raw[i + 1]);
-    const int lo = hexValue(raw[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
-  return out;
-}
 
 std::string cleanPath(std::string_view path) {
   std::vector<std::string_view> parts;

@@ -1,4 +1,9 @@
 #pragma once
+// The whole answer to a request, apart from its socket: the checks every
+// request passes (Host, Origin, Sec-Fetch-Site, the target's length), the
+// redirects to a clean path, then the document, history and backup
+// requests, the pictures, or the embedded site. server.cpp feeds it.
+
 #include "data_dir.h"
 #include "http_types.h"
 
@@ -40,8 +45,5 @@ bool spoolsBody(const http::request_header<>& header);
 // A URL path in clean form: one slash between elements, no "." or ".."
 // elements, a leading slash, and a trailing slash kept where it was.
 std::string cleanPath(std::string_view path);
-
-// Decodes %XX escapes; nullopt for a malformed escape.
-std::optional<std::string> decodePath(std::string_view raw);
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #pragma once
-// SHA-256 (FIPS 180-4), for naming stored pictures by their content.
+// SHA-256 (FIPS 180-4), for naming stored pictures by their content and
+// for comparing a backup read back with what was written.
 
 #include <array>
 #include <cstdint>

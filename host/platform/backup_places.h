@@ -2,9 +2,11 @@
 // What backups to a folder outside the data folder need from the system:
 // the places a folder may be chosen on (other drives, removable media,
 // cloud-synced folders in the profile), what an error means for the owner,
-// a rename that never replaces, local time, and opening a folder in the
-// file manager. Windows and POSIX versions live in backup_places_win.cpp
-// and backup_places_posix.cpp; cloudFolders is the same everywhere.
+// the free space of a volume, local time, background priority, and opening
+// a folder in the file manager. The backup's file operations themselves go
+// through the file layer (platform.h), whose steps a test can observe.
+// Windows and POSIX versions live in backup_places_win.cpp and
+// backup_places_posix.cpp; cloudFolders is the same everywhere.
 
 #include "platform/platform.h"
 
@@ -38,14 +40,6 @@ std::vector<BackupPlace> cloudFolders(const fs::path& profile);
 // What an error of a file operation means for the owner choosing a folder.
 enum class Fault { None, NotFound, ReadOnly, AccessDenied, Full, Other };
 Fault faultOf(const std::error_code& ec);
-
-// Renames `from` to `to` only while `to` does not exist (file_exists
-// otherwise, also for a link of that name), and makes the rename durable.
-std::error_code renameNoReplace(const fs::path& from, const fs::path& to);
-
-// Whether the path itself is a symbolic link, a junction or another
-// reparse point (not whether one lies on its way).
-bool isLink(const fs::path& p);
 
 // The free and total bytes of the volume that holds the folder.
 std::error_code spaceOf(const fs::path& folder, std::uint64_t& freeBytes, std::uint64_t& totalBytes);

@@ -74,31 +74,6 @@ Fault faultOf(const std::error_code& ec) {
   return Fault::Other;
 }
 
-std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    // File systems without the flag (some network and FUSE ones): checked
-    // first, then renamed. The names are the host's own, never chosen by
-    // another program, so the gap between the two is harmless.
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return {errno, std::generic_category()};
-    struct stat st;
-    if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
-    if (::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
-  }
-  fs::path folder = to.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return {errno, std::generic_category()};
-  std::error_code ec;
-  if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) ec = {errno, std::generic_category()};
-  ::close(dir);
-  return ec;
-}
-
-bool isLink(const fs::path& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 std::error_code spaceOf(const fs::path& folder, std::uint64_t& freeBytes, std::uint64_t& totalBytes) {
   struct statvfs vfs;
   if (::statvfs(folder.c_str(), &vfs) != 0) return {errno, std::generic_category()};

@@ -106,21 +106,6 @@ Fault faultOf(const std::error_code& ec) {
   return Fault::Other;
 }
 
-std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
-  // Without MOVEFILE_REPLACE_EXISTING an existing name (a link too) stays.
-  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return std::make_error_code(std::errc::file_exists);
-    return {static_cast<int>(code), std::system_category()};
-  }
-  return {};
-}
-
-bool isLink(const fs::path& p) {
-  const DWORD attributes = ::GetFileAttributesW(p.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 std::error_code spaceOf(const fs::path& folder, std::uint64_t& freeBytes, std::uint64_t& totalBytes) {
   ULARGE_INTEGER available{}, total{};
   if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, &total, nullptr))

@@ -1,7 +1,8 @@
 #pragma once
 // What the file layer does to the disk, step by step, told to an observer
 // that a test installs: the power-cut test's simulated disk records every
-// create, write, flush, rename, removal and folder flush, and works out
+// create, write, flush, rename, removal, hard link, new folder and folder
+// flush, of the data folder and of a backup folder alike, and works out
 // what a disk would hold had the power gone after any of them. Nothing is
 // installed in the program; a call then costs one load of a pointer next
 // to a system call.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wctype.h>
@@ -20,19 +21,6 @@ std::error_code lastError() { return {errno, std::generic_category()}; }
 fs::path folderOf(const fs::path& p) {
   fs::path folder = p.parent_path();
   return folder.empty() ? fs::path(".") : folder;
-}
-
-// Flushes a folder's entries; systems whose folders cannot be flushed say
-// so with EINVAL, which is no failure.
-std::error_code flushFolder(const fs::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return lastError();
-  std::error_code ec;
-  if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) ec = lastError();
-  ::close(dir);
-  if (!ec)
-    if (auto* events = fileEvents()) events->flushedFolder(folder);
-  return ec;
 }
 
 class Fd {
@@ -254,6 +242,32 @@ std::error_code replaceFile(const fs::path& from, const fs::path& to) {
   if (!faultOn(Fault::NoFolderFlush))
     if (auto ec = flushFolder(folderOf(to))) return ec;
   return {};
+}
+
+// Systems whose folders cannot be flushed say so with EINVAL.
+std::error_code flushFolder(const fs::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return lastError();
+  std::error_code ec;
+  if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) ec = lastError();
+  ::close(dir);
+  if (!ec)
+    if (auto* events = fileEvents()) events->flushedFolder(folder);
+  return ec;
+}
+
+std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    // File systems without the flag (some network and FUSE ones): checked
+    // first, then renamed. The names are the host's own, never chosen by
+    // another program, so the gap between the two is harmless.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return {errno, std::generic_category()};
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) return std::make_error_code(std::errc::file_exists);
+    if (::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+  }
+  if (auto* events = fileEvents()) events->renamed(from, to);
+  return flushFolder(folderOf(to));
 }
 
 bool removeFile(const fs::path& p, std::error_code& ec) {

@@ -231,6 +231,18 @@ std::error_code replaceFile(const fs::path& from, const fs::path& to) {
   }
 }
 
+std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING an existing name (a link too) stays.
+  if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return std::make_error_code(std::errc::file_exists);
+    return {static_cast<int>(code), std::system_category()};
+  }
+  return {};
+}
+
+std::error_code flushFolder(const fs::path&) { return {}; }
+
 bool removeFile(const fs::path& p, std::error_code& ec) {
   ec.clear();
   if (::DeleteFileW(p.c_str())) return true;

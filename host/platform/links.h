@@ -1,6 +1,8 @@
 #pragma once
-// What the earlier versions of the state document need from the system:
-// a second name for a file, a file's identity, and the local calendar day.
+// Links and identities of files: a second name for a file (what the earlier
+// versions of the state document are kept by), whether a path is itself a
+// link (never followed into by a backup), a file's identity, and the local
+// calendar day.
 // Windows and POSIX versions live in links_win.cpp and links_posix.cpp.
 
 #include <cstdint>
@@ -15,6 +17,10 @@ namespace host::platform {
 // the new name durable. Fails where the file system has no hard links; the
 // caller then copies.
 std::error_code linkFile(const std::filesystem::path& existing, const std::filesystem::path& link);
+
+// Whether the path itself is a symbolic link, a junction or another
+// reparse point (not whether one lies on its way).
+bool isLink(const std::filesystem::path& p);
 
 // A text that changes whenever the file at `p` is replaced or rewritten:
 // the volume, the file's own number, its last write time and its size.

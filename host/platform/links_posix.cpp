@@ -1,6 +1,7 @@
 #include "platform/links.h"
 
 #include "platform/file_events.h"
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,17 +15,14 @@ namespace host::platform {
 
 std::error_code linkFile(const std::filesystem::path& existing, const std::filesystem::path& link) {
   if (::link(existing.c_str(), link.c_str()) != 0) return {errno, std::generic_category()};
-  auto* events = fileEvents();
-  if (events) events->linked(existing, link);
-  std::filesystem::path folder = link.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return {errno, std::generic_category()};
-  std::error_code ec;
-  if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) ec = {errno, std::generic_category()};
-  ::close(dir);
-  if (!ec && events) events->flushedFolder(folder);
-  return ec;
+  if (auto* events = fileEvents()) events->linked(existing, link);
+  const std::filesystem::path folder = link.parent_path();
+  return flushFolder(folder.empty() ? std::filesystem::path(".") : folder);
+}
+
+bool isLink(const std::filesystem::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::optional<std::string> fileIdentity(const std::filesystem::path& p) {

@@ -45,4 +45,9 @@ std::int64_t localDayNumber(std::int64_t unixMs) {
   return (localTicks / 10000 - 11644473600000LL) / 86400000;
 }
 
+bool isLink(const std::filesystem::path& p) {
+  const DWORD attributes = ::GetFileAttributesW(p.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 }  // namespace host::platform

@@ -120,6 +120,16 @@ class ScratchFile {
 // A `to` that is read-only is not replaced.
 std::error_code replaceFile(const fs::path& from, const fs::path& to);
 
+// Renames `from` to `to` only while `to` does not exist (file_exists
+// otherwise, also for a link of that name), and makes the rename durable:
+// the folder flushed where the system can flush one.
+std::error_code renameNoReplace(const fs::path& from, const fs::path& to);
+
+// Makes the names made, renamed or removed in a folder durable where the
+// system can flush a folder (POSIX); a folder that cannot be flushed is
+// no failure, and on Windows there is nothing to do.
+std::error_code flushFolder(const fs::path& folder);
+
 // Removes a file, as std::filesystem::remove does (false, with no error,
 // when there was none). The removal is not flushed: the callers never need
 // it to outlast a power cut.

@@ -1,9 +1,13 @@
-// How many backups the owner keeps: whole numbers within the host's limits,
-// an empty box keeping the number set before, and anything else refused
-// with the reason instead of saved as if it were accepted. Plain module.
+// How many backups the owner keeps: whole numbers within the limits the
+// host hands on, an empty box keeping the number set before, and anything
+// else refused with the reason instead of saved as if it were accepted.
+// Plain module.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readBackupKeep } from '../../web/src/rules/settings.js';
+
+// The limits as the host's status gives them.
+const HOST_LIMITS = { keepDays: { min: 1, max: 3660, default: 30 }, keepMonths: { min: 0, max: 1200, default: 24 } };
 
 test('the numbers of backups kept are whole numbers within the limits, or refused', () => {
   const days = 'দিনের সংখ্যা ১ থেকে ৩৬৬০ এর মধ্যে একটি পূর্ণ সংখ্যা দিন';
@@ -23,6 +27,13 @@ test('the numbers of backups kept are whole numbers within the limits, or refuse
     ['30', '1201', { error: months }],
   ];
   for (const [keepDays, keepMonths, want] of cases) {
-    assert.deepEqual(readBackupKeep({ keepDays, keepMonths }), want, `${keepDays} / ${keepMonths}`);
+    assert.deepEqual(readBackupKeep({ keepDays, keepMonths }, HOST_LIMITS), want, `${keepDays} / ${keepMonths}`);
   }
+});
+
+test('the limits are the ones handed on, not figures of the page', () => {
+  const narrower = { keepDays: { min: 7, max: 90, default: 30 }, keepMonths: { min: 1, max: 12, default: 12 } };
+  assert.deepEqual(readBackupKeep({ keepDays: '90', keepMonths: '1' }, narrower), { keep: { keepDays: 90, keepMonths: 1 } });
+  assert.deepEqual(readBackupKeep({ keepDays: '91', keepMonths: '' }, narrower), { error: 'দিনের সংখ্যা ৭ থেকে ৯০ এর মধ্যে একটি পূর্ণ সংখ্যা দিন' });
+  assert.deepEqual(readBackupKeep({ keepDays: '', keepMonths: '0' }, narrower), { error: 'মাসের সংখ্যা ১ থেকে ১২ এর মধ্যে একটি পূর্ণ সংখ্যা দিন' });
 });

@@ -96,3 +96,47 @@ test('computed figures are rounded; negative entries are refused', async () => {
     app.close();
   }
 });
+
+// A table with nothing to focus in it is a stop of its own, named, so that
+// it can be scrolled sideways from the keyboard; a table with a control in
+// it is reached through the control. Texts that only look like controls
+// (escaped by the template) make no difference.
+test('a table frame is a named stop exactly when nothing in it takes the focus', async () => {
+  const { recordTable, rowButton, tableFrame } = await import('../../web/src/ui/builders.js');
+  const { html } = await import('../../web/src/core/format.js');
+  const region = (markup) => {
+    const m = /^<div class="tablewrap[^"]*"( tabindex="0" role="region" aria-label="([^"]*)")?>/.exec(String(markup));
+    assert.ok(m, String(markup).slice(0, 80));
+    return m[1] ? m[2] : null;
+  };
+  const cols = [['নাম', (r) => r.name]];
+  const cases = [
+    ['plain rows, named by the caller', recordTable(cols, [{ name: 'a' }], null, 'ক্যাশ বই'), 'ক্যাশ বই'],
+    ['no rows, no name', recordTable(cols, []), 'তালিকা'],
+    ['a text that looks like a button', recordTable(cols, [{ name: '<button>x</button>' }], null, 'n'), 'n'],
+    ['a row button', recordTable([...cols, ['', (r) => rowButton('secondary', 'data-x', r.name, 'সম্পাদনা'), 'act']], [{ name: 'a' }], null, 'n'), null],
+    ['a link', tableFrame(html`<table><tr><td><a href="#x">x</a></td></tr></table>`, 'n'), null],
+    ['an anchor without a link', tableFrame(html`<table><tr><td><a name="x">x</a></td></tr></table>`, 'n'), 'n'],
+    ['a box', tableFrame(html`<table><tr><td><input type="checkbox"></td></tr></table>`, 'n'), null],
+    ['a name with quotes, escaped', recordTable(cols, [], null, 'এ "খ"'), 'এ &quot;খ&quot;'],
+  ];
+  for (const [what, markup, name] of cases) assert.equal(region(markup), name, what);
+});
+
+// Every label a builder makes names its control by id: the money fields'
+// account choosers as much as the plain fields.
+test('the builders tie each field label to its control', async () => {
+  const { field, selectField } = await import('../../web/src/ui/builders.js');
+  const { accountSelect, moneyChooser } = await import('../../web/src/ui/money-fields.js');
+  const { seed } = await import('../../web/src/core/document.js');
+  const books = seed();
+  const parts = [field('নাম', 'name'), selectField('ধরন', 'kind', ['ক', 'খ']), accountSelect('যে হিসাবে জমা', 'account', books, 'cash'), moneyChooser(books, 'test', null, true)];
+  for (const markup of parts.map(String)) {
+    const labels = [...markup.matchAll(/<label( for="([^"]+)")?>/g)];
+    assert.ok(labels.length > 0, markup.slice(0, 80));
+    for (const [tag, , id] of labels) {
+      assert.ok(id, `${tag} in ${markup.slice(0, 80)}`);
+      assert.match(markup, new RegExp(`<(input|select) id="${id}"`), id);
+    }
+  }
+});

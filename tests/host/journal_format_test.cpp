@@ -1,6 +1,8 @@
 // The journal's lines: what is written reads back the same, and a line
 // that is not exactly one of its kind (cut short, a byte changed by a power
-// cut, a hash that does not match) is none.
+// cut, a hash that does not match) is none. A whole journal read against
+// its state.json: where it goes on from, what a crash may cut off, and
+// what is damage.
 #include "journal_format.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,57 @@ TEST(JournalFormat, LinesThatAreNotWholeReadAsNone) {
       {"cut short", "sawmill-journal 1 n1 0 0"},
   };
   for (const auto& c : headers) EXPECT_FALSE(host::readJournalHeader(c.line)) << c.name;
+}
+
+TEST(JournalFormat, AWholeJournalReadsAgainstItsStateFile) {
+  // state.json A holds change 2; a fold then wrote B, holding change 4.
+  const JournalBase a{2, 100, 0xaaaaaaaaaaaaaaaaull}, b{4, 180, 0xbbbbbbbbbbbbbbbbull};
+  const std::string header = host::journalHeaderLine({"n1", a});
+  const std::string e3 = host::journalEntryLine(3, "[3]"), e4 = host::journalEntryLine(4, "[4]"),
+                    e5 = host::journalEntryLine(5, "[5]"), e6 = host::journalEntryLine(6, "[6]");
+  const std::string foldB = host::journalFoldLine(b);
+  struct Case {
+    const char* name;
+    std::string text;
+    JournalBase state;  // the state.json beside it (only its size and hash count)
+    std::optional<std::string> damage;
+    bool belongs;
+    std::uint64_t base, last;
+    std::vector<std::uint64_t> entries;
+    std::size_t length;  // of the whole lines
+  };
+  const std::string afterFold = header + e3 + e4 + e5 + foldB + e6;
+  const std::vector<Case> cases = {
+      {"header alone", header, a, {}, true, 2, 2, {}, header.size()},
+      {"changes on A", header + e3 + e4, a, {}, true, 2, 4, {3, 4}, header.size() + e3.size() + e4.size()},
+      // Change 5 came while B was written: it stays after the fold's point.
+      {"a fold's state.json in place", afterFold, b, {}, true, 4, 6, {3, 4, 5, 6}, afterFold.size()},
+      {"the fold's state.json never landed", afterFold, a, {}, true, 2, 6, {3, 4, 5, 6}, afterFold.size()},
+      {"a state.json of no one's", header + e3, {0, 7, 7}, {}, false, 0, 0, {}, 0},
+      {"the last entry cut short", header + e3 + e4.substr(0, e4.size() - 3), a, {}, true, 2, 3, {3},
+       header.size() + e3.size()},
+      {"the last entry without its line end", header + e3 + e4.substr(0, e4.size() - 1), a, {}, true, 2, 3, {3},
+       header.size() + e3.size()},
+      {"an entry cut short before another", header + e3.substr(0, 6) + "\n" + e4, a, "entry 3 does not read", false,
+       0, 0, {}, 0},
+      {"an entry out of order", header + e4 + e5, a, "entry 3 does not read", false, 0, 0, {}, 0},
+      {"a fold ahead of its changes", header + e3 + foldB + e5, a, "entry 4 does not read", false, 0, 0, {}, 0},
+      {"no header", e3 + e4, a, "not a journal of this program", false, 0, 0, {}, 0},
+      {"a header cut short", header.substr(0, 20), a, "not a journal of this program", false, 0, 0, {}, 0},
+  };
+  for (const auto& c : cases) {
+    const host::JournalRead read = host::readJournal(c.text, c.state.size, c.state.hash);
+    EXPECT_EQ(read.damage, c.damage) << c.name;
+    EXPECT_EQ(read.belongs, c.belongs) << c.name;
+    if (!c.belongs) continue;
+    EXPECT_EQ(read.generation, "n1") << c.name;
+    EXPECT_EQ(read.baseSequence, c.base) << c.name;
+    EXPECT_EQ(read.sequence, c.last) << c.name;
+    EXPECT_EQ(read.length, c.length) << c.name;
+    std::vector<std::uint64_t> sequences;
+    for (const auto& entry : read.entries) sequences.push_back(entry.sequence);
+    EXPECT_EQ(sequences, c.entries) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Pictures beside the books: the content-addressed store, its two routes
+// Pictures beside the books: their digest and their base64 form in a
+// backup, the content-addressed store, its two routes
 // through the whole request handler, and the removal of pictures that no
 // document names any more.
+#include "base64.h"
 #include "history_pruning.h"
 #include "pictures.h"
 #include "revisions.h"
@@ -57,6 +59,25 @@ TEST(Sha256, KnownAnswers) {
       EXPECT_EQ(hash.finish(), host::sha256(c.input)) << "pieces of " << piece;
     }
   }
+}
+
+TEST(Base64, KnownAnswersRoundTripsAndRefusals) {
+  // RFC 4648's test vectors, and every byte value.
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},       {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\0", 3), "//4A"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(host::base64(bytes), text);
+    EXPECT_EQ(host::unbase64(text), bytes) << text;
+  }
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  EXPECT_EQ(host::unbase64(host::base64(every)), every);
+  EXPECT_EQ(host::unbase64(host::base64(kPlank)), kPlank);
+  // Padding may be left off; anything outside the alphabet is refused.
+  EXPECT_EQ(host::unbase64("Zm8"), "fo");
+  for (const char* bad : {"Zm 8=", "Zm8\n", "Zm-8", "Zm_8", "Zm8=\x80"}) EXPECT_FALSE(host::unbase64(bad)) << bad;
 }
 
 // A JPEG of the given total size: image start, one comment segment, a scan

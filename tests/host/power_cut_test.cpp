@@ -14,10 +14,15 @@
 //  - every picture the books name is there, whole;
 //  - and the books go on: a change applies to what was found.
 //
+// A backup written to a folder beside the data folder is cut the same way:
+// after any step, the folder holds the host's own backups whole or not at
+// all (a temporary file may stay behind), and nothing else of the host's.
+//
 // Every step is cut, in every way; where a way chooses (which names are
 // undone, where a tail tears) the choices come from a fixed seed, printed
 // with the result; SAWMILL_CUT_SEED=<n> replays another. Images that come
 // out the same are checked once.
+#include "backup.h"
 #include "document_store.h"
 #include "history.h"
 #include "history_pruning.h"
@@ -355,6 +360,91 @@ TEST(PowerCut, EveryAcknowledgedChangeOutlastsACutAtAnyStep) {
   for (const auto& fault : outcome.faults) ADD_FAILURE() << fault;
 }
 
+// Two backups of books larger than one piece (the second in the same
+// second, so under a serial) written while the record runs, then cut after
+// every step.
+Outcome cutBackupEverywhere(const fs::path& scratch, std::uint64_t cutSeed) {
+  const fs::path root = scratch / "run", data = root / "data", usb = root / "usb";
+  fs::create_directories(data);
+  std::string notes(host::kBackupPiece + 64 * 1024, 'x');
+  for (std::size_t i = 0; i < notes.size(); i += 997) notes[i] = static_cast<char>('a' + i % 26);
+  const json books = {{"settings", {{"businessName", "করাত কল"}}}, {"products", json::array()}, {"notes", notes}};
+  EXPECT_EQ(host::storeState(data, books.dump(), std::nullopt).outcome, host::StoreResult::Outcome::Stored);
+
+  simulated::Recorder recorder(root);
+  host::platform::setFileEvents(&recorder);
+  std::vector<fs::path> written;
+  EXPECT_FALSE(host::platform::createFolders(usb));
+  EXPECT_FALSE(host::checkBackupFolder(usb, data));
+  for (int i = 0; i < 2; ++i) {
+    auto result = host::writeBackup(data, usb, {}, 1772366400000);
+    if (auto* w = std::get_if<host::BackupWritten>(&result)) written.push_back(w->file);
+    else ADD_FAILURE() << std::get<host::BackupFault>(result).detail;
+  }
+  host::platform::setFileEvents(nullptr);
+  const std::vector<simulated::Step> steps = recorder.steps();
+  std::map<std::string, std::string> whole;  // "usb/<name>" -> its bytes
+  for (const auto& file : written) whole["usb/" + file.filename().string()] = testing_support::readFile(file);
+  EXPECT_EQ(whole.size(), 2u);
+
+  Outcome outcome;
+  outcome.steps = steps.size();
+  std::mt19937_64 random(cutSeed);
+  simulated::Disk disk;
+  std::set<std::string> seen;
+  for (std::size_t played = 0; played <= steps.size(); ++played) {
+    if (played > 0) disk.play(steps[played - 1]);
+    for (Names n : {Names::PosixKept, Names::PosixUndone, Names::PosixPartly, Names::WindowsKept,
+                    Names::WindowsUndone, Names::WindowsPartly})
+      for (Bytes b : {Bytes::Flushed, Bytes::All, Bytes::Torn, Bytes::Zeros, Bytes::OutOfOrder})
+        for (int draw = 0; draw < (n == Names::PosixPartly || n == Names::WindowsPartly || b == Bytes::Torn ||
+                                           b == Bytes::OutOfOrder ? 4 : 1);
+             ++draw) {
+          const CutWay way{n, b};
+          const simulated::Image image = disk.imageAfterCut(way, random);
+          std::string key;
+          for (const auto& [path, bytes] : image)
+            key += path + '\0' + (bytes ? std::to_string(std::hash<std::string>{}(*bytes)) : "/") + '\0';
+          if (!seen.insert(key).second) continue;
+          ++outcome.images;
+          std::set<std::string> backups;
+          for (const auto& [path, bytes] : image) {
+            if (!bytes || path.rfind("usb/", 0) != 0) continue;
+            const std::string name = path.substr(4);
+            std::optional<std::string> wrong;
+            if (host::parseBackupFileName(name)) {
+              backups.insert(path);
+              const auto it = whole.find(path);
+              if (it == whole.end()) wrong = "a backup " + name + " that was never written";
+              else if (*bytes != it->second) wrong = "the backup " + name + " is not whole";
+            } else if (!host::isTemporaryBackupName(name)) {
+              wrong = "a file " + name + " that is none of the host's";
+            }
+            if (wrong)
+              outcome.faults.push_back("cut after step " + std::to_string(played) + " (" +
+                                       (played ? steps[played - 1].text() : "none") + "), " + way.text() + ": " +
+                                       *wrong);
+          }
+          // Once every step reached the disk, both backups are there.
+          if (played == steps.size() && n == Names::PosixKept && b == Bytes::Flushed && backups.size() != 2)
+            outcome.faults.push_back("after the last step " + std::to_string(backups.size()) + " backups are there");
+          if (outcome.faults.size() >= 3) return outcome;
+        }
+  }
+  return outcome;
+}
+
+TEST(PowerCut, ABackupIsWholeOrAbsentAfterACutAtAnyStep) {
+  const Scratch scratch;
+  const Outcome outcome = cutBackupEverywhere(scratch.path(), seed());
+  std::cout << "backup power cuts: seed " << seed() << ", " << outcome.steps << " steps, " << outcome.images
+            << " disk images checked\n";
+  // The probe, the temporary file, its pieces and the renames all pass the
+  // file layer, so the cuts land among them.
+  EXPECT_GT(outcome.steps, 12u);
+  for (const auto& fault : outcome.faults) ADD_FAILURE() << fault;
+}
+
 #ifdef SAWMILL_FAULTS
 // Each deliberate fault of the write path must make the test above fail.
 TEST(PowerCut, CatchesEachDeliberateFault) {
@@ -374,6 +464,13 @@ TEST(PowerCut, CatchesEachDeliberateFault) {
     std::cout << "fault \"" << name << "\": " << (outcome.faults.empty() ? "NOT CAUGHT" : "caught")
               << (outcome.faults.empty() ? "" : " at the first " + outcome.faults.front()) << "\n";
   }
+  // A backup's pieces after the first are flushed as journal entries are:
+  // a piece left unflushed must show as a backup that is not whole.
+  const Scratch scratch;
+  host::activeFault() = host::Fault::ReplyBeforeFlush;
+  const Outcome outcome = cutBackupEverywhere(scratch.path(), seed());
+  host::activeFault() = host::Fault::None;
+  EXPECT_FALSE(outcome.faults.empty()) << "not caught in a backup: a piece written and never flushed";
 }
 #endif
 

@@ -11,7 +11,7 @@ import { announceUpdate, browserBackupIfDue, offerStartFromBackup } from "./page
 import { showKeptDashboard } from "./pages/dashboard.js";
 import { RESTORE_FILE_QUESTION, confirmReplacingBooks } from "./pages/history.js";
 import { PAGES, QUICK_ACTIONS } from "./pages/index.js";
-import { readBlob } from "./platform/files.js";
+import { downloadBlob, readBlob } from "./platform/files.js";
 import { noteDownload } from "./platform/backup.js";
 import { setHooks } from "./platform/hooks.js";
 import { keepDashboardSoon } from "./platform/kept-dashboard.js";
@@ -100,13 +100,8 @@ export async function backup() {
     const copy = JSON.parse(JSON.stringify(state));
     const missing = IS_DESKTOP ? await inlinePictures(copy) : 0;
     const blob = new Blob([JSON.stringify(copy, null, 2)], { type: "application/json" });
-    const url = URL.createObjectURL(blob);
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = "sawmill-backup-" + today() + ".json";
-    link.click();
+    downloadBlob(blob, "sawmill-backup-" + today() + ".json");
     noteDownload();
-    URL.revokeObjectURL(url);
     if (missing) toast("ব্যাকআপ ডাউনলোড হয়েছে, তবে " + countText(missing) + "টি ছবি পাওয়া যায়নি", true);
     else toast("ব্যাকআপ ডাউনলোড হয়েছে");
   } finally {

@@ -29,7 +29,7 @@ import {
 } from "../platform/backup.js";
 import { keepDashboardSoon } from "../platform/kept-dashboard.js";
 import { storageRead, takeDocument } from "../platform/store.js";
-import { BACKUP_KEEP_LIMITS, readBackupKeep } from "../rules/settings.js";
+import { readBackupKeep } from "../rules/settings.js";
 import { field } from "../ui/builders.js";
 import { $, toast } from "../ui/dom.js";
 import { applySettings, openPage, renderNav } from "../ui/shell.js";
@@ -176,8 +176,12 @@ export async function loadBackupSection() {
   }
 }
 
+// The host's limits of the keeping rule, as its last status gave them.
+let keepLimits = null;
+
 async function desktopSection() {
   const [status, places] = await Promise.all([backupStatus(), backupPlaces().catch(() => [])]);
+  keepLimits = status.keepLimits;
   const warnings = warningTexts(status);
   const placeButtons = places.map(
     (p) => html`<button class="secondary" type="button" data-backup-place="${p.path}">${placeText(p)}${p.label && p.kind !== "cloud" ? " · " + p.label : ""}${p.freeBytes != null ? " · " + gb(p.freeBytes) : ""}</button>`
@@ -186,8 +190,8 @@ async function desktopSection() {
 <p>এক দিনে একবার, হিসাব বদলানোর পর প্রথম অবসরে, বাছাই করা ফোল্ডারে নিজে থেকেই ব্যাকআপ লেখা হয়; USB ড্রাইভ আবার লাগালেও। Windows নতুন করে বসালে বা নতুন PC-তে প্রথমবার চালু করলে এই ফাইল থেকেই সব হিসাব ও ছবি ফিরে আসে।</p>
 ${places.length ? html`<p>পাওয়া ড্রাইভ ও ফোল্ডার:</p><div class="actionrow" id="backupPlaces">${placeButtons}</div>` : html`<p>কোনো USB বা অন্য ড্রাইভ পাওয়া যায়নি; ঠিকানা লিখে দিন।</p>`}
 <div class="formgrid">${field("ব্যাকআপ ফোল্ডারের ঠিকানা (অন্য PC-র শেয়ার করা ফোল্ডারও হতে পারে)", "", status.folder, "text", "full", { id: "backupFolderInput", placeholder: "E:\\ব্যাকআপ" })}
-${field("শেষ কত দিনের সব ব্যাকআপ থাকবে", "", status.keepDays, "number", "", { id: "backupKeepDays", min: BACKUP_KEEP_LIMITS.keepDays.min, max: BACKUP_KEEP_LIMITS.keepDays.max, step: 1 })}
-${field("কত মাস ধরে মাসে একটি থাকবে", "", status.keepMonths, "number", "", { id: "backupKeepMonths", min: BACKUP_KEEP_LIMITS.keepMonths.min, max: BACKUP_KEEP_LIMITS.keepMonths.max, step: 1 })}</div>
+${field("শেষ কত দিনের সব ব্যাকআপ থাকবে", "", status.keepDays, "number", "", { id: "backupKeepDays", min: keepLimits.keepDays.min, max: keepLimits.keepDays.max, step: 1 })}
+${field("কত মাস ধরে মাসে একটি থাকবে", "", status.keepMonths, "number", "", { id: "backupKeepMonths", min: keepLimits.keepMonths.min, max: keepLimits.keepMonths.max, step: 1 })}</div>
 <div class="actionrow"><button class="primary" type="button" id="backupSettingsSave">ব্যাকআপ ফোল্ডার সংরক্ষণ</button><button class="secondary" type="button" id="backupNow">এখনই ব্যাকআপ</button>${status.folder ? html`<button class="danger" type="button" id="backupOff">স্বয়ংক্রিয় ব্যাকআপ বন্ধ</button>` : ""}</div>
 <p id="backupMessage" role="status"></p>
 <p>হিসাবের ফোল্ডার: <code id="dataFolderPath">${status.dataFolder}</code> <button class="secondary" type="button" id="openDataFolder">ফোল্ডার খুলুন</button></p>`;
@@ -219,7 +223,7 @@ const boxText = (selector) => {
 };
 
 async function saveBackupSettings(folder) {
-  const read = readBackupKeep({ keepDays: boxText("#backupKeepDays"), keepMonths: boxText("#backupKeepMonths") });
+  const read = readBackupKeep({ keepDays: boxText("#backupKeepDays"), keepMonths: boxText("#backupKeepMonths") }, keepLimits);
   if (read.error) {
     message(read.error, true);
     return false;

@@ -14,12 +14,14 @@ import { cashBookCSV } from "../rules/exports.js";
 import { LIST_PAGE_SIZE } from "../rules/list-kinds.js";
 import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, drawerDifference, editMoneyMove } from "../rules/money.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
+import { downloadBlob } from "../platform/files.js";
 import { field, periodChooser, recordTable, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { $, openPrintWindow, setActions } from "../ui/dom.js";
-import { LIST_MORE_TEXT, listCountText } from "../ui/lists.js";
+import { $, setActions } from "../ui/dom.js";
+import { pagedTable, showMorePaged } from "../ui/lists.js";
 import { accountSelect } from "../ui/money-fields.js";
+import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
 
 
@@ -34,18 +36,14 @@ export function cashRange(view = cashView) {
 // How many of the period's rows are drawn: a year or the whole books holds
 // thousands, and the page shows them a hundred at a time, as the long lists
 // do (printing and the CSV take every row). A new choice starts again.
-const CASH_ROWS_STEP = LIST_PAGE_SIZE;
-let cashRowsShown = CASH_ROWS_STEP;
+const cashRows = { columns: [], rows: [], shown: LIST_PAGE_SIZE, name: "ক্যাশ বই", ids: { rows: "cbRows", count: "cbRowsCount", more: "cbMore" } };
 
 export function showMoreCashRows() {
-  cashRowsShown += CASH_ROWS_STEP;
-  drawPage();
-  const more = $("#cbMore");
-  if (more) more.focus();
+  showMorePaged(cashRows);
 }
 
 export function chooseCashView(what, value) {
-  cashRowsShown = CASH_ROWS_STEP;
+  cashRows.shown = LIST_PAGE_SIZE;
   if (what === "account") cashView = { ...cashView, account: value };
   else if (what === "day") {
     if (!isDayText(value)) return;
@@ -77,6 +75,8 @@ function bookColumns(all) {
   return cols;
 }
 
+const TOTALS_HEADING = "ধরন অনুযায়ী জমা ও খরচ";
+
 function totalsTable(book) {
   const rows = Object.keys(MOVE_KINDS)
     .filter((k) => book.totals[k])
@@ -87,11 +87,13 @@ function totalsTable(book) {
       ["জমা", (t) => money(t.in), "num"],
       ["খরচ", (t) => money(t.out), "num"],
     ],
-    rows
+    rows,
+    null,
+    TOTALS_HEADING
   );
 }
 
-function chequeTable(list, day) {
+function chequeTable(list, day, name) {
   return recordTable(
     [
       ["চেকের তারিখ", (p) => html`${fmtDate(p.chequeDate)}${p.chequeDate <= day ? html` <span class="tag warn">আজ/আগে</span>` : ""}`],
@@ -118,11 +120,13 @@ function accountsTable(day) {
       ["ব্যালেন্স", (a) => html`<b>${money(balanceAfter(made, a.id, day))}</b>`, "num"],
       ["অ্যাকশন", (a) => rowButton("secondary", "data-edit-acct", a.id, "সম্পাদনা"), "act"],
     ],
-    allAccounts(state)
+    allAccounts(state),
+    null,
+    "টাকার হিসাব"
   );
 }
 
-function movesTable(list, adjust) {
+function movesTable(list, adjust, name) {
   const cols = adjust
     ? [
         ["তারিখ", (m) => fmtDate(m.date)],
@@ -140,16 +144,11 @@ function movesTable(list, adjust) {
         ["নোট", (m) => m.note, "wrap"],
       ];
   cols.push(["অ্যাকশন", (m) => correctionButtons(m, adjust ? { cancel: "data-cancel-mv" } : { edit: "data-edit-mv", cancel: "data-cancel-mv" }), "act"]);
-  return recordTable(cols, list, cancelledRowClass);
+  return recordTable(cols, list, cancelledRowClass, name);
 }
 
 // The newest transfers, owner's movements and drawer counts the page lists.
 const MOVES_SHOWN = 20;
-
-function cashRowsFoot(total) {
-  if (total <= cashRowsShown) return "";
-  return html`<div class="list-foot"><span id="cbRowsCount">${listCountText(total, cashRowsShown)}</span><button type="button" class="secondary" id="cbMore">${LIST_MORE_TEXT}</button></div>`;
-}
 
 export function differenceText(d) {
   if (!d) return "মিলেছে";
@@ -166,6 +165,9 @@ export function renderCashBook(c) {
     html`<button class="primary" id="cbCount">ক্যাশ মিলান</button><button class="secondary" id="cbTransfer">ট্রান্সফার</button><button class="secondary" id="cbOwnerIn">মালিকের বিনিয়োগ</button><button class="secondary" id="cbOwnerOut">মালিকের উত্তোলন</button><button class="secondary" id="cbIncome">অন্যান্য আয়</button><button class="secondary" id="cbAddAccount">+ নতুন হিসাব</button><button class="secondary" id="cbPrint">প্রিন্ট</button><button class="secondary" id="cbCsv">CSV</button>`
   );
   const shownDay = range.from && range.from === range.to ? range.from : "";
+  const chequesHeading = "অপেক্ষমাণ চেক (" + countText(cheques.list.length) + ")";
+  cashRows.columns = bookColumns(all);
+  cashRows.rows = book.rows;
   // The figures come first: on a phone the balance is what the first
   // screen must show. The tables below each take the page's width: in half
   // of it their last columns, the buttons, ran under the card beside.
@@ -180,12 +182,13 @@ export function renderCashBook(c) {
     to: "cbTo",
   })}<label class="period-chooser"><span>হিসাব</span><select id="cbAccount" aria-label="হিসাব"><option value=""${all ? raw(" selected") : ""}>সব হিসাব</option>${allAccounts(state).map(
     (a) => html`<option value="${a.id}"${a.id === cashView.account ? raw(" selected") : ""}>${accountName(state, a.id)}</option>`
-  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${recordTable(bookColumns(all), book.rows.slice(0, cashRowsShown))}${cashRowsFoot(book.rows.length)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>অপেক্ষমাণ চেক (${countText(cheques.list.length)})</h3>${
-    cheques.list.length ? chequeTable(cheques.list, day) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
+  )}</select></label></div><p class="muted">${periodLabel(range)}</p></div><div class="card" style="margin-top:10px"><h3>ক্যাশ বই</h3>${pagedTable(cashRows)}</div><div class="card" style="margin-top:10px"><h3>ধরন অনুযায়ী জমা ও খরচ</h3>${totalsTable(book)}</div><div class="card" style="margin-top:10px"><h3>${chequesHeading}</h3>${
+    cheques.list.length ? chequeTable(cheques.list, day, chequesHeading) : html`<div class="empty">কোন চেক অপেক্ষমাণ নেই</div>`
   }</div><div class="card" style="margin-top:10px"><h3>টাকার হিসাব</h3>${accountsTable(day)}</div><div class="card" style="margin-top:10px"><h3>ট্রান্সফার ও মালিকের লেনদেন</h3>${movesTable(
     moneyMovesOf(state, "", MOVES_SHOWN),
-    false
-  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true)}</div>`);
+    false,
+    "ট্রান্সফার ও মালিকের লেনদেন"
+  )}</div><div class="card" style="margin-top:10px"><h3>ক্যাশ মিলান</h3>${movesTable(moneyMovesOf(state, "adjust", MOVES_SHOWN), true, "ক্যাশ মিলান")}</div>`);
 }
 
 /* ---------- dialogs ---------- */
@@ -275,11 +278,10 @@ export function chequeBounceForm(id) {
 
 /* ---------- print and CSV ---------- */
 
-const PRINT_STYLE = raw(
-  "@page{size:A4;margin:14mm}body{font-family:Arial,'Noto Sans Bengali',sans-serif;color:#111;font-size:12px}" +
-    ".head{display:flex;align-items:center;gap:14px;border-bottom:2px solid #222;padding-bottom:10px;margin-bottom:12px}.head img{width:64px;height:64px;object-fit:contain}" +
-    "h2{margin:0 0 4px}h3{margin:10px 0 6px}table{width:100%;border-collapse:collapse}th,td{border:1px solid #bbb;padding:5px;text-align:left}td.num,th.num{text-align:right}.figs td{font-weight:bold}"
-);
+const CASH_BOOK_PRINT_STYLE =
+  "@page{size:A4;margin:14mm}body{font-size:12px}" +
+  ".head{gap:14px;padding-bottom:10px;margin-bottom:12px}.head img{width:64px;height:64px}" +
+  "h2{margin:0 0 4px}h3{margin:10px 0 6px}table{width:100%;border-collapse:collapse}th,td{border:1px solid #bbb;padding:5px;text-align:left}td.num,th.num{text-align:right}.figs td{font-weight:bold}";
 
 export function cashBookDocument(book, settings, logo, label, accountLabel) {
   const s = settings || {};
@@ -289,29 +291,22 @@ export function cashBookDocument(book, settings, logo, label, accountLabel) {
         r.amount > 0 ? money(r.amount) : ""
       }</td><td class="num">${r.amount < 0 ? money(-r.amount) : ""}</td><td class="num">${money(r.balance)}</td></tr>`
   );
-  return html`<!doctype html><html><head><meta charset="utf-8"><title>ক্যাশ বই</title><style>${PRINT_STYLE}</style></head><body><div class="head"><img src="${logo}" alt=""><div><h2>${s.businessName}</h2><p>${s.address}<br>${s.phone}</p></div></div><h3>ক্যাশ বই — ${accountLabel} — ${label}</h3><table class="figs"><tr><td>প্রারম্ভিক ব্যালেন্স ${money(
+  const body = html`${letterhead(logo, s.businessName, html`<p>${s.address}<br>${s.phone}</p>`)}<h3>ক্যাশ বই — ${accountLabel} — ${label}</h3><table class="figs"><tr><td>প্রারম্ভিক ব্যালেন্স ${money(
     book.opening
-  )}</td><td>মোট জমা ${money(book.totalIn)}</td><td>মোট খরচ ${money(book.totalOut)}</td><td>সমাপনী ব্যালেন্স ${money(book.closing)}</td></tr></table><h3>লেনদেন</h3><table><thead><tr><th>তারিখ</th><th>সময়</th><th>ধরন</th><th>হিসাব</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr></thead><tbody>${rows}</tbody></table><script>setTimeout(function(){window.print()},350)</script></body></html>`;
+  )}</td><td>মোট জমা ${money(book.totalIn)}</td><td>মোট খরচ ${money(book.totalOut)}</td><td>সমাপনী ব্যালেন্স ${money(book.closing)}</td></tr></table><h3>লেনদেন</h3><table><thead><tr><th>তারিখ</th><th>সময়</th><th>ধরন</th><th>হিসাব</th><th>পার্টি/বিবরণ</th><th>রেফারেন্স</th><th class="num">জমা</th><th class="num">খরচ</th><th class="num">ব্যালেন্স</th></tr></thead><tbody>${rows}</tbody></table>`;
+  return printDocument("ক্যাশ বই", CASH_BOOK_PRINT_STYLE, body);
 }
 
 export function printCashBook() {
-  const w = openPrintWindow("width=900,height=820");
-  if (!w) return;
   const label = periodLabel(cashRange());
   const accountLabel = cashView.account ? accountName(state, cashView.account) : "সব হিসাব";
-  w.document.write(String(cashBookDocument(shownCashBook(), state.settings, resolvedLogo(), label, accountLabel)));
-  w.document.close();
+  printInWindow("width=900,height=820", cashBookDocument(shownCashBook(), state.settings, resolvedLogo(), label, accountLabel));
 }
 
 export function downloadCashBookCSV() {
   const range = cashRange();
   const blob = new Blob([cashBookCSV(state, shownCashBook())], { type: "text/csv;charset=utf-8" });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = "sawmill-cash-book-" + (range.from || "start") + "-" + (range.to || "end") + ".csv";
-  link.click();
-  URL.revokeObjectURL(url);
+  downloadBlob(blob, "sawmill-cash-book-" + (range.from || "start") + "-" + (range.to || "end") + ".csv");
 }
 
 // The reports page's money: in and out by kind over its period, and each

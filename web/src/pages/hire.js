@@ -11,9 +11,10 @@ import { girthParts, lengthParts, readTally, tallyMethod, tallyTotals, tallyUnit
 import { field, rowButton, selectField, woodField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { $, openPrintWindow, setActions } from "../ui/dom.js";
+import { $, setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { resolvedLogo } from "../ui/shell.js";
 import { bindTallyEditor, tallyEditor } from "../ui/tally.js";
 
@@ -104,18 +105,17 @@ export function hireForm(id) {
   showLine();
 }
 
-const CARD_STYLE = raw(
-  "body{font-family:Arial,'Noto Sans Bengali',sans-serif;padding:30px;color:#111}" +
-    ".head{display:flex;align-items:center;gap:16px;border-bottom:2px solid #222;padding-bottom:14px;margin-bottom:18px}" +
-    ".head img{width:84px;height:84px;object-fit:contain;border-radius:12px}" +
-    "h2{margin:0 0 5px}.head p{margin:2px 0;font-size:12px}" +
-    "table{width:100%;border-collapse:collapse}table+table{margin-top:12px}" +
-    "th,td{border:1px solid #bbb;padding:6px;font-size:12px}th{text-align:left;background:#f5f5f5}" +
-    "td.num,th.num{text-align:right}.sums{width:60%;margin-left:auto}.sums th{width:50%}" +
-    ".words{margin-top:12px;font-size:13px}" +
-    ".signs{display:flex;justify-content:space-between;margin-top:56px}" +
-    ".signs div{width:38%;border-top:1px solid #222;padding-top:6px;text-align:center;font-size:12px}"
-);
+const CARD_STYLE =
+  "body{padding:30px}" +
+  ".head{gap:16px;padding-bottom:14px;margin-bottom:18px}" +
+  ".head img{width:84px;height:84px;border-radius:12px}" +
+  "h2{margin:0 0 5px}.head p{margin:2px 0;font-size:12px}" +
+  "table{width:100%;border-collapse:collapse}table+table{margin-top:12px}" +
+  "th,td{border:1px solid #bbb;padding:6px;font-size:12px}th{text-align:left;background:#f5f5f5}" +
+  "td.num,th.num{text-align:right}.sums{width:60%;margin-left:auto}.sums th{width:50%}" +
+  ".words{margin-top:12px;font-size:13px}" +
+  ".signs{display:flex;justify-content:space-between;margin-top:56px}" +
+  ".signs div{width:38%;border-top:1px solid #222;padding-top:6px;text-align:center;font-size:12px}";
 
 function girthText(unit, inches) {
   const [whole, part] = girthParts(unit, inches);
@@ -154,17 +154,18 @@ export function jobCardDocument(job, settings, logo) {
     ["বাকি", money(job.due)],
   ];
   const rows = (list, cls) => list.map(([h, v]) => html`<tr><th>${h}</th><td${cls ? raw(' class="num"') : ""}>${v}</td></tr>`);
-  return html`<!doctype html><html><head><meta charset="utf-8"><title>${job.invoice}</title><style>${CARD_STYLE}</style></head><body><div class="head"><img src="${logo}" alt=""><div><h2>${s.businessName}</h2><p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p></div></div><h3>চেরাই জব কার্ড ${job.invoice}</h3><table>${rows(head)}</table>${tallyTable(job.tally)}<table class="sums">${rows(
+  return printDocument(
+    job.invoice,
+    CARD_STYLE,
+    html`${letterhead(logo, s.businessName, html`<p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p>`)}<h3>চেরাই জব কার্ড ${job.invoice}</h3><table>${rows(head)}</table>${tallyTable(job.tally)}<table class="sums">${rows(
     sums,
     true
-  )}</table><p class="words">কথায়: ${amountInWords(job.total)}</p><div class="signs"><div>গ্রাহকের স্বাক্ষর</div><div>মিলের স্বাক্ষর</div></div><script>setTimeout(function(){window.print()},350)</script></body></html>`;
+  )}</table><p class="words">কথায়: ${amountInWords(job.total)}</p><div class="signs"><div>গ্রাহকের স্বাক্ষর</div><div>মিলের স্বাক্ষর</div></div>`
+  );
 }
 
 export function printJobCard(id) {
   const job = findHireJob(state, id);
   if (!job) return;
-  const w = openPrintWindow("width=760,height=820");
-  if (!w) return;
-  w.document.write(String(jobCardDocument(job, state.settings, resolvedLogo())));
-  w.document.close();
+  printInWindow("width=760,height=820", jobCardDocument(job, state.settings, resolvedLogo()));
 }

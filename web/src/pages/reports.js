@@ -10,6 +10,7 @@ import { cft, countText, html, money, num, pcs, raw, roundCft, roundMoney, today
 import { periodLabel, periodRange } from "../core/periods.js";
 import { CSV_FILES, csvFileName, csvOf, csvRecords } from "../rules/exports.js";
 import { changePercent, recoveryText, reportData, wholePercent } from "../rules/reports.js";
+import { downloadBlob } from "../platform/files.js";
 import { periodChooser, recordTable } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { drawPage, stat } from "../ui/shell.js";
@@ -18,12 +19,7 @@ import { moneyReportCard } from "./cashbook.js";
 export function downloadCSV(kind, range) {
   if (!Object.prototype.hasOwnProperty.call(CSV_FILES, kind)) return;
   const blob = new Blob([csvOf(kind, csvRecords(state, kind), range)], { type: "text/csv;charset=utf-8" });
-  const url = URL.createObjectURL(blob);
-  const link = document.createElement("a");
-  link.href = url;
-  link.download = csvFileName(kind, range);
-  link.click();
-  URL.revokeObjectURL(url);
+  downloadBlob(blob, csvFileName(kind, range));
 }
 
 // "CSV Export": the sales of the period the reports page shows.
@@ -197,7 +193,7 @@ function rankTable(title, rank, columns, nameHead) {
   const rows = rank.rows.map((r) => ({ ...r }));
   if (rank.rest) rows.push({ ...rank.rest, name: "অন্যান্য " + countText(rank.rest.count) + " টি" });
   if (rank.size) rows.push({ ...rank.total, name: "মোট", total: true });
-  return html`<div class="card report-rank"><h3>${title}</h3>${rank.size ? recordTable(cells, rows) : html`<div class="empty">এই সময়ে কিছু নেই</div>`}</div>`;
+  return html`<div class="card report-rank"><h3>${title}</h3>${rank.size ? recordTable(cells, rows, null, title) : html`<div class="empty">এই সময়ে কিছু নেই</div>`}</div>`;
 }
 
 // The figures of a period are kept until the books change or the day does:

@@ -13,8 +13,9 @@ import { field, narrowSelectField, optionsMarkup, rowButton, selectField } from 
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
-import { $, openPrintWindow, setActions, toast } from "../ui/dom.js";
+import { $, setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
+import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { resolvedLogo } from "../ui/shell.js";
 
 
@@ -280,10 +281,10 @@ export function renderSales(c) {
 
 // The invoice window's own style sheet: it is a separate document and does not
 // see the page's styles.
-const INVOICE_STYLE = raw(
-  "body{font-family:Arial,'Noto Sans Bengali',sans-serif;padding:30px;color:#111}" +
-    ".head{display:flex;align-items:center;gap:16px;border-bottom:2px solid #222;padding-bottom:14px;margin-bottom:18px}" +
-    ".head img{width:84px;height:84px;object-fit:contain;border-radius:12px}" +
+const INVOICE_STYLE =
+  "body{padding:30px}" +
+    ".head{gap:16px;padding-bottom:14px;margin-bottom:18px}" +
+    ".head img{width:84px;height:84px;border-radius:12px}" +
     "h2{margin:0 0 5px}" +
     ".head p{margin:2px 0;font-size:12px}" +
     "table{width:100%;border-collapse:collapse}" +
@@ -298,8 +299,7 @@ const INVOICE_STYLE = raw(
     "td.num{text-align:right}" +
     ".words{margin-top:12px;font-size:13px}" +
     ".signs{display:flex;justify-content:space-between;margin-top:64px}" +
-    ".signs div{width:38%;border-top:1px solid #222;padding-top:6px;text-align:center;font-size:12px}"
-);
+    ".signs div{width:38%;border-top:1px solid #222;padding-top:6px;text-align:center;font-size:12px}";
 
 // The whole invoice document for one sale. The business details are read now,
 // so a reprint shows the current name and note; the figures are the sale's own.
@@ -335,9 +335,13 @@ export function invoiceDocument(sale, settings, logo, around) {
   const body = lines
     ? html`<table>${rows(head)}</table>${invoiceLinesTable(lines)}<table class="sums">${rows(extras.concat(dues))}</table>`
     : html`<table>${rows(head.concat(item, dues))}</table>`;
-  return html`<!doctype html><html><head><meta charset="utf-8"><title>${sale.invoice}</title><style>${INVOICE_STYLE}</style></head><body><div class="head"><img src="${logo}" alt=""><div><h2>${s.businessName}</h2><p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p></div></div><h3>বিক্রয় চালান ${sale.invoice}</h3>${body}<p class="words">কথায়: ${amountInWords(
+  return printDocument(
+    sale.invoice,
+    INVOICE_STYLE,
+    html`${letterhead(logo, s.businessName, html`<p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p>`)}<h3>বিক্রয় চালান ${sale.invoice}</h3>${body}<p class="words">কথায়: ${amountInWords(
     sale.total
-  )}</p>${note ? html`<div class="note">${note}</div>` : ""}<div class="signs"><div>ক্রেতার স্বাক্ষর</div><div>বিক্রেতার স্বাক্ষর</div></div><script>setTimeout(function(){window.print()},350)</script></body></html>`;
+  )}</p>${note ? html`<div class="note">${note}</div>` : ""}<div class="signs"><div>ক্রেতার স্বাক্ষর</div><div>বিক্রেতার স্বাক্ষর</div></div>`
+  );
 }
 
 // The figure a line is priced by, with its unit, and the rate per it.
@@ -359,8 +363,5 @@ function invoiceLinesTable(lines) {
 export function printInvoice(id) {
   const sale = state.sales.find((s) => s && s.id === id);
   if (!sale) return;
-  const w = openPrintWindow("width=760,height=820");
-  if (!w) return;
-  w.document.write(String(invoiceDocument(sale, state.settings, resolvedLogo(), dueAroundSale(state, sale))));
-  w.document.close();
+  printInWindow("width=760,height=820", invoiceDocument(sale, state.settings, resolvedLogo(), dueAroundSale(state, sale)));
 }

@@ -17,6 +17,7 @@ import { enteredText } from "../rules/records.js";
 import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, statementRange as datesOfStatement, whatsappLink, whatsappNumber } from "../rules/statements.js";
 import { periodChooser, recordTable, reportLine, rowButton, tag } from "../ui/builders.js";
 import { openWindow, setActions, toast } from "../ui/dom.js";
+import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { drawPage, openPage, resolvedLogo } from "../ui/shell.js";
 
 export const STATEMENT_BUTTON = "হিসাব বিবরণী";
@@ -90,9 +91,7 @@ function statementSheet(st, settings, logo) {
   const k = STATEMENT_KINDS[st.kind];
   const mill = enteredText(s.businessName || DEFAULT_NAME);
   const period = periodLabel(st.range);
-  return html`<section class="statement-sheet"><div class="sheet-head"><img src="${logo}" alt=""><div><h2>${mill}</h2><p>${s.address}${
-    s.phone ? html` • ${s.phone}` : ""
-  }</p></div></div><div class="sheet-party"><h3>${k.title}</h3><p><b>${st.name}</b></p>${st.phone ? html`<p>ফোন: ${st.phone}</p>` : ""}${
+  return html`<section class="statement-sheet">${letterhead(logo, mill, html`<p>${s.address}${s.phone ? html` • ${s.phone}` : ""}</p>`)}<div class="sheet-party"><h3>${k.title}</h3><p><b>${st.name}</b></p>${st.phone ? html`<p>ফোন: ${st.phone}</p>` : ""}${
     st.address ? html`<p>ঠিকানা: ${st.address}</p>` : ""
   }<p>সময়: ${period}</p></div><div class="tablewrap" tabindex="0" role="region" aria-label="${st.name} — ${period}"><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
     st.range.from ? fmtDate(st.range.from) : ""
@@ -107,13 +106,13 @@ function statementSheet(st, settings, logo) {
 }
 
 // The print window's own style sheet: A4, the table header on every page.
-const STATEMENT_PRINT_STYLE = raw(
+const STATEMENT_PRINT_STYLE =
   "@page{size:A4;margin:12mm}" +
-    "body{font-family:Arial,'Noto Sans Bengali',sans-serif;color:#111;margin:0;font-size:12px}" +
+    "body{margin:0;font-size:12px}" +
     ".statement-sheet{break-after:page}" +
     ".statement-sheet:last-child{break-after:auto}" +
-    ".sheet-head{display:flex;align-items:center;gap:14px;border-bottom:2px solid #222;padding-bottom:10px;margin-bottom:10px}" +
-    ".sheet-head img{width:64px;height:64px;object-fit:contain}" +
+    ".head{gap:14px;padding-bottom:10px;margin-bottom:10px}" +
+    ".head img{width:64px;height:64px}" +
     "h2{margin:0 0 4px}h3{margin:0 0 4px}p{margin:2px 0}" +
     ".sheet-party{margin-bottom:10px}" +
     "table{width:100%;border-collapse:collapse}" +
@@ -128,23 +127,17 @@ const STATEMENT_PRINT_STYLE = raw(
     ".opening td,.closing td{background:#fafafa}" +
     ".small{font-size:10px;color:#444}" +
     ".sheet-totals{margin-top:10px;max-width:340px;margin-left:auto}" +
-    ".reportline{display:flex;justify-content:space-between;border-bottom:1px dashed #bbb;padding:3px 0}"
-);
+    ".reportline{display:flex;justify-content:space-between;border-bottom:1px dashed #bbb;padding:3px 0}";
 
 // The whole print document for one or more statements, each from a new page.
 export function statementDocument(statements, settings, logo) {
   const list = statements.filter(Boolean);
   const title = list.length === 1 ? list[0].name : "হিসাব বিবরণী";
-  return html`<!doctype html><html><head><meta charset="utf-8"><title>${title}</title><style>${STATEMENT_PRINT_STYLE}</style></head><body>${list.map((st) =>
-    statementSheet(st, settings, logo)
-  )}<script>setTimeout(function(){window.print()},350)</script></body></html>`;
+  return printDocument(title, STATEMENT_PRINT_STYLE, list.map((st) => statementSheet(st, settings, logo)));
 }
 
 function printStatements(statements) {
-  const w = openWindow("", "width=900,height=820");
-  if (!w) return;
-  w.document.write(String(statementDocument(statements, state.settings, resolvedLogo())));
-  w.document.close();
+  printInWindow("width=900,height=820", statementDocument(statements, state.settings, resolvedLogo()));
 }
 
 /* ---------- the statement page ---------- */
@@ -254,7 +247,9 @@ export function dueRemindersSection() {
         },
       ],
     ],
-    shown
+    shown,
+    null,
+    "বাকি তাগাদা"
   );
   return html`<section class="card due-reminders" id="dueReminders"><h3>বাকি তাগাদা</h3>${
     count ? table : html`<div class="empty">কোনো গ্রাহকের বাকি নেই</div>`
@@ -296,7 +291,9 @@ function renderAllStatements(c) {
         ["ফোন", (r) => r.customer.phone],
         ["বাকি", (r) => money(r.due)],
       ],
-      rows
+      rows,
+      null,
+      "বাকি থাকা সব গ্রাহকের হিসাব বিবরণী"
     )}</div>`
   );
 }

@@ -6,14 +6,10 @@
 // the last download is kept, for the dashboard's reminder.
 
 // One request; a refusal of the host's backup code ({"error","detail"})
-// becomes an Error with its `reason`.
-async function call(path, body, method = body === undefined ? "GET" : "POST") {
-  const init = { method, cache: "no-store" };
-  if (body !== undefined) {
-    init.headers = { "Content-Type": "application/json" };
-    init.body = JSON.stringify(body);
-  }
-  const reply = await fetch(path, init);
+// becomes an Error with its `reason`. A body the host would not take whole
+// (413) is "too-large" even where the reply says nothing more.
+async function request(path, init) {
+  const reply = await fetch(path, { cache: "no-store", ...init });
   if (reply.status === 204) return null;
   const text = await reply.text();
   let json = null;
@@ -24,10 +20,16 @@ async function call(path, body, method = body === undefined ? "GET" : "POST") {
   }
   if (!reply.ok) {
     const err = new Error((json && json.detail) || text || reply.statusText);
-    err.reason = (json && json.error) || "failed";
+    err.reason = (json && json.error) || (reply.status === 413 ? "too-large" : "failed");
     throw err;
   }
   return json;
+}
+
+const JSON_HEADERS = { "Content-Type": "application/json" };
+
+function call(path, body, method = body === undefined ? "GET" : "POST") {
+  return request(path, body === undefined ? { method } : { method, headers: JSON_HEADERS, body: JSON.stringify(body) });
 }
 
 export const backupStatus = () => call("/api/backup");
@@ -45,22 +47,7 @@ export function backupFilesIn(folder) {
 export const restoreBackupPath = (path) => call("/api/backup/restore", { path });
 
 // Restores a backup file the owner picked, sent whole.
-export async function restoreBackupUpload(file) {
-  const reply = await fetch("/api/backup/restore-upload", { method: "POST", headers: { "Content-Type": "application/json" }, body: file });
-  const text = await reply.text();
-  let json = null;
-  try {
-    json = JSON.parse(text);
-  } catch (e) {
-    // a plain-text error reply
-  }
-  if (!reply.ok) {
-    const err = new Error((json && json.detail) || text || reply.statusText);
-    err.reason = (json && json.error) || (reply.status === 413 ? "too-large" : "failed");
-    throw err;
-  }
-  return json;
-}
+export const restoreBackupUpload = (file) => request("/api/backup/restore-upload", { method: "POST", headers: JSON_HEADERS, body: file });
 
 // What each refusal means for the owner.
 export const BACKUP_REASONS = {

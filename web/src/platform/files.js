@@ -7,3 +7,13 @@ export function readBlob(blob, how) {
     reader[how](blob);
   });
 }
+
+// Hands a blob to the browser as a download under `name`.
+export function downloadBlob(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement("a");
+  link.href = url;
+  link.download = name;
+  link.click();
+  URL.revokeObjectURL(url);
+}

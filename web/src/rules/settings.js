@@ -35,22 +35,22 @@ export function applySettingsForm(doc, values, logo) {
 }
 
 // How many backups are kept: every one of the last `keepDays` days and one a
-// month for `keepMonths` months, whole numbers within what the host keeps
-// to. A box left empty keeps the number set before; anything else that is
-// no such number is refused with the reason, never saved as if it were.
-export const BACKUP_KEEP_LIMITS = {
-  keepDays: { min: 1, max: 3660, label: "দিনের সংখ্যা" },
-  keepMonths: { min: 0, max: 1200, label: "মাসের সংখ্যা" },
-};
+// month for `keepMonths` months, whole numbers within the limits the host
+// keeps to and hands on with its status (`keepLimits`: each one's min, max
+// and default), so they are set in one place. A box left empty keeps the
+// number set before; anything else that is no such number is refused with
+// the reason, never saved as if it were.
+const BACKUP_KEEP_LABELS = { keepDays: "দিনের সংখ্যা", keepMonths: "মাসের সংখ্যা" };
 
-export function readBackupKeep(texts) {
+export function readBackupKeep(texts, limits) {
   const keep = {};
-  for (const [key, limit] of Object.entries(BACKUP_KEEP_LIMITS)) {
+  for (const [key, label] of Object.entries(BACKUP_KEEP_LABELS)) {
+    const limit = limits[key];
     const text = String(texts[key] == null ? "" : texts[key]).trim();
     if (text === "") continue;
     const n = Number(text);
     if (!Number.isInteger(n) || n < limit.min || n > limit.max) {
-      return { error: `${limit.label} ${bnDigits(limit.min)} থেকে ${bnDigits(limit.max)} এর মধ্যে একটি পূর্ণ সংখ্যা দিন` };
+      return { error: `${label} ${bnDigits(limit.min)} থেকে ${bnDigits(limit.max)} এর মধ্যে একটি পূর্ণ সংখ্যা দিন` };
     }
     keep[key] = n;
   }

@@ -12,9 +12,20 @@ import { woodChoices } from "../rules/operations.js";
 // and volumes (right-aligned, figures of one width), "act" for row buttons,
 // "wrap" for a text that may take two lines. With no rows the table shows its
 // header row alone. `rowClass(row)`, when given, gives a row's class (empty
-// for none).
-export function recordTable(columns, rows, rowClass = null) {
-  return html`<div class="tablewrap"><table>${tableHead(columns)}<tbody>${tableRows(columns, rows, 0, rowClass)}</tbody></table></div>`;
+// for none). `name` is what the table is called where it is a stop of its
+// own (see tableFrame): the heading of the card it stands in.
+export function recordTable(columns, rows, rowClass = null, name = "") {
+  return tableFrame(html`<table>${tableHead(columns)}<tbody>${tableRows(columns, rows, 0, rowClass)}</tbody></table>`, name);
+}
+
+const FOCUSABLE = /<(?:button|input|select|textarea)\b|<a\s[^>]*\bhref=|\stabindex=/;
+
+// A table's frame, which scrolls sideways on a phone. A table that holds
+// nothing to focus is made a named stop of its own, so it can be scrolled
+// from the keyboard; one with buttons in it is reached through them.
+export function tableFrame(table, name = "", cls = "") {
+  const still = !FOCUSABLE.test(String(table));
+  return html`<div class="${cls ? "tablewrap " + cls : "tablewrap"}"${still ? html` tabindex="0" role="region" aria-label="${name || "তালিকা"}"` : ""}>${table}</div>`;
 }
 
 function columnClass(kind) {
@@ -123,8 +134,13 @@ export function selectField(label, name, options, selected = "", cls = "", more 
     const chosen = String(value == null ? text : value) === want ? raw(" selected") : "";
     return value == null ? html`<option${chosen}>${text}</option>` : html`<option value="${value}"${chosen}>${text}</option>`;
   });
+  return selectWith(label, name, opts, cls, more);
+}
+
+// A select field whose options the caller made (Markup).
+export function selectWith(label, name, options, cls = "", more = null) {
   const id = (more && more.id) || fieldId(name);
-  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><select id="${id}"${nameAttribute(name)}>${opts}</select></div>`;
+  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><select id="${id}"${nameAttribute(name)}>${options}</select></div>`;
 }
 
 export function imageField(label, name, current = "", cls = "full") {

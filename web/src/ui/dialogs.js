@@ -4,7 +4,7 @@
 
 import { html, raw } from "../core/format.js";
 import { commitChange } from "../platform/store.js";
-import { $, $$, tieLabels, toast } from "./dom.js";
+import { $, $$, toast } from "./dom.js";
 import { bindDialogKeys, noteDialogOpened, returnFocus } from "./keys.js";
 import { bindImagePreview } from "./pictures.js";
 import { drawPage, renderPage } from "./shell.js";
@@ -49,7 +49,6 @@ export function modal(title, body, onSave, onInput = null) {
   $("#modalBody").innerHTML = String(html`<div class="formgrid">${raw(body)}</div>`);
   $("#modal").classList.remove("hidden");
   bindImagePreview($("#modal"));
-  tieLabels($("#modalBody"));
   form.oninput = onInput;
   form.onchange = onInput;
   form.onkeydown = null;

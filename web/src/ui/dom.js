@@ -36,36 +36,6 @@ export function nextFrame() {
   });
 }
 
-let tiedSerial = 0;
-
-// Ties each field's visible label to the control in the same field, for
-// markup that did not name it itself, so a screen reader names the control
-// by the label the eye reads.
-export function tieLabels(root) {
-  if (!root) return;
-  for (const label of $$(".field > label:not([for])", root)) {
-    if (label.querySelector("input, select, textarea")) continue;
-    const control = label.parentElement.querySelector("input:not([type=hidden]), select, textarea");
-    if (!control) continue;
-    if (!control.id) control.id = "tied-" + ++tiedSerial;
-    label.htmlFor = control.id;
-  }
-}
-
-// A table that scrolls sideways on a phone and holds nothing to focus is
-// made a named stop of its own, so it can be scrolled from the keyboard.
-export function nameScrollRegions(root) {
-  if (!root) return;
-  for (const wrap of $$(".tablewrap:not([tabindex])", root)) {
-    if (wrap.querySelector("a[href], button, input, select, textarea, [tabindex]")) continue;
-    const card = wrap.closest(".card");
-    const heading = card && card.querySelector("h3");
-    wrap.tabIndex = 0;
-    wrap.setAttribute("role", "region");
-    wrap.setAttribute("aria-label", heading ? heading.textContent : "তালিকা");
-  }
-}
-
 // A window of the page's own (a print, a WhatsApp message); null, with the
 // owner told why, when the browser blocks pop-ups.
 export function openWindow(url, features, blocked = "উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন") {

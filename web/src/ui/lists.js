@@ -12,7 +12,7 @@ import { listSearchText } from "../rules/list-search.js";
 import { FIGURE_FORMATS, chosenTotals } from "../rules/list-totals.js";
 import { selectRows } from "../rules/lists.js";
 import { PARTY_NOUNS, chosenParties, partyBoxText, readPartyBox, severalPartyKinds } from "../rules/party-box.js";
-import { periodChooser, tableHead, tableRows } from "./builders.js";
+import { periodChooser, tableFrame, tableHead, tableRows } from "./builders.js";
 import { $ } from "./dom.js";
 import { menuLabel } from "./page-table.js";
 
@@ -144,7 +144,7 @@ function rowMarkups(view, rows, first = 0) {
 }
 
 function listFrame(view, rowsMarkup) {
-  if (view.columns) return html`<div class="tablewrap"><table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${raw(rowsMarkup)}</tbody></table></div>`;
+  if (view.columns) return tableFrame(html`<table class="list-table">${tableHead(view.columns)}<tbody data-list-rows>${raw(rowsMarkup)}</tbody></table>`, view.title);
   return html`<div class="cards-list" data-list-rows>${raw(rowsMarkup)}</div>`;
 }
 
@@ -212,8 +212,56 @@ function patchRows(holder, markups) {
   return true;
 }
 
+const LIST_FOOT = { count: "listCount", more: "listMore" };
+
 function listFoot(total, shown) {
-  return html`<span id="listCount">${listCountText(total, shown)}</span>${shown < total ? html`<button type="button" class="secondary" id="listMore">${LIST_MORE_TEXT}</button>` : ""}`;
+  return pageFoot(total, shown, LIST_FOOT);
+}
+
+// ---------- rows a page at a time ----------
+
+// What stands under rows shown a page at a time: how many of how many, and
+// the button that shows the next page while any is left.
+function pageFoot(total, shown, ids) {
+  return html`<span id="${ids.count}">${listCountText(total, shown)}</span>${shown < total ? html`<button type="button" class="secondary" id="${ids.more}">${LIST_MORE_TEXT}</button>` : ""}`;
+}
+
+// The next page of `rows` goes under those drawn in `holder`; nothing drawn
+// is drawn again, and the button stays the same element (a keyboard user
+// keeps the focus on it) until nothing is left to show. Gives the markups
+// added and where they start, or null when every row was on show.
+function addPage(holder, foot, rows, markupsOf, ids) {
+  const from = holder.children.length;
+  if (from >= rows.length) return null;
+  const to = Math.min(rows.length, from + LIST_PAGE_SIZE);
+  const markups = markupsOf(rows.slice(from, to), from);
+  holder.insertAdjacentHTML("beforeend", markups.join(""));
+  const count = $("#" + ids.count, foot);
+  if (count) count.textContent = listCountText(rows.length, to);
+  if (to >= rows.length) {
+    const more = $("#" + ids.more, foot);
+    if (more) more.remove();
+  }
+  return { from, to, markups };
+}
+
+// A table shown a page at a time as the lists are, for a page with controls
+// of its own. `paged` is { columns, rows, shown, name, ids: { rows, count,
+// more } }; it lives as long as the page's choice, so a redraw shows as many
+// rows again. The foot is drawn only when the rows fill more than what is
+// shown.
+export function pagedTable(paged) {
+  const { columns, rows, shown, ids } = paged;
+  const table = tableFrame(html`<table>${tableHead(columns)}<tbody id="${ids.rows}">${tableRows(columns, rows.slice(0, shown))}</tbody></table>`, paged.name);
+  return html`${table}${rows.length > shown ? html`<div class="list-foot">${pageFoot(rows.length, shown, ids)}</div>` : ""}`;
+}
+
+export function showMorePaged(paged) {
+  const holder = document.getElementById(paged.ids.rows);
+  const more = document.getElementById(paged.ids.more);
+  if (!holder || !more) return;
+  const added = addPage(holder, more.parentElement, paged.rows, (rows, from) => rows.map((row, i) => String(tableRows(paged.columns, [row], from + i))), paged.ids);
+  if (added) paged.shown = added.to;
 }
 
 // Draws a list page into `c`: the search and period controls, then the
@@ -294,24 +342,13 @@ function showMoreRows() {
   const holder = a ? $("#listBody [data-list-rows]", a.container) : null;
   const foot = a ? $("#listBody .list-foot", a.container) : null;
   if (!holder || !foot) return;
+  const added = addPage(holder, foot, a.chosen, (rows, from) => rowMarkups(a.view, rows, from), LIST_FOOT);
+  if (!added) return;
   const choice = listChoice(a.kind);
-  const from = holder.children.length;
-  if (from >= a.chosen.length) return;
-  const to = Math.min(a.chosen.length, from + LIST_PAGE_SIZE);
-  choice.shown = Math.max(choice.shown, to);
-  const markups = rowMarkups(a.view, a.chosen.slice(from, to), from);
-  holder.insertAdjacentHTML("beforeend", markups.join(""));
+  choice.shown = Math.max(choice.shown, added.to);
   const body = $("#listBody", a.container);
-  if (!noteRowMarkups(holder, markups, from) && body) drawnFrames.delete(body);
-  // The button stays the same element (a keyboard user keeps the focus on
-  // it) until nothing is left to show.
-  const count = $("#listCount", foot);
-  if (count) count.textContent = listCountText(a.chosen.length, to);
-  if (to >= a.chosen.length) {
-    const more = $("#listMore", foot);
-    if (more) more.remove();
-    if (listEndWatch) listEndWatch.disconnect();
-  }
+  if (!noteRowMarkups(holder, added.markups, added.from) && body) drawnFrames.delete(body);
+  if (added.to >= a.chosen.length && listEndWatch) listEndWatch.disconnect();
 }
 
 // Scrolling to the end of a list shows more, as the button does.

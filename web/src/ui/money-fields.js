@@ -6,7 +6,7 @@
 import { html, raw } from "../core/format.js";
 import { CASH, CHEQUE, accountName, accountOf, offeredAccounts } from "../rules/accounts.js";
 import { enteredText } from "../rules/records.js";
-import { field } from "./builders.js";
+import { field, selectWith } from "./builders.js";
 
 const lastUsed = new Map();
 
@@ -21,7 +21,7 @@ export function accountOptions(books, chosen, keep, extra = []) {
 }
 
 export function accountSelect(label, name, books, chosen, keep = null, cls = "") {
-  return html`<div class="field ${cls}"><label>${label}</label><select name="${name}">${accountOptions(books, chosen, keep)}</select></div>`;
+  return selectWith(label, name, accountOptions(books, chosen, keep), cls);
 }
 
 // `record` is the record being edited (null for a new one); `cheque` offers
@@ -31,7 +31,7 @@ export function moneyChooser(books, dialog, record, cheque = false) {
   const chosen = record ? (isCheque ? CHEQUE : accountOf(record)) : lastUsed.get(dialog) || CASH;
   const extra = cheque ? [[CHEQUE, "চেক"]] : [];
   const r = record || {};
-  const chooser = html`<div class="field money-account"><label>মাধ্যম</label><select name="account">${accountOptions(books, chosen, record ? accountOf(record) : null, extra)}</select></div>${field(
+  const chooser = html`${selectWith("মাধ্যম", "account", accountOptions(books, chosen, record ? accountOf(record) : null, extra), "money-account")}${field(
     "রেফারেন্স (TrxID/স্লিপ নং)",
     "ref",
     enteredText(r.ref)

@@ -6,7 +6,7 @@ import { IS_DESKTOP, current, setCurrentPage, setLanguage, state, storageMode } 
 import { DEFAULT_NAME } from "../core/document.js";
 import { cft, html, money, pcs } from "../core/format.js";
 import { dashboardFigures } from "../rules/dashboard.js";
-import { $, $$, DEFAULT_LOGO, nameScrollRegions, setActions, tieLabels, toast } from "./dom.js";
+import { $, $$, DEFAULT_LOGO, setActions, toast } from "./dom.js";
 import { forgetActiveList } from "./lists.js";
 import { menuLabel, menuPages, pageById, quickActions, shownPage } from "./page-table.js";
 
@@ -110,8 +110,6 @@ export function drawPage() {
   forgetActiveList();
   setActions();
   pageRenderer(current)($("#content"));
-  tieLabels($("#content"));
-  nameScrollRegions($("#content"));
 }
 
 export function resolvedLogo() {
