@@ -14,7 +14,6 @@ const MENU = [
   ['production', '\u2699', 'চেরাই ও উৎপাদন', 'Sawing & Production'],
   ['products', '\u{1FAB5}', 'প্রস্তুত কাঠ স্টক', 'Timber Stock'],
   ['sales', '\u09F3', 'বিক্রয় হিসাব', 'Sales'],
-  ['hire', '\u2692', 'চেরাই সেবা', 'Sawing for Hire'],
   ['customers', '\u2659', 'গ্রাহক/ক্রেতা', 'Customers'],
   ['suppliers', '\u265F', 'গাছ/লগ সাপ্লায়ার', 'Suppliers'],
   ['payments', '\u2713', 'বাকি আদায়/পরিশোধ', 'Payments'],
@@ -34,7 +33,7 @@ test('menu, page switching and language', async (t) => {
   const { doc } = app;
   const buttons = () => [...doc.querySelectorAll('#sidebar .navbtn')];
 
-  await t.test('the menu lists the fifteen pages in Bengali, then the note', () => {
+  await t.test('the menu lists the fourteen pages in Bengali, then the note', () => {
     const b = buttons();
     assert.deepEqual(b.map((x) => x.dataset.page), MENU.map((m) => m[0]));
     assert.deepEqual(b.map((x) => [...x.children].map((s) => s.textContent)), MENU.map((m) => [m[1], m[2]]));

@@ -60,7 +60,9 @@ const LOGS = [[48, 10], [48, 10], [60, 12], [60, 12], [60, 12]];
 test('a hire job from a five-log tally: stored, its job card, its statement row, the cash book and the dashboard', async () => {
   await withApp(async ({ page, stored }) => {
     await quietPrint(page);
-    await page.click('#sidebar [data-page="hire"]');
+    // From the sales page, where the jobs are kept beside the sales.
+    await page.click('#sidebar [data-page="sales"]');
+    await page.click('#openHire');
     await page.click('#addHire');
     assert.equal(await page.inputValue('#modalForm [name=rate]'), '45');
     await page.selectOption('#modalForm [name=customer]', 'রহিম ফার্নিচার');
@@ -129,11 +131,38 @@ test('a hire job from a five-log tally: stored, its job card, its statement row,
     assert.deepEqual(cards.find(([l]) => l === 'মোট বিক্রয়'), ['মোট বিক্রয়', '০ ৳']);
 
     // Cancelled: the due comes back; the job stays in its list, struck through.
-    await page.click('#sidebar [data-page="hire"]');
+    await page.evaluate(() => openPage('hire'));
     await page.evaluate(() => (window.confirm = () => true));
     await page.click(`[data-cancel-hire="${j.id}"]`);
     await waitToast(page, 'বাতিল করা হয়েছে');
     assert.equal(stored().customers[0].due, 500);
+  });
+});
+
+test('a walk-in with a hostile name and phone pays in full; both stay text on the page and on the job card', async () => {
+  await withApp(async ({ page, stored }) => {
+    await quietPrint(page);
+    await page.evaluate(() => openPage('hire'));
+    await page.click('#addHire');
+    await page.selectOption('#modalForm [name=customer]', '');
+    await page.fill('#modalForm [name=walkInName]', HOSTILE);
+    await page.fill('#modalForm [name=walkInPhone]', HOSTILE);
+    await page.fill('#hireCft', '10');
+    await page.click('#modalForm button[type="submit"]');
+    assert.equal((await waitToast(page, 'বাকি রাখতে হলে তালিকার গ্রাহক বাছাই করুন')).error, true);
+    await page.focus('#modalForm [name=paid]');
+    await page.keyboard.press('=');
+    await page.click('#modalForm button[type="submit"]');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    const j = stored().hireJobs[0];
+    assert.deepEqual([j.customer, j.phone, j.walkIn, j.total, j.due], [HOSTILE, HOSTILE, true, 450, 0]);
+    assert.equal(await page.$('#content img[src=x]'), null);
+    const [card] = await Promise.all([page.waitForEvent('popup'), page.click(`[data-print-hire="${j.id}"]`)]);
+    await card.waitForFunction(() => window.printed === 1);
+    assert.equal(await card.$('img[src=x]'), null);
+    const head = await card.$$eval('table:first-of-type tr', (tr) => tr.slice(0, 2).map((r) => r.cells[1].textContent));
+    assert.deepEqual(head, [HOSTILE, HOSTILE]);
+    await card.close();
   });
 });
 

@@ -63,6 +63,7 @@ async function checkShell(page, { footer, note }) {
     ['চেরাই ব্যাচ', '৩ টি', '২৩২ ঘনফুট উৎপাদন'],
     ['আনুমানিক মার্জিন', '-৮,৬৬,৮৫০ ৳', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি'],
     ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '2 জন'],
+    ['চেরাই সেবা আয়', '০ ৳', '০ টি কাজ'],
     // The demo's records carry no account: all their money went through the drawer.
     ['ক্যাশে আছে', '-৮,২৪,৩৫০ ৳', 'ড্রয়ারে এখন'],
     ['ব্যাংকে', '০ ৳', 'সব ব্যাংক হিসাব'],
@@ -74,7 +75,7 @@ async function checkShell(page, { footer, note }) {
   // Four figure cards side by side at this width.
   const tops = await page.$eval('#content .grid.g4', (row) => [...row.querySelectorAll(':scope > .card')].map((e) => Math.round(e.getBoundingClientRect().top)));
   assert.equal(new Set(tops).size, 1);
-  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই']);
+  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই', '+ চেরাই সেবা']);
 }
 
 async function checkLanguage(page) {

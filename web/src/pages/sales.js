@@ -261,7 +261,7 @@ export function saleForm(id) {
 }
 
 export function renderSales(c) {
-  setActions(html`<button class="primary" id="addSale">+ নতুন বিক্রয়</button>`);
+  setActions(html`<button class="primary" id="addSale">+ নতুন বিক্রয়</button><button class="secondary" id="openHire">চেরাই সেবা</button>`);
   drawList(c, "sales", state.sales, {
     columns: [
       ["চালান", (s) => html`<b>${s.invoice}</b>`],
