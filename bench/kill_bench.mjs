@@ -13,72 +13,14 @@
 // replaced (folds and whole saves), and how long a restart took to serve
 // the books.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
-import { HOST_BIN, assertHostPortFree, listensOn, tempDir } from '../tests/e2e/harness.mjs';
+import { HOST_BIN, assertHostPortFree, tempDir } from '../tests/e2e/harness.mjs';
+import { getState, killHost, randomInt, send, sleep, startHost, untilServing } from '../tests/host/host-process.mjs';
 
-const PORT = 28741;
 const KILLS = Number(process.argv[2] ?? 1000);
 const WRITERS = 2;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const randomInt = (lo, hi) => lo + Math.floor(Math.random() * (hi - lo));
-
-function send(method, body, headers) {
-  return new Promise((resolve) => {
-    const req = http.request(
-      { host: '127.0.0.1', port: PORT, method, path: '/api/state', agent: false, headers: { ...headers, 'Content-Length': body.length } },
-      (res) => {
-        const chunks = [];
-        res.on('data', (c) => chunks.push(c));
-        res.on('end', () => resolve({ status: res.statusCode, etag: res.headers.etag, body: Buffer.concat(chunks) }));
-        res.on('error', () => resolve({ status: 0 }));
-      },
-    );
-    req.on('error', () => resolve({ status: 0 }));
-    req.end(body);
-  });
-}
-
-function getState() {
-  return new Promise((resolve, reject) => {
-    const req = http.get({ host: '127.0.0.1', port: PORT, path: '/api/state', agent: false }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, etag: res.headers.etag, body: Buffer.concat(chunks).toString() }));
-      res.on('error', reject);
-    });
-    req.on('error', reject);
-  });
-}
-
-function startHost(root, env) {
-  const child = spawn(HOST_BIN, ['--run'], {
-    cwd: root,
-    env: { HOME: root, LOCALAPPDATA: root, PATH: path.join(root, 'bin'), ...env },
-    stdio: 'ignore',
-  });
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
-  return { child, exited };
-}
-
-async function untilServing(host) {
-  const end = Date.now() + 10_000;
-  for (;;) {
-    if (host.child.exitCode !== null) throw new Error(`the host ended with status ${host.child.exitCode} instead of serving`);
-    try {
-      const first = await getState();
-      if (!listensOn(host.child.pid)) throw new Error('the host started here is not the one answering');
-      return first;
-    } catch (e) {
-      if (Date.now() > end) throw new Error(`the host does not answer: ${e.message}`);
-      await sleep(5);
-    }
-  }
-}
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -104,7 +46,7 @@ try {
   for (let kill = 0; kill < KILLS; kill++) {
     const before = Date.now();
     host = startHost(root, env);
-    const first = await untilServing(host);
+    const first = await untilServing(host, { pollMs: 5 });
     restartMs.push(Date.now() - before);
     assert.equal(first.status, 200, `kill ${kill}: the books do not read after the kill: ${first.body}`);
     const read = await getState();
@@ -177,14 +119,14 @@ try {
   }
   // The last kill is checked by one more start.
   host = startHost(root, env);
-  await untilServing(host);
+  await untilServing(host, { pollMs: 5 });
   const last = await getState();
   const candidates = [current, ...[...pending].filter((p) => p.from === current.etag).map((p) => ({ doc: p.doc }))];
   assert.ok(candidates.some((c) => isDeepStrictEqual(c.doc, JSON.parse(last.body))), 'after the last kill the books are not those acknowledged');
   host.child.kill('SIGKILL');
   await host.exited;
 } finally {
-  if (host && host.child.exitCode === null && host.child.signalCode === null) host.child.kill('SIGKILL');
+  await killHost(host);
   fs.rmSync(root, { recursive: true, force: true });
 }
 const seconds = (Date.now() - started) / 1000;

@@ -53,16 +53,27 @@ endforeach()
 
 set(SITE_ASSET_NAMES ${SITE_STATIC_FILES} ${SITE_SCRIPT})
 list(SORT SITE_ASSET_NAMES)
+set(SITE_INPUTS ${CLIENT_SOURCES})
+foreach(f IN LISTS SITE_STATIC_FILES)
+  list(APPEND SITE_INPUTS ${WEB_DIR}/${f})
+endforeach()
+
+# Each generated file has one target whose rules make it. A make build
+# copies the rules of a custom command into every target that names its
+# output, and a parallel build then runs the same copy twice at once on one
+# file; so the site's files belong to `site` alone, and assets.cpp (owned by
+# site_assets) waits for that target and watches the site's inputs instead
+# of naming the copies.
+add_custom_target(site ALL DEPENDS ${SITE_OUTPUTS})
+
 set(ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/assets.cpp)
 add_custom_command(
   OUTPUT ${ASSETS_CPP}
   COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${SITE_DIR} "-DNAMES=${SITE_ASSET_NAMES}"
           -DOUT=${ASSETS_CPP} -P ${CMAKE_SOURCE_DIR}/cmake/embed_assets.cmake
-  DEPENDS ${SITE_OUTPUTS} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.cmake
+  DEPENDS site ${SITE_INPUTS} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.cmake
   COMMENT "Embedding the site into assets.cpp"
   VERBATIM)
-
-add_custom_target(site ALL DEPENDS ${SITE_OUTPUTS})
 
 # The embedded site as a library of its own, defined here because a generated
 # source must be built in the directory whose custom command makes it.

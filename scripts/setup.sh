@@ -13,7 +13,7 @@ test_pkgs=(
   clang libfuzzer-14-dev
   g++-mingw-w64-x86-64-posix wine64
   chromium fonts-noto-core fonts-noto-color-emoji
-  nginx-light wrk xdg-utils iproute2
+  nginx-light wrk xdg-utils iproute2 util-linux
 )
 pkgs=("${run_pkgs[@]}")
 [ "$what" = run ] || pkgs+=("${test_pkgs[@]}")

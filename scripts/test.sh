@@ -1,49 +1,110 @@
 #!/usr/bin/env bash
 # Builds both executables and runs every test: the host's unit and socket
-# tests (CTest, and once more built with sanitizers; the power-cut test
-# once more with deliberate faults, each of which it must catch), a minute of fuzzing, the client's logic tests (node:test + jsdom), the end-to-end
-# tests in Chromium against the real host, and the Windows executable under Wine.
-set -euo pipefail
+# tests (CTest), the same once more built with sanitizers, together with the
+# power-cut test built with deliberate faults, each of which it must catch;
+# a minute of fuzzing, the client's logic tests (node:test + jsdom), and the
+# end-to-end tests in Chromium against the real host, the host-process tests
+# and the Windows executable under Wine: each of those files in a network
+# namespace of its own, side by side.
+#
+# The sanitizer and fuzz builds need nothing from the tests of the native
+# build and those tests leave cores idle while they wait on pages and
+# hosts, so those two builds go on at a lower priority beside them: the
+# fuzz build and then its minute of fuzzing, the sanitizer build and then
+# its tests. Each stage prints its time; the last line names the stages
+# that failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh test
+scripts/setup.sh test || exit 1
 
 jobs=$(nproc)
-cmake --preset native -DBUILD_TESTING=ON >/dev/null
-cmake --build --preset native --parallel "$jobs"
-cmake --preset windows >/dev/null
-cmake --build --preset windows --parallel "$jobs"
-# The host's tests once more with address and undefined-behaviour sanitizers.
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize --parallel "$jobs"
-# A test-only build whose write path has deliberate faults to switch on:
-# the power-cut test must catch each of them.
-cmake --preset faults >/dev/null
-cmake --build --preset faults --parallel "$jobs"
-# The fuzz target of the change path (clang with libFuzzer and sanitizers).
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --parallel "$jobs"
+run_start=$EPOCHREALTIME
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+
+# Seconds since a time taken from $EPOCHREALTIME, to a tenth.
+since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'; }
+
+# stage NAME COMMAND...: runs it, prints how long it took and notes the
+# outcome in $results (stages in the background write there too).
+stage() {
+  local name=$1 start rc took
+  shift
+  echo "== $name"
+  start=$EPOCHREALTIME
+  "$@"
+  rc=$?
+  took=$(since "$start")
+  if [ $rc = 0 ]; then
+    echo "== $name: passed in $took s"
+  else
+    echo "== $name: FAILED (exit $rc) in $took s"
+  fi
+  printf '%s\t%s\t%s\n' "$rc" "$took" "$name" >>"$results/stages"
+  return $rc
+}
+
+summary() {
+  local failed
+  failed=$(awk -F'\t' '$1 != 0 { printf "%s%s", sep, $3; sep = ", " }' "$results/stages")
+  echo "== stage times (s):"
+  awk -F'\t' '{ printf "   %7s  %s%s\n", $2, $3, ($1 != 0 ? "  FAILED" : "") }' "$results/stages"
+  if [ -z "$failed" ]; then
+    echo "== all stages passed in $(since "$run_start") s"
+  else
+    echo "== stages failed: $failed (run took $(since "$run_start") s)"
+  fi
+  [ -z "$failed" ]
+}
+
+build() { cmake --preset "$1" "${@:2}" >/dev/null && cmake --build --preset "$1" --parallel "$jobs"; }
+# The same at a lower priority, beside tests that must stay responsive.
+build_beside() { nice -n 10 cmake --preset "$1" >/dev/null && nice -n 10 cmake --build --preset "$1" --parallel "$jobs"; }
+
+# Without the programs nothing else can run: a failed build ends the run.
+stage "build native" build native -DBUILD_TESTING=ON || { summary; exit 1; }
+stage "build windows" build windows || { summary; exit 1; }
 
 export SAWMILL_BIN="$PWD/build/native/TOVIN-SAWMILL"
 export SAWMILL_EXE="$PWD/build/windows/TOVIN-SAWMILL.exe"
 export SAWMILL_SITE="$PWD/build/native/site"
 
-status=0
-run() { echo "== $*"; "$@" || status=1; }
+# The fuzz target of the change path (clang with libFuzzer and sanitizers),
+# then a minute of fuzzing it from the seeds; a crash or a sanitizer report
+# fails the run (the input is left in build/fuzz/).
+fuzz() {
+  local corpus rc
+  corpus=$(mktemp -d)
+  build/fuzz/patch_request_fuzz -max_total_time=60 -dict=tests/fuzz/patch.dict -artifact_prefix=build/fuzz/ \
+    -print_final_stats=1 "$corpus" tests/fuzz/seeds
+  rc=$?
+  rm -rf "$corpus"
+  return $rc
+}
+(
+  stage "build fuzz" build_beside fuzz &&
+    stage "fuzz" fuzz
+) >"$results/fuzz.log" 2>&1 &
+fuzz_chain=$!
 
-run scripts/isolated.sh ctest --preset native --parallel "$jobs"
-run scripts/isolated.sh env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  build/sanitize/host_tests --gtest_brief=1
-# Power cuts with each deliberate fault switched on in turn: each is caught
+# The host's tests with address and undefined-behaviour sanitizers, and in
+# the same build the power-cut test once more with the write path's
+# deliberate faults switchable: each fault switched on in turn is caught
 # (the output says by which cut).
-run build/faults/host_tests --gtest_filter='PowerCut.*' --gtest_brief=1
-# A minute of fuzzing the change path from the seeds; a crash or a
-# sanitizer report fails the run (the input is left in build/fuzz/).
-fuzz_corpus=$(mktemp -d)
-run build/fuzz/patch_request_fuzz -max_total_time=60 -dict=tests/fuzz/patch.dict -artifact_prefix=build/fuzz/ \
-  -print_final_stats=1 "$fuzz_corpus" tests/fuzz/seeds
-rm -rf "$fuzz_corpus"
-# The client's logic tests share nothing and run side by side; the end-to-end,
-# crash and Wine tests share the host's fixed port and run one file at a time.
-run node --test --test-concurrency="$(( jobs > 1 ? jobs : 2 ))" tests/client/
-run scripts/isolated.sh node --test --test-concurrency=1 tests/e2e/ tests/host/ tests/windows/
-exit $status
+(
+  stage "build sanitize" build_beside sanitize &&
+    stage "sanitized host tests" scripts/isolated.sh env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize --parallel "$jobs"
+) >"$results/sanitize.log" 2>&1 &
+sanitize_chain=$!
+
+stage "host tests" scripts/isolated.sh ctest --preset native --parallel "$jobs"
+stage "client tests" node --test --test-reporter=spec --test-concurrency="$(( jobs > 1 ? jobs : 2 ))" tests/client/
+stage "browser, host-process and Wine tests" scripts/test-files.sh tests/e2e/ tests/host/ tests/windows/
+
+wait "$fuzz_chain"
+cat "$results/fuzz.log"
+wait "$sanitize_chain"
+cat "$results/sanitize.log"
+
+summary

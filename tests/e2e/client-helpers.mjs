@@ -14,6 +14,42 @@ export async function openApp(context, url) {
   return page;
 }
 
+// Answers the page's dialogs (confirm, alert, prompt); every test answers
+// them through here. `reply(dialog)`, or `reply` itself, says how: false
+// dismisses, a string accepts a prompt with that text, anything else accepts.
+// `once` answers the next dialog alone. Returns a function that stops
+// answering. The answer's promise is never left to reject after its page
+// is gone: a dialog still open when the test closes its page or context
+// closes with it, and Playwright then fails the answer with "Target page,
+// context or browser has been closed", which is no fault of the test. Any
+// other failure still surfaces.
+export function answerDialogs(page, reply = true, { once = false } = {}) {
+  const listener = (dialog) => {
+    if (once) page.off('dialog', listener);
+    let answer;
+    try {
+      answer = typeof reply === 'function' ? reply(dialog) : reply;
+    } catch (e) {
+      // A check inside `reply` failed: the dialog must not be left open to
+      // stall the page while that failure is reported.
+      settle(page, dialog.dismiss());
+      throw e;
+    }
+    settle(page, answer === false ? dialog.dismiss() : typeof answer === 'string' ? dialog.accept(answer) : dialog.accept());
+  };
+  page.on('dialog', listener);
+  return () => page.off('dialog', listener);
+}
+
+const closedTarget = (e) => e?.name === 'TargetClosedError' || /Target page, context or browser has been closed|Target closed/.test(e?.message ?? '');
+
+function settle(page, answer) {
+  answer.catch((e) => {
+    if (page.isClosed() || closedTarget(e)) return;
+    throw e;
+  });
+}
+
 export async function waitStarted(page) {
   await page.waitForFunction(() => typeof startup !== 'undefined');
   await page.evaluate(() => startup);
@@ -71,6 +107,15 @@ export async function signIn(page) {
   await page.waitForFunction(() => document.querySelector('#authGate').classList.contains('hidden'));
 }
 
+// Closes a browser context whose pages may hold request routes: a route's
+// handler still running when its page closes would otherwise fail after the
+// test has ended.
+export async function closeContext(context) {
+  for (const page of context.pages()) await page.unrouteAll({ behavior: 'ignoreErrors' });
+  await context.unrouteAll({ behavior: 'ignoreErrors' });
+  await context.close();
+}
+
 // A host of its own (its data folder holding `files`) and a signed-in app
 // page on it, in a new context of `browser` made with `context`'s options.
 // `close()` ends the context and the host.
@@ -78,7 +123,7 @@ export async function openSignedInApp(browser, { files, context: options } = {})
   const host = await startHost({ files });
   let context;
   const close = async () => {
-    await context?.close();
+    if (context) await closeContext(context);
     await host.stop();
   };
   try {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser, tempDir } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 import { makeBooks } from '../../bench/books.mjs';
 
 const DOC = {
@@ -94,10 +94,14 @@ for (const width of [1280, 390]) {
         const invoice = d.sales[0].invoice;
 
         // Cancelled: the stock and the due come back, the row stays struck through.
-        page.once('dialog', (dialog) => {
-          assert.ok(dialog.message().startsWith(`এই এন্ট্রি বাতিল করবেন?\nচালান ${invoice} • রহিম ফার্নিচার`), dialog.message());
-          dialog.accept();
-        });
+        answerDialogs(
+          page,
+          (dialog) => {
+            assert.ok(dialog.message().startsWith(`এই এন্ট্রি বাতিল করবেন?\nচালান ${invoice} • রহিম ফার্নিচার`), dialog.message());
+            return true;
+          },
+          { once: true },
+        );
         await hideToast(page);
         await page.click(`[data-cancel-s="${d.sales[0].id}"]`);
         await waitToast(page, 'বাতিল করা হয়েছে');
@@ -127,7 +131,7 @@ test('a cancellation whose write fails changes nothing and is applied once when 
     });
     const before = host.read('state.json');
     await openMenu(page, 'sales');
-    page.on('dialog', (dialog) => dialog.accept());
+    answerDialogs(page, true);
     await hideToast(page);
     await page.click('[data-cancel-s="s1"]');
     assert.equal((await waitToast(page, /disk full/)).error, true);

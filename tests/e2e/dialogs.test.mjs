@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser } from './harness.mjs';
-import { openSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, openSignedInApp, waitToast } from './client-helpers.mjs';
 
 let browser, app, host, page;
 before(async () => {
@@ -115,23 +115,27 @@ test('the save guard: one change per save, even with a slow or failing write', a
 
 test('del asks, removes and writes; a failed write brings the record back', async () => {
   const ids = await page.evaluate(() => state.expenses.map((e) => e.id));
-  page.once('dialog', (d) => d.dismiss());
+  answerDialogs(page, false, { once: true });
   await page.evaluate(() => del('expenses', state.expenses[0].id));
   assert.deepEqual(await page.evaluate(() => state.expenses.map((e) => e.id)), ids);
 
   await page.route('**/api/state', (route) =>
     route.request().method() !== 'GET' ? route.fulfill({ status: 500, contentType: 'text/plain', body: 'locked\n' }) : route.continue(),
   );
-  page.once('dialog', (d) => {
-    assert.equal(d.message(), 'এই তথ্য মুছবেন?');
-    d.accept();
-  });
+  answerDialogs(
+    page,
+    (d) => {
+      assert.equal(d.message(), 'এই তথ্য মুছবেন?');
+      return true;
+    },
+    { once: true },
+  );
   await page.evaluate((id) => del('expenses', id), ids[0]);
   assert.equal((await waitToast(page, /locked/)).error, true);
   assert.deepEqual(await page.evaluate(() => state.expenses.map((e) => e.id)), ids);
   await page.unroute('**/api/state');
 
-  page.once('dialog', (d) => d.accept());
+  answerDialogs(page, true, { once: true });
   await page.evaluate((id) => del('expenses', id), ids[0]);
   await waitToast(page, 'মুছে ফেলা হয়েছে');
   assert.deepEqual(stored().expenses.map((e) => e.id), ids.slice(1));

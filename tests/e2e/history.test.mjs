@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 let browser;
 before(async () => {
@@ -33,7 +33,7 @@ async function bringBackNewest(page) {
   await page.waitForSelector('#versionList [data-restore-version]');
   await page.waitForFunction(() => !document.querySelector('#versionList').textContent.includes('…'));
   let question = null;
-  page.once('dialog', (d) => ((question = d.message()), d.accept()));
+  answerDialogs(page, (d) => ((question = d.message()), true), { once: true });
   await hideToast(page);
   await page.click('#versionList [data-restore-version]');
   await waitToast(page, 'আগের সংস্করণ ফিরিয়ে আনা হয়েছে');
@@ -46,7 +46,7 @@ test('a wrong backup restored, and a demo reset, are both undone from the earlie
 
     // The wrong file, after a question that says the books are kept.
     let question = null;
-    page.once('dialog', (d) => ((question = d.message()), d.accept()));
+    answerDialogs(page, (d) => ((question = d.message()), true), { once: true });
     await page.setInputFiles('#restoreInput', { name: 'old.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(WRONG)) });
     await waitToast(page, 'রিস্টোর সম্পন্ন');
     assert.match(question, /বর্তমান হিসাব আগের সংস্করণের তালিকায় থেকে যাবে।$/);
@@ -65,7 +65,7 @@ test('a wrong backup restored, and a demo reset, are both undone from the earlie
 
     // The demo reset, undone the same way.
     await hideToast(page);
-    page.once('dialog', (d) => ((question = d.message()), d.accept()));
+    answerDialogs(page, (d) => ((question = d.message()), true), { once: true });
     await page.click('#resetBtn');
     await waitToast(page, 'ডেমো ডেটা রিসেট হয়েছে');
     assert.equal(question, 'সব Local data মুছে ডেমো ডেটা ফেরত আনবেন? বর্তমান হিসাব আগের সংস্করণের তালিকায় থেকে যাবে।');

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './harness.mjs';
-import { openSignedInApp } from './client-helpers.mjs';
+import { answerDialogs, openSignedInApp } from './client-helpers.mjs';
 
 let browser, app, page;
 before(async () => {
@@ -66,7 +66,7 @@ test('the sale dialog warns of a due before the save', async () => {
   assert.equal(await page.$('#saleLive .sale-due-warning'), null);
   // Something typed: Escape asks first; refused, the dialog stays.
   let asked = 0;
-  const answer = (accept) => page.once('dialog', (d) => (asked++, accept ? d.accept() : d.dismiss()));
+  const answer = (accept) => answerDialogs(page, () => (asked++, accept), { once: true });
   answer(false);
   await page.keyboard.press('Escape');
   assert.equal(asked, 1);
@@ -123,7 +123,7 @@ test('the cash book\'s dialogs by keys alone: opened, Tab kept inside, Escape as
     document.activeElement.blur();
   });
   let asked = 0;
-  const answer = (accept) => page.once('dialog', (d) => (asked++, accept ? d.accept() : d.dismiss()));
+  const answer = (accept) => answerDialogs(page, () => (asked++, accept), { once: true });
   for (const [opener, input, stored] of CASH_DIALOGS) {
     await tabTo(opener);
     await page.keyboard.press('Enter');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser } from './harness.mjs';
-import { openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
+import { answerDialogs, openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
 
 let browser, app, host, page;
 before(async () => {
@@ -144,7 +144,7 @@ describe('yard and timber stock dialogs', () => {
     assert.deepEqual(stored().yards.map((y) => [y.id, y.manager]).slice(0, 2), [[yard.id, 'রহিম'], ['y1', 'ম্যানেজার']]);
 
     // Deleting the store leaves its items naming it.
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await page.click('#content [data-del-y="y2"]');
     await waitToast(page, 'মুছে ফেলা হয়েছে');
     const after = stored();
@@ -228,7 +228,7 @@ describe('log purchases', () => {
     assert.deepEqual([s.logs[0].total, s.logs[0].due, s.logs[0].supplier], [660000, 318000, doc.suppliers[1].name]);
     assert.deepEqual(s.suppliers.map((x) => [x.totalPurchase, x.due]), [[sp1.totalPurchase + 407000, sp1.due + 65000], ...doc.suppliers.slice(1).map((x) => [x.totalPurchase, x.due])]);
 
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await page.click(`#content [data-del-log="${id}"]`);
     await waitToast(page, 'মুছে ফেলা হয়েছে');
     const gone = stored();
@@ -278,7 +278,7 @@ describe('sawing batches', () => {
     assert.equal(s.production[0].outputCft, 90);
     assert.deepEqual([s.products[0].cft, s.products[0].pieces], [188, 78]);
 
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await page.click('#content [data-del-pr="pr2"]');
     await waitToast(page, 'মুছে ফেলা হয়েছে');
     s = stored();

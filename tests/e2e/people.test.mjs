@@ -7,7 +7,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import { launchBrowser } from './harness.mjs';
-import { openSignedInApp, waitToast, gateHidden } from './client-helpers.mjs';
+import { answerDialogs, openSignedInApp, waitToast, gateHidden } from './client-helpers.mjs';
 
 const NEGATIVE = 'ঋণাত্মক সংখ্যা দেওয়া যাবে না';
 
@@ -73,7 +73,7 @@ describe('workers and wages', () => {
     await page.click('#modalCancel');
     assert.equal(stored().workers[2].phone, '01814736250');
 
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await page.click('[data-del-w="wk1"]');
     await waitToast(page, 'মুছে ফেলা হয়েছে');
     const doc = stored();
@@ -140,7 +140,7 @@ describe('expenses', () => {
     await page.click('#modalCancel');
     assert.deepEqual(stored(), doc);
 
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await page.click(`[data-del-e="${id}"]`);
     await waitToast(page, 'মুছে ফেলা হয়েছে');
     assert.deepEqual(stored().expenses.map((e) => e.id), ['e1', 'e2', 'e3']);
@@ -333,13 +333,13 @@ describe('settings', () => {
   test('demo reset: declined, failing, accepted while staying signed in', async () => {
     await open('settings');
     const before = host.read('state.json');
-    page.once('dialog', (d) => d.dismiss());
+    answerDialogs(page, false, { once: true });
     await page.click('#resetBtn');
     await page.waitForTimeout(200);
     assert.equal(host.read('state.json'), before);
 
     const restore = await failWrites();
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await hideToast();
     await page.click('#resetBtn');
     const t = await waitToast(page, /^ডেমো ডেটা রিসেট হয়নি: .*disk full/);
@@ -349,7 +349,7 @@ describe('settings', () => {
     assert.equal(await page.inputValue('#settingsForm [name=businessName]'), 'নূর স মিল');
     assert.equal(await page.evaluate(() => state.expenses[0].title), 'চা-নাস্তা');
 
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await hideToast();
     await page.click('#resetBtn');
     await waitToast(page, 'ডেমো ডেটা রিসেট হয়েছে');

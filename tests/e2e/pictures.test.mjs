@@ -8,7 +8,7 @@ import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, launchBrowser, grainyPhoto } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 let browser;
 let photo; // a 960 x 720 JPEG made by Chromium's canvas, as fileToDataURL makes them
@@ -93,7 +93,7 @@ test('a backup holds the pictures inside; restored into an empty data folder the
 
   await withApp(async (page, host) => {
     assert.deepEqual(pictureFiles(host), []);
-    page.once('dialog', (d) => d.accept());
+    answerDialogs(page, true, { once: true });
     await page.setInputFiles('#restoreInput', { name: 'backup.json', mimeType: 'application/json', buffer: Buffer.from(backup) });
     await waitToast(page, 'রিস্টোর সম্পন্ন');
     const saved = JSON.parse(host.read('state.json'));

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, launchBrowser } from './harness.mjs';
 import { makeBooks } from '../../bench/books.mjs';
-import { openApp, signIn, waitToast, toast } from './client-helpers.mjs';
+import { answerDialogs, closeContext, openApp, signIn, waitToast, toast } from './client-helpers.mjs';
 
 let browser;
 before(async () => {
@@ -25,7 +25,7 @@ async function withApp(fn, { files, env, signedIn = true } = {}) {
     if (signedIn) await signIn(page);
     await fn(page, host);
   } finally {
-    await context.close();
+    await closeContext(context);
     await host.stop();
   }
 }
@@ -188,7 +188,7 @@ test('when start-up cannot read state.json, no save may replace it', async () =>
       assert.equal(refused.error, true);
       assert.equal(await page.isVisible('#modal'), true);
       await page.click('#modalCancel');
-      page.once('dialog', (d) => d.accept());
+      answerDialogs(page, true, { once: true });
       await page.setInputFiles('#restoreInput', { name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(STORED) });
       await waitToast(page, /সংরক্ষিত ডেটা পড়া যায়নি/);
       assert.equal(host.read('state.json'), broken);
@@ -218,7 +218,7 @@ test('restore: a good file, each bad kind, the same file twice, and a refused wr
   await withApp(
     async (page, host) => {
       // Yes to the question before each restore.
-      page.on('dialog', (d) => d.accept());
+      answerDialogs(page, true);
       let posts = 0;
       page.on('request', (r) => {
         if (r.method() !== 'GET' && r.url().endsWith('/api/state')) posts++;

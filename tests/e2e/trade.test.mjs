@@ -5,7 +5,7 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { launchBrowser, tempDir } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const HOSTILE = `"><img src=x onerror=alert(1)>&`;
 
@@ -316,7 +316,7 @@ test('the party dialogs: add, edit, cancel and delete', async () => {
     await page.click('#modalCancel');
     assert.equal(stored().suppliers[0].address, 'যশোর');
 
-    page.once('dialog', (dlg) => dlg.accept());
+    answerDialogs(page, true, { once: true });
     await page.click('[data-del-sp="sp1"]');
     await waitToast(page, 'মুছে ফেলা হয়েছে');
     d = stored();

@@ -10,21 +10,17 @@
 // Run through scripts/isolated.sh: the host's port 28741 is fixed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
-import { HOST_BIN, assertHostPortFree, listensOn, tempDir } from '../e2e/harness.mjs';
+import { HOST_BIN, assertHostPortFree, tempDir } from '../e2e/harness.mjs';
+import { getState, killHost, randomInt, send, sleep, startHost, untilServing } from './host-process.mjs';
 
-const PORT = 28741;
 const MAX_ROUNDS = 25;
 const TIME_BUDGET_MS = 40_000;
 const WRITERS = 4;
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const randomInt = (lo, hi) => lo + Math.floor(Math.random() * (hi - lo));
 
 // A state-like document of about `size` bytes, mostly base64 picture data,
 // told apart from the others by its mark.
@@ -51,57 +47,8 @@ const BODIES = [
   stateDocument('six', 6 << 20),
 ];
 
-function post(body) {
-  return new Promise((resolve) => {
-    const req = http.request(
-      { host: '127.0.0.1', port: PORT, method: 'POST', path: '/api/state', agent: false, headers: { 'Content-Type': 'application/json', 'Content-Length': body.length } },
-      (res) => {
-        res.resume();
-        res.on('end', () => resolve(res.statusCode));
-        res.on('error', () => resolve(0));
-      },
-    );
-    req.on('error', () => resolve(0)); // the host was killed under it
-    req.end(body);
-  });
-}
-
-function getState() {
-  return new Promise((resolve, reject) => {
-    const req = http.get({ host: '127.0.0.1', port: PORT, path: '/api/state', agent: false }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks) }));
-      res.on('error', reject);
-    });
-    req.on('error', reject);
-  });
-}
-
-function startHost(root, env = {}) {
-  const child = spawn(HOST_BIN, ['--run'], {
-    cwd: root,
-    env: { HOME: root, LOCALAPPDATA: root, PATH: path.join(root, 'bin'), ...env },
-    stdio: 'ignore',
-  });
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
-  return { child, exited };
-}
-
-async function untilServing(host) {
-  const end = Date.now() + 10_000;
-  for (;;) {
-    if (host.child.exitCode !== null) throw new Error(`the host ended with status ${host.child.exitCode} instead of serving`);
-    try {
-      const first = await getState();
-      if (!listensOn(host.child.pid)) throw new Error('the host started here is not the one answering');
-      return first;
-    } catch (e) {
-      if (Date.now() > end) throw new Error(`the host does not answer: ${e.message}`);
-      await sleep(20);
-    }
-  }
-}
+// A whole document; the status answered, 0 when the host was killed under it.
+const post = (body) => send('POST', body, { 'Content-Type': 'application/json' }).then((r) => r.status);
 
 const whichBody = (bytes) => BODIES.findIndex((b) => b.length === bytes.length && b.equals(bytes));
 
@@ -118,8 +65,7 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
   const readState = () => (fs.existsSync(stateFile) ? fs.readFileSync(stateFile) : null);
   let host;
   t.after(async () => {
-    if (host && host.child.exitCode === null && host.child.signalCode === null) host.child.kill('SIGKILL');
-    if (host) await host.exited;
+    await killHost(host);
     fs.rmSync(root, { recursive: true, force: true });
   });
 
@@ -193,36 +139,6 @@ test('state.json survives SIGKILL during concurrent writes', { timeout: 90_000 }
   assert.ok(killedMidWrite > 0, 'no kill came during a write');
 });
 
-// One request on its own connection: status, ETag and body; status 0 when
-// the host was killed under it.
-function send(method, body, headers) {
-  return new Promise((resolve) => {
-    const req = http.request(
-      { host: '127.0.0.1', port: PORT, method, path: '/api/state', agent: false, headers: { ...headers, 'Content-Length': body.length } },
-      (res) => {
-        const chunks = [];
-        res.on('data', (c) => chunks.push(c));
-        res.on('end', () => resolve({ status: res.statusCode, etag: res.headers.etag, body: Buffer.concat(chunks) }));
-        res.on('error', () => resolve({ status: 0 }));
-      },
-    );
-    req.on('error', () => resolve({ status: 0 }));
-    req.end(body);
-  });
-}
-
-function getWithTag() {
-  return new Promise((resolve, reject) => {
-    const req = http.get({ host: '127.0.0.1', port: PORT, path: '/api/state', agent: false }, (res) => {
-      const chunks = [];
-      res.on('data', (c) => chunks.push(c));
-      res.on('end', () => resolve({ status: res.statusCode, etag: res.headers.etag, body: Buffer.concat(chunks).toString() }));
-      res.on('error', reject);
-    });
-    req.on('error', reject);
-  });
-}
-
 // Every write names the revision it was made on, so the acknowledged writes
 // form one chain of revisions. After a kill the books must be those of the
 // chain's last write, or of a write still unanswered on top of it (applied
@@ -238,8 +154,7 @@ test('changes and whole saves survive SIGKILL at any moment', { timeout: 90_000 
   const env = { SAWMILL_FOLD_IDLE_MS: '40', SAWMILL_FOLD_ENTRIES: '15' };
   let host;
   t.after(async () => {
-    if (host && host.child.exitCode === null && host.child.signalCode === null) host.child.kill('SIGKILL');
-    if (host) await host.exited;
+    await killHost(host);
     fs.rmSync(root, { recursive: true, force: true });
   });
   const wholeDocument = (mark) => ({ mark, count: 0, log: [], pad: 'কাঠ'.repeat(randomInt(10, 60_000)) });
@@ -252,7 +167,7 @@ test('changes and whole saves survive SIGKILL at any moment', { timeout: 90_000 
     host = startHost(root, env);
     const first = await untilServing(host);
     assert.equal(first.status, 200, `round ${round}: the books do not read after the kill: ${first.body}`);
-    const read = await getWithTag();
+    const read = await getState();
     assert.deepEqual(JSON.parse(read.body), current.doc, `round ${round}: the books are not those of the last acknowledged write`);
     if (current.doc !== null) assert.equal(read.etag, current.etag, `round ${round}: the revision changed over the restart`);
     current = { etag: read.etag, doc: JSON.parse(read.body) };
@@ -292,7 +207,7 @@ test('changes and whole saves survive SIGKILL at any moment', { timeout: 90_000 
           else patches++;
         } else {
           assert.equal(reply.status, 412, `round ${round}: a write was answered ${reply.status}: ${reply.body}`);
-          const fresh = await getWithTag().catch(() => null);
+          const fresh = await getState().catch(() => null);
           if (!fresh) break;
           seen = { etag: fresh.etag, doc: JSON.parse(fresh.body) };
         }
@@ -313,7 +228,7 @@ test('changes and whole saves survive SIGKILL at any moment', { timeout: 90_000 
     host = startHost(root, env);
     const after = await untilServing(host);
     assert.equal(after.status, 200, `round ${round}: the books do not read after the kill: ${after.body}`);
-    const restarted = await getWithTag();
+    const restarted = await getState();
     const candidates = [current, ...[...pending].filter((p) => p.from === current.etag).map((p) => ({ etag: null, doc: p.doc }))];
     const match = candidates.find((c) => isDeepStrictEqual(c.doc, JSON.parse(restarted.body)));
     assert.ok(match, `round ${round}: the books after the kill are neither those of the last acknowledged write nor of one unanswered on top of it`);
