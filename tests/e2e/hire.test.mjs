@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { launchBrowser } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -132,7 +132,10 @@ test('a hire job from a five-log tally: stored, its job card, its statement row,
 
     // Cancelled: the due comes back; the job stays in its list, struck through.
     await page.evaluate(() => openPage('hire'));
-    await page.evaluate(() => (window.confirm = () => true));
+    answerDialogs(page, (dialog) => {
+      assert.ok(dialog.message().startsWith(`এই এন্ট্রি বাতিল করবেন?\nচেরাই ${j.invoice} • রহিম ফার্নিচার`), dialog.message());
+      return true;
+    }, { once: true });
     await page.click(`[data-cancel-hire="${j.id}"]`);
     await waitToast(page, 'বাতিল করা হয়েছে');
     assert.equal(stored().customers[0].due, 500);

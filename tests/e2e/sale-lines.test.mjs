@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { launchBrowser, tempDir } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -165,7 +165,10 @@ test('a line short of stock refuses the whole sale, naming the line; hostile nam
     await popup.close();
 
     // Cancelled, every line's stock and the customer's totals come back.
-    await page.evaluate(() => (window.confirm = () => true));
+    answerDialogs(page, (dialog) => {
+      assert.ok(dialog.message().startsWith(`এই এন্ট্রি বাতিল করবেন?\nচালান ${s.invoice} • ${HOSTILE}`), dialog.message());
+      return true;
+    }, { once: true });
     await page.click(`[data-cancel-s="${s.id}"]`);
     await waitToast(page, 'বাতিল করা হয়েছে');
     const d = stored();
