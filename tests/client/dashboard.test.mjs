@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { boot, freezeTime } from './app-boot.mjs';
 
 function readDashboard(doc) {
-  const cards = [...doc.querySelectorAll('#content .grid.g4 > .card.stat')].map((c) => ({
+  // The yard's row has its own test (yard-dashboard).
+  const cards = [...doc.querySelectorAll('#content .grid.g4:not(.yard-stats) > .card.stat')].map((c) => ({
     label: c.querySelector('.label').textContent,
     value: c.querySelector('.value').textContent,
     sub: c.querySelector('.sub').textContent,
@@ -45,7 +46,7 @@ test('the dashboard of the demo document', async () => {
       { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
       { label: 'অপেক্ষমাণ চেক', value: '০ টি', sub: 'আজ বা আগের ০ টি', bar: 'var(--gold)' },
     ]);
-    assert.equal(app.doc.querySelectorAll('#content .grid.g4').length, 4);
+    assert.equal(app.doc.querySelectorAll('#content .grid.g4:not(.yard-stats)').length, 4);
     assert.equal(d.woodHeading, 'কাঠের ধরন অনুযায়ী স্টক');
     assert.deepEqual(d.wood, [['সেগুন', '২২৬.৭ ঘনফুট'], ['মেহগনি', '১৫০ ঘনফুট'], ['গামারি', '৯৫ ঘনফুট']]);
     assert.equal(d.alertHeading, 'স্টক সতর্কতা');

@@ -267,7 +267,7 @@ describe('pages', () => {
     const lines = [...card.querySelectorAll('.small, .big')].map((e) => e.textContent);
     assert.match(lines[0], / • /);
     assert.deepEqual(lines.slice(1), ['১৮৫ ঘনফুট', '12 লগ • ২,২০০ ৳/ঘনফুট • মোট ৪,০৭,০০০ ৳', 'বাকি ৬৫,০০০ ৳ • ']);
-    assert.deepEqual([...card.querySelectorAll('button')].map((b) => b.getAttribute('data-edit-log') ?? b.getAttribute('data-cancel-log') ?? b.getAttribute('data-del-log')), ['l1', 'l1', 'l1']);
+    assert.deepEqual([...card.querySelectorAll('button')].map((b) => b.getAttribute('data-lot-open') ?? b.getAttribute('data-print-tally') ?? b.getAttribute('data-edit-log') ?? b.getAttribute('data-cancel-log') ?? b.getAttribute('data-del-log')), ['l1', 'l1', 'l1', 'l1', 'l1']);
   });
 
   test('production: one row per batch', () => {

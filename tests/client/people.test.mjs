@@ -84,7 +84,7 @@ describe('pages', () => {
       assert.equal(modalShown(app), true);
       assert.equal(app.doc.querySelector('#modalTitle').textContent, 'মজুরি এন্ট্রি');
       const form = app.doc.querySelector('#modalForm');
-      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মোট মজুরি', 'পরিশোধ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট']);
+      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মোট মজুরি', 'পরিশোধ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট', 'লট (ঐচ্ছিক: গাড়ি, আনলোড, পাস, চেরাই, ভুসি বিক্রি)']);
       const value = (n) => form.querySelector(`[name="${n}"]`).value;
       assert.deepEqual(['date', 'worker', 'days', 'amount', 'paid', 'note'].map(value), [app.run('today()'), 'রফিক মিয়া', '1', '900', '0', '']);
       assert.deepEqual(texts(form, '[name=worker] option'), ['রফিক মিয়া', 'সুমন আলী', 'জামাল উদ্দিন']);
@@ -138,8 +138,8 @@ describe('pages', () => {
       doc.querySelector('#addExpense').click();
       const form = doc.querySelector('#modalForm');
       assert.equal(doc.querySelector('#modalTitle').textContent, 'খরচ যোগ');
-      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'ক্যাটাগরি', 'বিবরণ', 'পরিমাণ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট']);
-      assert.deepEqual([...form.querySelectorAll('.field')].map((f) => f.classList.contains('full')), [false, false, true, false, false, false, true]);
+      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'ক্যাটাগরি', 'বিবরণ', 'পরিমাণ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট', 'লট (ঐচ্ছিক: গাড়ি, আনলোড, পাস, চেরাই, ভুসি বিক্রি)']);
+      assert.deepEqual([...form.querySelectorAll('.field')].map((f) => f.classList.contains('full')), [false, false, true, false, false, false, true, false]);
       assert.equal(form.querySelector('[name=date]').value, app.run('today()'));
       assert.equal(form.querySelector('[name=category]').value, 'বিদ্যুৎ/ডিজেল');
       assert.equal(texts(form, '[name=category] option').length, 8);
@@ -184,7 +184,7 @@ describe('pages', () => {
         ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট 3', 'var(--pink)'],
         ['খরচ + মজুরি', '৪০,৩০০ ৳', 'অপারেশন খরচ', 'var(--gold)'],
       ]);
-      const summary = [...doc.querySelectorAll('#content .grid.g2:not(.report-money) > .card')].map((c) => [
+      const summary = [...doc.querySelectorAll('#content .grid.g2:not(.report-money):not(.lot-yield) > .card')].map((c) => [
         c.querySelector('h3').textContent,
         [...c.querySelectorAll('.reportline')].map((l) => [l.firstElementChild.textContent, l.lastElementChild.textContent, l.lastElementChild.tagName]),
       ]);
@@ -273,7 +273,7 @@ describe('settings', () => {
         ['স মিল/ব্যবসার নাম', 'businessName', 'text', false], ['ট্যাগলাইন', 'tagline', 'text', false],
         ['মালিকের নাম', 'owner', 'text', false], ['মোবাইল', 'phone', 'text', false],
         ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
-        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false],
+        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false], ['স মিল লাইসেন্স নম্বর', 'millLicence', 'text', false], ['লাইসেন্সের মেয়াদ শেষ', 'licenceExpiry', 'date', false],
         ['পূর্ণ ঠিকানা', 'address', 'text', true], ['Low Stock সতর্কতা (ঘনফুট)', 'lowStock', 'number', false],
         ['চেরাই সেবার দর (প্রতি ঘনফুট)', 'hireRate', 'number', false],
         ['চালানের নোট', 'invoiceNote', 'text', true], ['স মিল/দোকানের লোগো', 'logoFile', 'file', true],

@@ -17,6 +17,7 @@ import { chosenTotals, followListChange, listTotals } from '../../web/src/rules/
 import { selectRows } from '../../web/src/rules/lists.js';
 import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, editMoneyMove } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
+import { applyYardStart, closeLot } from '../../web/src/rules/yard.js';
 import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
@@ -35,6 +36,12 @@ function books() {
   applyMoneyAccount(doc, { kind: 'wallet', name: 'বিকাশ', number: '017', opening: '500', openingDate: DAY });
   applyPayment(doc, 'customer', doc.customers[1].id, { date: DAY, amount: '1000', account: 'cheque', chequeNo: '9', chequeDate: DAY });
   applyMoneyMove(doc, { type: 'transfer', date: DAY, amount: '300', from: 'cash', to: doc.moneyAccounts[0].id });
+  // Three lots of the yard, the oldest drawn from by a batch; the two
+  // newest lead the list, where the rows above edit and cancel.
+  applyLogPurchase(doc, { invoice: 'LOT-A', date: DAY, supplier: doc.suppliers[0].name, wood: 'সেগুন', logs: '6', cft: '60', rate: '1500', paid: '0', image: '' }, '');
+  applyBatch(doc, { batch: 'BATCH-LOT', date: DAY, wood: 'সেগুন', outputCft: '12', product: doc.products[0].name, pieces: '4', draws: [{ lot: doc.logs[0].id, logs: 2, cft: 20 }] }, '');
+  applyLogPurchase(doc, { invoice: 'LOT-B', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '4', cft: '40', rate: '1600', paid: '0', image: '' }, '');
+  applyLogPurchase(doc, { invoice: 'LOT-C', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '5', cft: '45', rate: '1600', paid: '0', image: '' }, '');
   applyHireJob(doc, { date: DAY, customer: doc.customers[1].name, cft: '10', rate: '40', paid: '100', account: 'cash' });
   return doc;
 }
@@ -103,6 +110,14 @@ const RULES = [
   ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: b.moneyAccounts[0].id })],
   ['a cheque bounced', (b) => bounceCheque(b, b.payments[0].id, { date: DAY, reason: 'তহবিল নেই' })],
   ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],
+  ['a log purchase with its tally and transit pass', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', rate: '2000', paid: '0', image: '', tally: { method: 'three', rows: [{ girthIn: [50, 48, 46], lengthIn: 150, count: 2, deductIn: 1 }] }, passNo: 'TP-7', passCft: '10', passImage: '' }, '')],
+  ['a batch drawing from two lots', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', outputCft: '30', product: b.products[0].name, pieces: '9', draws: [{ lot: b.logs[0].id, logs: 2, cft: 19.5 }, { lot: b.logs[1].id, logs: 4, cft: 40 }] }, '')],
+  ['a batch edited to draw from the other lot', (b) => applyBatch(b, { batch: 'BATCH-LOT', date: DAY, wood: 'সেগুন', outputCft: '12', product: b.products[0].name, pieces: '4', draws: [{ lot: b.logs[0].id, logs: 4, cft: 40 }] }, b.production.find((p) => p.batch === 'BATCH-LOT').id)],
+  ['a lot closed', (b) => closeLot(b, b.logs[2].id, false, DAY)],
+  ['the yard counted on the day it starts', (b) => applyYardStart(b, { date: DAY, woods: [{ wood: 'শাল', logs: '5', cft: '44', rate: '900' }], lots: [{ lot: b.logs[3].id, logs: '2', cft: '30' }] })],
+  ['an expense tied to a lot', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '6000', lot: b.logs[0].id })],
+  ['a wage line tied to a lot', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '0', lot: b.logs[0].id })],
+  ['sawdust sold as income of a lot', (b) => applyMoneyMove(b, { type: 'income', date: DAY, amount: '1500', account: 'cash', note: 'ভুসি', lot: b.logs[0].id })],
   ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],
 ];
 

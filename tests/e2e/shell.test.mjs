@@ -33,7 +33,7 @@ async function openApp(browser, url) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.clock.setFixedTime(DHAKA_NIGHT);
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 14);
+  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 15);
   return { context, page, errors };
 }
 
@@ -51,7 +51,7 @@ async function checkShell(page, { footer, note }) {
   ]);
   assert.match(await page.textContent('#storageNote'), new RegExp(note));
 
-  const cards = await page.$$eval('#content .card.stat', (els) =>
+  const cards = await page.$$eval('#content :not(.yard-stats) > .card.stat', (els) =>
     els.map((c) => [c.querySelector('.label').textContent, c.querySelector('.value').textContent, c.querySelector('.sub').textContent])
   );
   assert.deepEqual(cards, [
@@ -85,7 +85,7 @@ async function checkLanguage(page) {
   assert.equal(await page.textContent('#pageTitle'), 'গ্রাহক/ক্রেতা');
   await page.click('#enBtn');
   assert.deepEqual(await labels(), [
-    'Dashboard', 'Yards & Stores', 'Log Purchases', 'Sawing & Production', 'Timber Stock', 'Sales', 'Customers',
+    'Dashboard', 'Yards & Stores', 'Log Purchases', 'Sawing & Production', 'Log Yard', 'Timber Stock', 'Sales', 'Customers',
     'Suppliers', 'Payments', 'Workers & Wages', 'Expenses', 'Cash Book', 'Reports', 'Settings',
   ]);
   assert.equal(await page.textContent('#pageTitle'), 'Customers');
@@ -97,7 +97,7 @@ async function checkLanguage(page) {
   assert.equal(await page.textContent('#pageTitle'), 'Reports');
   await page.click('#bnBtn');
   assert.equal(await page.textContent('#pageTitle'), 'রিপোর্ট');
-  assert.equal((await labels())[13], 'সেটিংস');
+  assert.equal((await labels())[14], 'সেটিংস');
   await page.click('#sidebar [data-page="dashboard"]');
   assert.equal(await page.textContent('#windowTitle'), 'স মিল ম্যানেজমেন্ট — ড্যাশবোর্ড');
 }

@@ -23,6 +23,7 @@ import { pagedTable, showMorePaged } from "../ui/lists.js";
 import { accountSelect } from "../ui/money-fields.js";
 import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { drawPage, resolvedLogo, stat } from "../ui/shell.js";
+import { lotTieField } from "./yard.js";
 
 
 // The page's choice: a period of the shared chooser ("today" at first) and
@@ -212,7 +213,7 @@ export function moveForm(type, id) {
     enteredText(m.note),
     "text",
     "full"
-  )}`;
+  )}${kind === "income" ? raw(lotTieField(enteredText(m.lot))) : ""}`;
   modal(MOVE_TYPES[kind] + (old ? " সম্পাদনা" : ""), body, (data, books) => (old ? editMoneyMove(books, old.id, formValues(data)) : applyMoneyMove(books, { ...formValues(data), type: kind })));
 }
 

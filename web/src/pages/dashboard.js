@@ -5,16 +5,19 @@
 
 import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
-import { cft, countText, html, money, pcs, today } from "../core/format.js";
+import { bnDigits, cft, countText, fmtDate, html, money, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
 import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/cashbook.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
 import { isLowStock } from "../rules/records.js";
+import { licenceReminder } from "../rules/settings.js";
+import { ageDays, needsYardStart, yardSummary } from "../rules/yard.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
 import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, putFirstStartBack, showBackupStatus } from "./backup.js";
 import { hireForm } from "./hire.js";
+import { currentYard } from "./yard.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
 import { saleForm } from "./sales.js";
@@ -34,7 +37,7 @@ export function showKeptDashboard(revision) {
   setBooks(preview);
   bumpBooksVersion();
   useKeptFigures(preview, kept);
-  early = { doc: preview, money: kept.money };
+  early = { doc: preview, money: kept.money, yard: kept.yard };
   applySettings();
   openPage("dashboard");
   return true;
@@ -50,6 +53,7 @@ export const DASHBOARD_ACTIONS = {
   hirePage: () => openPage("hire"),
   dues: () => openDueReminders(),
   cashbook: () => openPage("cashbook"),
+  yard: () => openPage("logyard"),
   ...BACKUP_DASHBOARD_ACTIONS,
 };
 
@@ -102,6 +106,28 @@ function moneyStats() {
   ]}</div>`;
 }
 
+// The yard's logs, cft and value, and the licence when it is due. The
+// kept dashboard of a start-up has no purchases yet and leaves them out.
+function yardStats() {
+  const y = early && state === early.doc ? early.yard : yardSummary(currentYard(), needsYardStart(state));
+  const due = licenceReminder(state.settings, today());
+  const licence = due
+    ? html`<div class="notice" role="status" style="margin-top:10px">⚠️ স মিল লাইসেন্স${state.settings.millLicence ? html` ${state.settings.millLicence}` : ""}: ${
+        due.expired ? html`মেয়াদ ${fmtDate(due.expiry)} তারিখে শেষ হয়েছে — নবায়ন করুন` : html`মেয়াদ শেষ ${fmtDate(due.expiry)} (${bnDigits(due.days)} দিন বাকি) — নবায়ন করুন`
+      }</div>`
+    : "";
+  const wait = "…";
+  if (y && y.pending) {
+    return html`<div class="grid g4 yard-stats" style="margin-top:10px">${stat("লগ ইয়ার্ড", "গণনা বাকি", "ইয়ার্ডে কী আছে গুনে লিখুন", "var(--gold)", "yard")}</div>${licence}`;
+  }
+  return html`<div class="grid g4 yard-stats" style="margin-top:10px">${[
+    stat("ইয়ার্ডে লগ", y ? bnDigits(y.logs) + " টি" : wait, y ? bnDigits(y.lots) + " টি লট অপেক্ষায়" : "", "var(--gold)", "yard"),
+    stat("ইয়ার্ডে ঘনফুট", y ? cft(y.cft) : wait, "করাতের অপেক্ষায়", "var(--pink)", "yard"),
+    stat("লগের মূল্য", y ? money(y.value) : wait, "ক্রয় দরে", "var(--purple)", "yard"),
+    stat("সবচেয়ে পুরনো লট", y && y.oldestDate ? bnDigits(ageDays(y.oldestDate)) + " দিন" : "—", y ? y.oldestInvoice || "ইয়ার্ড খালি" : "", "var(--green)", "yard"),
+  ]}</div>${licence}`;
+}
+
 export function renderDashboard(c) {
   const f = dashboardFigures();
   const threshold = state.settings ? state.settings.lowStock : undefined;
@@ -124,7 +150,7 @@ export function renderDashboard(c) {
   ]}</div><div class="grid g4 hire-row" style="margin-top:10px">${[
     // Sawing customers' logs is income of its own, apart from the timber sales.
     stat("চেরাই সেবা আয়", money(f.hire || 0), countText(f.hireCount || 0) + " টি কাজ", "var(--green)", "hirePage"),
-  ]}</div>${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
+  ]}</div>${yardStats()}${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
     reportLine(r.category, cft(r.volume))
   )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${
     low.length

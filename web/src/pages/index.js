@@ -6,7 +6,7 @@
 import { cancelEntry, deleteEntry } from "../ui/corrections.js";
 import { del } from "../ui/dialogs.js";
 import { LIST_CLICKS, LIST_INPUTS } from "../ui/lists.js";
-import { openPage, runAction } from "../ui/shell.js";
+import { openPage, resolvedLogo, runAction } from "../ui/shell.js";
 import { accountForm, chequeBounceForm, chequeClearForm, chooseCashView, downloadCashBookCSV, drawerForm, moveForm, printCashBook, renderCashBook, showMoreCashRows } from "./cashbook.js";
 import { BACKUP_SETTINGS_CLICKS } from "./backup.js";
 import { DASHBOARD_ACTIONS, renderDashboard } from "./dashboard.js";
@@ -16,6 +16,7 @@ import { logForm, renderLogs } from "./logs.js";
 import { customerForm, renderCustomers, renderSuppliers, supplierForm } from "./parties.js";
 import { customerPaymentForm, paymentEditForm, renderPayments, supplierPaymentForm, workerPaymentForm } from "./payments.js";
 import { productionForm, renderProduction } from "./production.js";
+import { LOT_CLICKS, YARD_CLICKS, lotView, openLot, printTally, renderLot, renderYard } from "./yard.js";
 import { downloadCSV, exportCSV, renderReports, reportRange, setReportChoice, showChartMonth } from "./reports.js";
 import { hireForm, printJobCard, renderHire } from "./hire.js";
 import { printInvoice, renderSales, saleForm } from "./sales.js";
@@ -33,8 +34,11 @@ import { renderWorkers, wageForm, workerForm } from "./workers.js";
 export const PAGES = [
   { id: "dashboard", icon: "\u2302", bn: "ড্যাশবোর্ড", en: "Dashboard", render: renderDashboard, clicks: { "data-act": (act) => runAction(DASHBOARD_ACTIONS, act) } },
   { id: "yards", icon: "\u25A6", bn: "ইয়ার্ড ও গুদাম", en: "Yards & Stores", render: renderYards, clicks: { "#addYard": () => yardForm(), "data-edit-y": (id) => yardForm(id), "data-del-y": (id) => del("yards", id) } },
-  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: renderLogs, clicks: { "#addLog": () => logForm(), "data-edit-log": (id) => logForm(id), "data-cancel-log": (id) => cancelEntry("logs", id), "data-del-log": (id) => deleteEntry("logs", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "logs", icon: "\u{1F333}", bn: "গাছ/লগ ক্রয়", en: "Log Purchases", render: renderLogs, clicks: { "#addLog": () => logForm(), "data-edit-log": (id) => logForm(id), "data-print-tally": (id) => printTally(id, resolvedLogo()), "data-lot-open": (id) => openLot(id, "logs"), "data-cancel-log": (id) => cancelEntry("logs", id), "data-del-log": (id) => deleteEntry("logs", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "production", icon: "\u2699", bn: "চেরাই ও উৎপাদন", en: "Sawing & Production", render: renderProduction, clicks: { "#addProd": () => productionForm(), "data-edit-pr": (id) => productionForm(id), "data-cancel-pr": (id) => cancelEntry("production", id), "data-del-pr": (id) => deleteEntry("production", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
+  { id: "logyard", icon: "\u25A4", bn: "লগ ইয়ার্ড", en: "Log Yard", render: renderYard, clicks: { ...YARD_CLICKS, "data-yard-act": (act) => (act === "log" ? logForm() : productionForm()) } },
+  // A lot's own page, reached from the yard and the purchases.
+  { id: "lot", icon: "\u25A4", bn: "লট", en: "Lot", menu: false, parent: () => lotView.back, render: renderLot, clicks: { ...LOT_CLICKS, "data-print-tally": (id) => printTally(id, resolvedLogo()) } },
   { id: "products", icon: "\u{1FAB5}", bn: "প্রস্তুত কাঠ স্টক", en: "Timber Stock", render: renderProducts, clicks: { "#addProduct": () => productForm(), "data-edit-p": (id) => productForm(id), "data-del-p": (id) => del("products", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },
   { id: "sales", icon: "\u09F3", bn: "বিক্রয় হিসাব", en: "Sales", render: renderSales, clicks: { "#addSale": () => saleForm(),
     "#openHire": () => openPage("hire"), "data-print": (id) => printInvoice(id), "data-edit-s": (id) => saleForm(id), "data-cancel-s": (id) => cancelEntry("sales", id), "data-del-s": (id) => deleteEntry("sales", id), ...LIST_CLICKS }, inputs: LIST_INPUTS },

@@ -11,7 +11,7 @@ import { correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
-import { PICTURE_PLACEHOLDER } from "../ui/builders.js";
+import { PICTURE_PLACEHOLDER, rowButton } from "../ui/builders.js";
 import { drawList } from "../ui/lists.js";
 import { settleRecordPicture } from "../ui/pictures.js";
 import { bindTallyEditor, tallyEditor } from "../ui/tally.js";
@@ -25,7 +25,7 @@ function logCard(l) {
 <div class="big">${cft(l.cft)}</div>
 <div class="small">${l.logs} লগ • ${money(l.rate)}/ঘনফুট • মোট ${money(l.total)}</div>
 <div class="small" style="color:var(--gold)">বাকি ${money(l.due)} • ${l.vehicle}</div>
-<div class="actionrow" style="margin-top:8px">${correctionButtons(l, { edit: "data-edit-log", cancel: "data-cancel-log", del: "data-del-log" })}</div>
+${passShortfall(l) > 0 ? html`<div class="small pass-warning">⚠️ পাসের চেয়ে ${cft(passShortfall(l))} বেশি</div>` : ""}<div class="actionrow" style="margin-top:8px">${correctionButtons(l, { edit: "data-edit-log", cancel: "data-cancel-log", del: "data-del-log", lead: isCancelled(l) ? "" : html`${rowButton("secondary", "data-lot-open", l.id, "লট")} ${rowButton("secondary", "data-print-tally", l.id, "মাপ প্রিন্ট")}` })}</div>
 </div>`;
 }
 

@@ -3,7 +3,7 @@
 // worker by name and adds its unpaid part to that worker's running due.
 
 import { state } from "../core/app-state.js";
-import { fmtDate, html, money, num, today } from "../core/format.js";
+import { fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { selectRows } from "../rules/lists.js";
 import { NEW_WORKER, WAGE_TYPES, WORKER_ROLES, WORKER_STATUSES, applyWage, applyWorker, editWage } from "../rules/people.js";
 import { enteredText, findById, formValues, isCancelled } from "../rules/records.js";
@@ -14,6 +14,7 @@ import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
 import { setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { STATEMENT_BUTTON } from "./statements.js";
+import { lotTieField } from "./yard.js";
 
 export function renderWorkers(c) {
   setActions(html`<button class="primary" id="addWorker">+ শ্রমিক যোগ</button><button class="secondary" id="addWage">+ মজুরি এন্ট্রি</button>`);
@@ -88,6 +89,7 @@ export function wageForm(id) {
       field("পরিশোধ", "paid", g.paid, "number"),
       moneyChooser(state, "wage", old),
       field("নোট", "note", g.note),
+      raw(lotTieField(g.lot || "")),
     ),
     (data, books) => {
       const values = formValues(data);

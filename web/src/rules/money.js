@@ -9,6 +9,7 @@ import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountOf, offeredAcc
 import { balanceAfter, moneyBook } from "./cashbook.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { enteredText as text, isCancelled, placeRecord } from "./records.js";
+import { tieToLot } from "./yard.js";
 
 const ACCOUNT_ERROR = "এই মাধ্যমটি পাওয়া যায়নি বা বন্ধ";
 const AMOUNT_ERROR = "সঠিক পরিমাণ দিন";
@@ -110,6 +111,7 @@ export function applyMoneyMove(doc, values, id) {
   const type = String(values.type);
   if (!Object.prototype.hasOwnProperty.call(MOVE_TYPES, type) || type === "adjust") throw new Error(AMOUNT_ERROR);
   const move = { id: uid("MV"), ...moveFields(doc, type, values, null), at: values.at || new Date().toISOString() };
+  if (type === "income") tieToLot(doc, move, values);
   if (!Array.isArray(doc.moneyMoves)) doc.moneyMoves = [];
   placeRecord(doc, "moneyMoves", move);
   return move;
@@ -125,6 +127,7 @@ export function editMoneyMove(doc, id, values) {
   const old = liveRecord(doc.moneyMoves, id);
   if (!Object.prototype.hasOwnProperty.call(MOVE_TYPES, old.type) || old.type === "adjust") throw new Error(MOVE_EDIT_ERROR);
   const move = { ...old, ...moveFields(doc, old.type, values, old) };
+  if (old.type === "income") tieToLot(doc, move, values);
   placeRecord(doc, "moneyMoves", move);
   return move;
 }

@@ -8,7 +8,7 @@ import { enteredText, findById, placeRecord } from "./records.js";
 import { parseSize } from "./sizes.js";
 import { refuseTakenNumber } from "./numbers.js";
 import { readTally, tallyTotals } from "./tally.js";
-import { readDraws, refuseShrunkLot } from "./yard.js";
+import { readDraws, refuseShrunkLot, tieToLot } from "./yard.js";
 
 export const WOOD_TYPES = ["সেগুন", "মেহগনি", "গামারি", "কাঁঠাল", "আকাশমনি", "শাল", "রেইনট্রি", "কড়ই", "চাম্বল", "অন্যান্য"];
 
@@ -272,6 +272,7 @@ export function applyExpense(doc, values, id) {
     note: enteredText(values.note),
     ...money,
   };
+  tieToLot(doc, expense, values);
   placeRecord(doc, "expenses", expense);
   return expense;
 }

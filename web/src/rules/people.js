@@ -7,6 +7,7 @@ import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { moneyFields, paymentMoneyFields } from "./money.js";
 import { PAYMENT_KINDS, enteredText, findById, liveRecords, partyById, placeRecord } from "./records.js";
+import { tieToLot } from "./yard.js";
 
 export const CUSTOMER_TYPES = ["ফার্নিচার কারখানা", "কন্ট্রাক্টর", "ডিলার", "খুচরা ক্রেতা", "অন্যান্য"];
 
@@ -152,7 +153,7 @@ function chargeWage(doc, figures) {
 export function applyWage(doc, values) {
   const figures = wageFigures(doc, values, null);
   chargeWage(doc, figures);
-  const entry = { id: uid("WG"), ...figures };
+  const entry = tieToLot(doc, { id: uid("WG"), ...figures }, values);
   doc.wages.unshift(entry);
   return entry;
 }
@@ -165,7 +166,7 @@ export function editWage(doc, id, values) {
   const figures = wageFigures(doc, values, old);
   CORRECTIONS.wages.undo(doc, old, targets);
   chargeWage(doc, figures);
-  const entry = { ...old, ...figures, id: old.id };
+  const entry = tieToLot(doc, { ...old, ...figures, id: old.id }, values);
   placeRecord(doc, "wages", entry);
   return entry;
 }

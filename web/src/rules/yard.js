@@ -15,6 +15,10 @@ import { enteredText, isCancelled } from "./records.js";
 
 const DAY_MS = 86400000;
 
+// Sums of figures of two decimals, without binary noise; the decimal
+// rounding of roundMoney costs too much over ten years of draws.
+const round2 = (v) => Math.round(v * 100 + (v >= 0 ? 1e-7 : -1e-7)) / 100;
+
 export function yardStart(doc) {
   const s = doc && doc.settings && doc.settings.yardStart;
   return s && typeof s === "object" ? s : null;
@@ -46,6 +50,11 @@ export function ageDays(date, on = today()) {
   return Number.isFinite(a) && Number.isFinite(b) ? Math.max(0, b - a) : 0;
 }
 
+// One shape for every lot, with room for the figures lotsWithWaiting adds.
+function lotRecord(id, invoice, date, supplier, wood, rate, logs, volume, closed, purchase) {
+  return { id, invoice, date, supplier, wood, rate, logs, cft: volume, closed, purchase, drawnLogs: 0, drawnCft: 0, waitingLogs: 0, waitingCft: 0, closedWaste: 0, value: 0, age: 0 };
+}
+
 // Every lot of the books, oldest first: the purchases marked as lots, the
 // old purchases counted by lot at the yard's start, and the start's count
 // by wood. `start` is what the lot held when it came into the yard.
@@ -64,12 +73,12 @@ export function allLots(doc) {
       logs = num(c.logs);
       volume = num(c.cft);
     }
-    lots.push({ id: p.id, invoice: enteredText(p.invoice), date: enteredText(p.date), supplier: enteredText(p.supplier), wood: enteredText(p.wood), rate: num(p.rate), logs, cft: volume, closed: enteredText(p.lotClosed), purchase: p });
+    lots.push(lotRecord(p.id, enteredText(p.invoice), enteredText(p.date), enteredText(p.supplier), enteredText(p.wood), num(p.rate), logs, volume, enteredText(p.lotClosed), p));
   }
   if (start && Array.isArray(start.woods)) {
     for (const w of start.woods) {
       if (!w || typeof w.id !== "string") continue;
-      lots.push({ id: w.id, invoice: "শুরুর গণনা", date: enteredText(start.date), supplier: "", wood: enteredText(w.wood), rate: num(w.rate), logs: num(w.logs), cft: num(w.cft), closed: enteredText(w.closed), purchase: null });
+      lots.push(lotRecord(w.id, "শুরুর গণনা", enteredText(start.date), "", enteredText(w.wood), num(w.rate), num(w.logs), num(w.cft), enteredText(w.closed), null));
     }
   }
   return lots.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
@@ -81,14 +90,18 @@ export function drawnByLot(doc, exceptBatchId = "") {
   const drawn = new Map();
   for (const b of unwrapped(doc.production)) {
     if (!b || isCancelled(b) || b.id === exceptBatchId) continue;
-    for (const d of drawsOf(b)) {
-      const t = drawn.get(d.lot) || { logs: 0, cft: 0, batches: [] };
+    const draws = b.draws;
+    if (!Array.isArray(draws)) continue;
+    for (const d of draws) {
+      if (!d || typeof d.lot !== "string") continue;
+      let t = drawn.get(d.lot);
+      if (!t) drawn.set(d.lot, (t = { logs: 0, cft: 0 }));
       t.logs += num(d.logs);
-      t.cft = roundMoney(t.cft + num(d.cft));
-      t.batches.push(b);
-      drawn.set(d.lot, t);
+      t.cft += num(d.cft);
     }
   }
+  // Summed as they come and rounded once: the draws are figures of two decimals.
+  for (const t of drawn.values()) t.cft = round2(t.cft);
   return drawn;
 }
 
@@ -96,16 +109,26 @@ export function drawnByLot(doc, exceptBatchId = "") {
 // what was left when it was closed counts as waste.
 export function lotsWithWaiting(doc, exceptBatchId = "") {
   const drawn = drawnByLot(doc, exceptBatchId);
-  const on = today();
-  return allLots(doc).map((lot) => {
-    const d = drawn.get(lot.id) || { logs: 0, cft: 0, batches: [] };
-    const leftLogs = Math.max(0, lot.logs - d.logs);
-    const leftCft = Math.max(0, roundMoney(lot.cft - d.cft));
-    const closedWaste = lot.closed ? leftCft : 0;
-    const waitingLogs = lot.closed ? 0 : leftLogs;
-    const waitingCft = lot.closed ? 0 : leftCft;
-    return { ...lot, drawnLogs: d.logs, drawnCft: d.cft, batches: d.batches, waitingLogs, waitingCft, closedWaste, value: roundMoney(waitingCft * lot.rate), age: ageDays(lot.date, on) };
-  });
+  const on = dayNumber(today());
+  // allLots makes new objects on each call: the figures are put on them.
+  const lots = allLots(doc);
+  for (const lot of lots) putWaiting(lot, drawn.get(lot.id), on);
+  return lots;
+}
+
+const NOTHING_DRAWN = { logs: 0, cft: 0 };
+
+function putWaiting(lot, drawn, on) {
+  const d = drawn || NOTHING_DRAWN;
+  const leftCft = Math.max(0, round2(lot.cft - d.cft));
+  lot.drawnLogs = d.logs;
+  lot.drawnCft = d.cft;
+  lot.waitingLogs = lot.closed ? 0 : Math.max(0, lot.logs - d.logs);
+  lot.waitingCft = lot.closed ? 0 : leftCft;
+  lot.closedWaste = lot.closed ? leftCft : 0;
+  lot.value = round2(lot.waitingCft * lot.rate);
+  const start = dayNumber(lot.date);
+  lot.age = Number.isFinite(start) && Number.isFinite(on) ? Math.max(0, on - start) : 0;
 }
 
 // A lot has logs waiting when logs are left, or, for a lot bought by the
@@ -114,7 +137,15 @@ const isWaiting = (l) => !l.closed && (l.logs > 0 ? l.waitingLogs > 0 : l.waitin
 
 // The yard: the lots with logs waiting (oldest first), by wood, and the totals.
 export function yardView(doc) {
-  const lots = lotsWithWaiting(doc).filter(isWaiting);
+  // A closed lot waits for nothing: only the open ones are worked out.
+  const drawn = drawnByLot(doc);
+  const on = dayNumber(today());
+  const lots = [];
+  for (const lot of allLots(doc)) {
+    if (lot.closed) continue;
+    putWaiting(lot, drawn.get(lot.id), on);
+    if (isWaiting(lot)) lots.push(lot);
+  }
   const woods = new Map();
   for (const l of lots) {
     const w = woods.get(l.wood) || { wood: l.wood, lots: 0, logs: 0, cft: 0, value: 0, oldest: l.age };
@@ -198,9 +229,10 @@ export function batchesDrawing(doc, lotId) {
   return names;
 }
 
-export function refuseDrawnLot(doc, purchase, what = "বাতিল") {
+// `what` is the undoing refused: "বাতিল করা" or "মুছে ফেলা".
+export function refuseDrawnLot(doc, purchase, what = "বাতিল করা") {
   const names = batchesDrawing(doc, purchase.id);
-  if (names.length) throw new Error("এই লট থেকে চেরাই হয়েছে (" + names.join(", ") + "); আগে ব্যাচগুলো বাতিল করুন, তারপর ক্রয়টি " + what + " করা যাবে");
+  if (names.length) throw new Error("এই লট থেকে চেরাই হয়েছে (" + names.join(", ") + "); আগে ব্যাচগুলো বাতিল করুন, তারপর ক্রয়টি " + what + " যাবে");
 }
 
 // An edited purchase may not hold fewer logs or cft than its batches took.
@@ -259,4 +291,152 @@ export function applyYardStart(doc, values) {
   }
   doc.settings.yardStart = { date, woods, lots };
   return doc.settings.yardStart;
+}
+
+// What the lot's batches made of it: a batch drawing from several lots
+// shares its output and waste among them by the cft taken from each.
+function batchShares(doc, lotId) {
+  const shares = [];
+  for (const b of unwrapped(doc.production)) {
+    if (!b || isCancelled(b)) continue;
+    const draws = drawsOf(b);
+    const mine = draws.find((d) => d.lot === lotId);
+    if (!mine) continue;
+    const all = draws.reduce((t, d) => t + num(d.cft), 0);
+    const share = all > 0 ? num(mine.cft) / all : 0;
+    shares.push({ batch: b, logs: num(mine.logs), cft: num(mine.cft), output: num(b.outputCft) * share, waste: num(b.wasteCft) * share });
+  }
+  return shares;
+}
+
+// The costs and income the owner tied to a lot: expenses and wage lines
+// that name it (the truck, unloading, the pass fee, the crew) and other
+// income that names it (sawdust and offcuts sold).
+export function tiedToLot(doc, lotId) {
+  const costs = [];
+  const income = [];
+  for (const e of unwrapped(doc.expenses)) if (e && !isCancelled(e) && e.lot === lotId) costs.push({ date: enteredText(e.date), what: enteredText(e.title) || enteredText(e.category), amount: num(e.amount) });
+  for (const w of unwrapped(doc.wages)) if (w && !isCancelled(w) && w.lot === lotId) costs.push({ date: enteredText(w.date), what: "মজুরি • " + enteredText(w.worker), amount: num(w.amount) });
+  for (const m of unwrapped(doc.moneyMoves || [])) if (m && !isCancelled(m) && m.type === "income" && m.lot === lotId) income.push({ date: enteredText(m.date), what: enteredText(m.note) || "অন্যান্য আয়", amount: num(m.amount) });
+  return { costs, income, cost: roundMoney(costs.reduce((t, c) => t + c.amount, 0)), earned: roundMoney(income.reduce((t, c) => t + c.amount, 0)) };
+}
+
+// The average rate per cft at which the items a lot's output went to were
+// sold since its first batch, or 0 before any such sale.
+function saleRateSince(doc, items, from) {
+  let total = 0;
+  let volume = 0;
+  for (const s of unwrapped(doc.sales)) {
+    if (!s || isCancelled(s) || !items.has(enteredText(s.product)) || enteredText(s.date) < from) continue;
+    total += num(s.total);
+    volume += num(s.cft);
+  }
+  return volume > 0 ? roundMoney(total / volume) : 0;
+}
+
+// A lot from the truck to the saw: bought, sawn so far, waiting, the output
+// of its batches, the recovery and the cost per sawn cft
+// ((purchase amount + tied costs − tied income) ÷ output cft), beside the
+// average rate its output's items sold at since its first batch.
+export function lotYield(doc, lotId) {
+  // One lot: its own draws, not the whole yard's.
+  const lot = allLots(doc).find((l) => l.id === lotId);
+  if (!lot) return null;
+  const shares = batchShares(doc, lotId);
+  putWaiting(lot, { logs: shares.reduce((t, s) => t + s.logs, 0), cft: round2(shares.reduce((t, s) => t + s.cft, 0)) }, dayNumber(today()));
+  const sawnLogs = shares.reduce((t, s) => t + s.logs, 0);
+  const sawnCft = roundMoney(shares.reduce((t, s) => t + s.cft, 0));
+  const output = roundCft(shares.reduce((t, s) => t + s.output, 0));
+  const waste = roundCft(shares.reduce((t, s) => t + s.waste, 0));
+  const amount = lot.purchase ? num(lot.purchase.total) : roundMoney(lot.cft * lot.rate);
+  const tied = tiedToLot(doc, lotId);
+  const net = roundMoney(amount + tied.cost - tied.earned);
+  const first = shares.reduce((d, s) => (d === "" || enteredText(s.batch.date) < d ? enteredText(s.batch.date) : d), "");
+  const items = new Set(shares.map((s) => enteredText(s.batch.product)).filter((n) => n));
+  return {
+    lot,
+    shares,
+    sawnLogs,
+    sawnCft,
+    output,
+    waste,
+    amount,
+    tied,
+    net,
+    recovery: sawnCft > 0 ? roundTo1((output / sawnCft) * 100) : 0,
+    costPerCft: output > 0 ? roundMoney(net / output) : 0,
+    saleRate: first ? saleRateSince(doc, items, first) : 0,
+  };
+}
+
+const roundTo1 = (v) => Math.round(v * 10) / 10;
+
+// Recovery and cost per sawn cft over the batches of a period, by the
+// lots' wood or supplier: which supplier's logs pay. Each draw carries its
+// lot's cost per cft bought ((amount + tied costs − tied income) ÷ cft
+// bought), so a lot sawn over two periods is charged to each by what it
+// gave.
+export function yieldBy(doc, key, from = "", to = "") {
+  const lots = new Map(lotsWithWaiting(doc).map((l) => [l.id, l]));
+  const perCft = new Map();
+  const costOf = (l) => {
+    if (!perCft.has(l.id)) {
+      const amount = l.purchase ? num(l.purchase.total) : l.cft * l.rate;
+      const tied = tiedToLot(doc, l.id);
+      perCft.set(l.id, l.cft > 0 ? (amount + tied.cost - tied.earned) / l.cft : 0);
+    }
+    return perCft.get(l.id);
+  };
+  const groups = new Map();
+  for (const b of unwrapped(doc.production)) {
+    if (!b || isCancelled(b)) continue;
+    const date = enteredText(b.date);
+    if ((from && date < from) || (to && date > to)) continue;
+    const draws = drawsOf(b);
+    const all = draws.reduce((t, d) => t + num(d.cft), 0);
+    for (const d of draws) {
+      const l = lots.get(d.lot);
+      if (!l || !(all > 0)) continue;
+      const name = key === "supplier" ? l.supplier || "শুরুর গণনা" : l.wood;
+      const g = groups.get(name) || { name, sawn: 0, output: 0, cost: 0 };
+      g.sawn += num(d.cft);
+      g.output += (num(b.outputCft) * num(d.cft)) / all;
+      g.cost += num(d.cft) * costOf(l);
+      groups.set(name, g);
+    }
+  }
+  return Array.from(groups.values()).map((g) => ({
+    name: g.name,
+    sawn: roundMoney(g.sawn),
+    output: roundCft(g.output),
+    recovery: g.sawn > 0 ? roundTo1((g.output / g.sawn) * 100) : 0,
+    costPerCft: g.output > 0 ? roundMoney(g.cost / g.output) : 0,
+  }));
+}
+
+// An expense, a wage line or other income tied to a lot (`values.lot`, its
+// id), or to none; a lot that is not in the books is refused.
+export function tieToLot(doc, record, values) {
+  const id = enteredText(values && values.lot);
+  if (!id) {
+    delete record.lot;
+    return record;
+  }
+  if (!allLots(doc).some((l) => l.id === id)) throw new Error("লটটি পাওয়া যায়নি");
+  record.lot = id;
+  return record;
+}
+
+// The yard's figures the dashboard shows, small enough to keep for the next
+// start-up (the oldest lot by its date, so its age is right on a later day).
+// `pending`: old books whose yard is not counted yet.
+export function yardSummary(view, pending = false) {
+  const oldest = view.lots[0];
+  return { logs: view.total.logs, cft: view.total.cft, value: view.total.value, lots: view.total.lots, oldestDate: oldest ? oldest.date : "", oldestInvoice: oldest ? oldest.invoice : "", pending: !!pending };
+}
+
+export function readKeptYard(kept) {
+  if (!kept || typeof kept !== "object") return null;
+  if (!["logs", "cft", "value", "lots"].every((k) => Number.isFinite(kept[k])) || typeof kept.oldestDate !== "string" || typeof kept.oldestInvoice !== "string") return null;
+  return { logs: kept.logs, cft: kept.cft, value: kept.value, lots: kept.lots, oldestDate: kept.oldestDate, oldestInvoice: kept.oldestInvoice, pending: kept.pending === true };
 }
