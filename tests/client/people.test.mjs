@@ -56,7 +56,8 @@ describe('pages', () => {
       assert.deepEqual(rows(workers)[0].slice(0, 5), ['রফিক মিয়া01713982465', 'স মেশিন অপারেটর', '৯০০ ৳ / দৈনিক', '১,৮০০ ৳', 'কর্মরত']);
       assert.equal(workers.querySelector('td b').textContent, 'রফিক মিয়া');
       assert.equal(workers.querySelector('td .small').textContent, '01713982465');
-      assert.deepEqual([...workers.querySelectorAll('tbody tr')[2].querySelectorAll('button')].map((b) => [b.textContent, b.className, b.getAttribute('data-stmt-w') ?? b.getAttribute('data-edit-w') ?? b.getAttribute('data-del-w')]), [
+      assert.deepEqual([...workers.querySelectorAll('tbody tr')[2].querySelectorAll('button')].map((b) => [b.textContent, b.className, b.getAttribute('data-adv-w') ?? b.getAttribute('data-stmt-w') ?? b.getAttribute('data-edit-w') ?? b.getAttribute('data-del-w')]), [
+        ['অগ্রিম', 'secondary', 'wk3'],
         ['হিসাব বিবরণী', 'secondary', 'wk3'],
         ['সম্পাদনা', 'secondary', 'wk3'],
         ['মুছুন', 'danger', 'wk3'],
@@ -180,8 +181,8 @@ describe('pages', () => {
         c.querySelector('.bar').firstElementChild.style.background,
       ]);
       assert.deepEqual(cards, [
-        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান 3', 'var(--purple)'],
-        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট 3', 'var(--pink)'],
+        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান ৩', 'var(--purple)'],
+        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট ৩', 'var(--pink)'],
         ['খরচ + মজুরি', '৪০,৩০০ ৳', 'অপারেশন খরচ', 'var(--gold)'],
       ]);
       const summary = [...doc.querySelectorAll('#content .grid.g2:not(.report-money):not(.lot-yield) > .card')].map((c) => [
@@ -191,7 +192,7 @@ describe('pages', () => {
       assert.deepEqual(summary, [
         ['চেরাই রিকভারি', [
           ['মোট ইনপুট লগ', '৩১০ ঘনফুট', 'B'], ['প্রস্তুত কাঠ আউটপুট', '২৩২ ঘনফুট', 'B'],
-          ['রিকভারি', '74.8%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'], ['ব্যাচ', '৩', 'B'],
+          ['রিকভারি', '৭৪.৮%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'], ['ব্যাচ', '৩', 'B'],
         ]],
         ['লাভ/বাকি সারাংশ', [
           ['আনুমানিক ফলাফল', '-৮,৬৬,৮৫০ ৳', 'B'], ['গ্রাহকের বাকি', '৪৩,০০০ ৳', 'B'],
@@ -265,7 +266,7 @@ describe('settings', () => {
       const preview = form.querySelector('.settings-head img.settings-logo-preview');
       assert.equal(preview.src, 'http://127.0.0.1:28741/brand-logo.webp');
       assert.equal(preview.alt, 'লোগো');
-      const fields = [...form.querySelectorAll('.formgrid > .field')].map((f) => {
+      const fields = [...form.querySelectorAll(':scope > .formgrid > .field')].map((f) => {
         const input = f.querySelector('input');
         return [f.querySelector('label').textContent, input.name, input.type, f.classList.contains('full')];
       });

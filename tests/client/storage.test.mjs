@@ -96,6 +96,8 @@ describe('dashboard kept for the next start-up', () => {
     ],
     logs: [{ id: 'L1', date: '2026-03-02', total: 400 }],
     expenses: [{ id: 'E1', date: '2026-03-03', amount: 30 }],
+    // Books of the cash book's time: old books show a start prompt instead.
+    moneyAccounts: [],
   };
   const shown = (app) => ({
     cards: [...app.doc.querySelectorAll('#content .card.stat')].map((c) => c.textContent),

@@ -13,7 +13,7 @@ import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
 import { $, setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { moneyChooser } from "../ui/money-fields.js";
 import { letterhead, printDocument, printInWindow } from "../ui/print.js";
 import { resolvedLogo } from "../ui/shell.js";
 import { bindTallyEditor, tallyEditor } from "../ui/tally.js";
@@ -79,9 +79,7 @@ export function hireForm(id) {
     body,
     (data, books) => {
       const values = formValues(data);
-      const job = old ? editHireJob(books, old.id, values) : applyHireJob(books, values);
-      rememberAccount("hire", values);
-      return job;
+      return old ? editHireJob(books, old.id, values) : applyHireJob(books, values);
     },
     () => showLine()
   );

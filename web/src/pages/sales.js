@@ -4,6 +4,7 @@
 import { state } from "../core/app-state.js";
 import { bnDigits, cft, fmtDate, html, money, num, pcs, raw, rft, today } from "../core/format.js";
 import { amountInWords } from "../core/words.js";
+import { CHEQUE, CHEQUE_STATES, paidByText } from "../rules/accounts.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { dueAroundSale } from "../rules/statements.js";
 import { saleLines } from "../rules/corrections.js";
@@ -12,7 +13,7 @@ import { SALE_EXTRAS, SALE_PRECONDITION_ERROR, applySale, customersByRecentSale,
 import { field, narrowSelectField, optionsMarkup, rowButton, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { followChequeChoice, moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { $, setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { letterhead, printDocument, printInWindow } from "../ui/print.js";
@@ -112,11 +113,7 @@ export function saleForm(id) {
     "number"
   )}${field("দর/ঘনফুট", "rate", s.rate, "number")}${selectField("দর যে হিসাবে", "unit", UNIT_OPTIONS, lineUnit(s.unit), s.many ? "" : "first-unit", null)}<div class="sale-lines full" id="saleLines">${(oldLines || [])
     .slice(1)
-    .map((l, i) => saleLineRow(i + 2, names, l))}</div>${saleExtrasMarkup(s)}${field("নগদ/পরিশোধ", "paid", s.paid, "number")}${moneyChooser(
-    state,
-    "sale",
-    old
-  )}<div class="sale-more full"><button type="button" class="secondary" id="addSaleLine" aria-keyshortcuts="Alt+L" title="Alt+L">+ আরেকটি সাইজ</button> <button type="button" class="secondary" id="showSaleExtras">+ লোডিং, গাড়ি ভাড়া, ছাড়</button></div><div class="notice full sale-live" id="saleLive" aria-live="polite"></div>`;
+    .map((l, i) => saleLineRow(i + 2, names, l))}</div>${saleExtrasMarkup(s)}${field("নগদ/পরিশোধ", "paid", s.paid, "number")}${moneyChooser(state, "sale", old, true)}<div class="sale-more full"><button type="button" class="secondary" id="addSaleLine" aria-keyshortcuts="Alt+L" title="Alt+L">+ আরেকটি সাইজ</button> <button type="button" class="secondary" id="showSaleExtras">+ লোডিং, গাড়ি ভাড়া, ছাড়</button></div><div class="notice full sale-live" id="saleLive" aria-live="polite"></div>`;
 
   let rateTyped = false;
   let cftTyped = !!old;
@@ -195,6 +192,7 @@ export function saleForm(id) {
     });
   const onInput = (event) => {
     const el = event.target;
+    followChequeChoice(event);
     const row = el.closest ? el.closest("[data-sale-line]") : null;
     if (el.hasAttribute("data-narrow")) {
       if (event.type === "input") narrow(el);
@@ -231,11 +229,10 @@ export function saleForm(id) {
     const v = formValues(data);
     const typed = typedSaleLines(form);
     if (typed.length) v.lines = typed;
-    const sale = old ? editSale(books, old.id, v) : applySale(books, v);
-    rememberAccount("sale", v);
-    return sale;
+    return old ? editSale(books, old.id, v) : applySale(books, v);
   };
-  modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput);
+  const guide = moneyGuideOf(state, "sale", (values) => saleSummary(state, { ...values, lines: typedSaleLines(form) }, old ? old.id : "").paid, old);
+  modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput, { guide });
   form.onkeydown = onKey;
   if (!s.many) for (const el of manyFields()) el.disabled = true;
   $("#addSaleLine").onclick = addLine;
@@ -298,6 +295,7 @@ const INVOICE_STYLE =
     ".note{margin-top:18px;padding:10px;border:1px solid #ddd;font-size:11px}" +
     "td.num{text-align:right}" +
     ".words{margin-top:12px;font-size:13px}" +
+    ".paidby{margin:10px 0 0;font-size:13px}" +
     ".signs{display:flex;justify-content:space-between;margin-top:64px}" +
     ".signs div{width:38%;border-top:1px solid #222;padding-top:6px;text-align:center;font-size:12px}";
 
@@ -305,6 +303,13 @@ const INVOICE_STYLE =
 // so a reprint shows the current name and note; the figures are the sale's own.
 // `around` is the customer with the due before and after the sale
 // (dueAroundSale); without it those rows are left blank.
+// How the part paid was paid, on paper: "পরিশোধ: বিকাশ (TrxID …)".
+function paidBy(sale) {
+  if (!(num(sale.paid) > 0)) return "";
+  const back = sale.method === CHEQUE && (sale.chequeState === "returned" || sale.chequeState === "bounced") ? " — " + CHEQUE_STATES.returned : "";
+  return html`<p class="paidby">পরিশোধ: ${paidByText(state, sale)}${back}</p>`;
+}
+
 export function invoiceDocument(sale, settings, logo, around) {
   const s = settings || {};
   const a = around || null;
@@ -338,7 +343,7 @@ export function invoiceDocument(sale, settings, logo, around) {
   return printDocument(
     sale.invoice,
     INVOICE_STYLE,
-    html`${letterhead(logo, s.businessName, html`<p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p>`)}<h3>বিক্রয় চালান ${sale.invoice}</h3>${body}<p class="words">কথায়: ${amountInWords(
+    html`${letterhead(logo, s.businessName, html`<p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p>`)}<h3>বিক্রয় চালান ${sale.invoice}</h3>${body}${paidBy(sale)}<p class="words">কথায়: ${amountInWords(
     sale.total
   )}</p>${note ? html`<div class="note">${note}</div>` : ""}<div class="signs"><div>ক্রেতার স্বাক্ষর</div><div>বিক্রেতার স্বাক্ষর</div></div>`
   );

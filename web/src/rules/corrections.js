@@ -7,7 +7,7 @@
 
 import { cft, fmtDate, money, num, roundCft, roundMoney, today } from "../core/format.js";
 import { findRecord, unwrapped } from "../core/recorder.js";
-import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
+import { byExactName, enteredText, isCancelled, paymentKind, paymentLedgerText } from "./records.js";
 import { refuseDrawnLot } from "./yard.js";
 
 const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
@@ -32,6 +32,10 @@ function stockSoldError(name) {
 // as every sale of older books is).
 export function saleLines(r) {
   return r && Array.isArray(r.lines) && r.lines.length > 0 ? r.lines.filter((l) => l && typeof l === "object") : null;
+}
+
+function chequeReturned(r) {
+  return r.method === "cheque" && r.chequeState === "returned";
 }
 
 // The record with that id, refused when it is missing or already cancelled.
@@ -100,7 +104,8 @@ export const CORRECTIONS = {
         it.pieces = roundCft(num(it.pieces) + num(lines[i].pieces));
       });
       customer.totalBuy = roundMoney(num(customer.totalBuy) - num(r.total));
-      customer.due = roundMoney(num(customer.due) - num(r.due));
+      // A cheque that came back put its part on the customer again.
+      customer.due = roundMoney(num(customer.due) - num(r.due) - (chequeReturned(r) ? num(r.paid) : 0));
       restoreLastBuy(doc, r, customer);
     },
   },
@@ -151,7 +156,7 @@ export const CORRECTIONS = {
     },
   },
   payments: {
-    label: (r) => paymentKind(r.type).ledger + " • " + enteredText(r.party) + " • " + money(r.amount),
+    label: (r) => paymentLedgerText(r) + " • " + enteredText(r.party) + " • " + money(r.amount),
     effect: "পরিশোধের টাকা আবার পার্টির বাকিতে যোগ হবে।",
     targets(doc, r) {
       const party = byExactName(doc[paymentKind(r.type).list], r.party);
@@ -159,6 +164,8 @@ export const CORRECTIONS = {
       return { party };
     },
     undo(doc, r, { party }) {
+      // A cheque that came back has already put its amount on the due again.
+      if (chequeReturned(r)) return;
       party.due = roundMoney(num(party.due) + num(r.amount));
     },
   },

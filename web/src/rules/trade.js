@@ -5,7 +5,7 @@ import { bnDigits, latinDigits, num, refuseNegative, roundCft, roundMoney, uid }
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { foldSigns } from "./list-search.js";
-import { moneyFields } from "./money.js";
+import { paymentMoneyFields } from "./money.js";
 import { refuseTakenNumber } from "./numbers.js";
 import { enteredText, isCancelled, nextInvoice, placeRecord } from "./records.js";
 import { figureLine, itemSize, lineQuantity, lineUnit, sizeText } from "./sizes.js";
@@ -13,6 +13,8 @@ import { figureLine, itemSize, lineQuantity, lineUnit, sizeText } from "./sizes.
 const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
 
 const SALE_STOCK_ERROR = "স্টক পর্যাপ্ত নয়";
+
+const SALE_CHEQUE_ERROR = "চেকে পরিশোধের পরিমাণ দিন";
 
 export const SALE_PRECONDITION_ERROR = "আগে গ্রাহক ও কাঠের স্টক যোগ করুন";
 
@@ -204,12 +206,22 @@ function takeManySale(plan, date) {
   };
 }
 
+// A sale's part paid may come as a cheque, which waits like a collection's
+// until the bank clears it; a cheque of nothing is refused.
+function saleMoneyFields(doc, values, old, plan) {
+  const money = paymentMoneyFields(doc, values, old);
+  if (money.method === "cheque" && plan.paid <= 0) throw new Error(SALE_CHEQUE_ERROR);
+  // A sale that never had a cheque keeps the shape sales always had.
+  if (money.method === "" && !(old && old.method)) delete money.method;
+  return money;
+}
+
 // The sale rule. Every test runs before anything is changed, so a refused
 // sale leaves the document as it was.
 export function applySale(doc, values) {
   const many = isManyLineSale(values);
   const plan = many ? planManySale(doc, values, null) : planSale(doc, values, null);
-  const money = moneyFields(doc, values, null);
+  const money = saleMoneyFields(doc, values, null, plan);
   const figures = many ? takeManySale(plan, values.date) : takeSale(plan, values.date);
   const sale = { id: uid("S"), invoice: nextInvoice("INV", doc.sales), ...figures, ...money };
   doc.sales.unshift(sale);
@@ -228,7 +240,7 @@ export function editSale(doc, id, values) {
   const back = givenBack(old, targets);
   const many = isManyLineSale(values);
   const plan = many ? planManySale(doc, values, back) : planSale(doc, values, back);
-  const money = moneyFields(doc, values, old);
+  const money = saleMoneyFields(doc, values, old, plan);
   CORRECTIONS.sales.undo(doc, old, targets);
   const figures = many ? takeManySale(plan, values.date) : takeSale(plan, values.date);
   const invoice = values.invoice == null || String(values.invoice).trim() === "" ? old.invoice : String(values.invoice);
