@@ -154,7 +154,7 @@ export function renderDashboard(c) {
   ]}</div><div class="grid g4" style="margin-top:10px">${[
     stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
     stat("চেরাই ব্যাচ", countText(f.batches) + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
-    stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
+    stat("আনুমানিক মার্জিন", money(f.margin), f.hire ? "বিক্রয় + চেরাই সেবা - লগ ক্রয় - খরচ/মজুরি" : "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
     stat("সাপ্লায়ার বাকি", money(f.supplierDue), countText(f.suppliersOwed) + " জন" + advanceNote(f.supplierAdvance), "var(--gold)"),
   ]}</div><div class="grid g4 hire-row" style="margin-top:10px">${[
     // Sawing customers' logs is income of its own, apart from the timber sales.
