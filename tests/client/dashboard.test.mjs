@@ -37,6 +37,8 @@ test('the dashboard of the demo document', async () => {
       { label: 'চেরাই ব্যাচ', value: '৩ টি', sub: '২৩২ ঘনফুট উৎপাদন', bar: 'var(--pink)' },
       { label: 'আনুমানিক মার্জিন', value: '-৮,৬৬,৮৫০ ৳', sub: 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', bar: 'var(--green)' },
       { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '২ জন', bar: 'var(--gold)' },
+      // Sawing for hire, apart from the sales: the demo has none.
+      { label: 'চেরাই সেবা আয়', value: '০ ৳', sub: '০ টি কাজ', bar: 'var(--green)' },
       // The demo's drawer and bank start with money and the logs are paid
       // from the bank: the drawer is above zero.
       { label: 'ক্যাশে আছে', value: '১,৯৭,৬৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
@@ -44,7 +46,7 @@ test('the dashboard of the demo document', async () => {
       { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
       { label: 'অপেক্ষমাণ চেক', value: '০ টি', sub: 'আজ বা আগের ০ টি', bar: 'var(--gold)' },
     ]);
-    assert.equal(app.doc.querySelectorAll('#content .grid.g4:not(.yard-stats)').length, 3);
+    assert.equal(app.doc.querySelectorAll('#content .grid.g4:not(.yard-stats)').length, 4);
     assert.equal(d.woodHeading, 'কাঠের ধরন অনুযায়ী স্টক');
     assert.deepEqual(d.wood, [['সেগুন', '২২৬.৭ ঘনফুট'], ['মেহগনি', '১৫০ ঘনফুট'], ['গামারি', '৯৫ ঘনফুট']]);
     assert.equal(d.alertHeading, 'স্টক সতর্কতা');
@@ -55,6 +57,7 @@ test('the dashboard of the demo document', async () => {
       ['+ বিক্রয়', 'primary', 'sale'],
       ['+ লগ ক্রয়', 'secondary', 'log'],
       ['+ চেরাই', 'secondary', 'prod'],
+      ['+ চেরাই সেবা', 'secondary', 'hire'],
     ]);
   } finally {
     app.close();
@@ -127,8 +130,8 @@ test('dashboard edge cases', async (t) => {
       name: 'empty collections give zeros, a bare stock-by-wood card and no low stock',
       code: 'for (const k of COLLECTIONS) state[k] = []',
       check: (d) => {
-        assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ টি']);
-        assert.deepEqual(d.cards.map((c) => c.sub), ['০টি চালান', '০ পিস', '০টি লট', '০ জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '০ জন', 'ড্রয়ারে এখন', 'সব ব্যাংক হিসাব', 'বিকাশ/নগদ/রকেট', 'আজ বা আগের ০ টি']);
+        assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ টি']);
+        assert.deepEqual(d.cards.map((c) => c.sub), ['০টি চালান', '০ পিস', '০টি লট', '০ জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '০ জন', '০ টি কাজ', 'ড্রয়ারে এখন', 'সব ব্যাংক হিসাব', 'বিকাশ/নগদ/রকেট', 'আজ বা আগের ০ টি']);
         assert.deepEqual(d.wood, []);
         assert.equal(d.empty, 'কোন Low Stock নেই');
       },

@@ -170,6 +170,7 @@ describe('pages', () => {
       assert.deepEqual([...doc.querySelectorAll('#pageActions button')].map((b) => [b.textContent, b.className, b.id]), [
         ['CSV Export', 'secondary', 'csvBtn'],
         ['প্রিন্ট', 'secondary', ''],
+        ['বিক্রয়ের লাইন CSV', 'secondary', ''],
         ['লগ ক্রয় CSV', 'secondary', ''],
         ['খরচ CSV', 'secondary', ''],
         ['মজুরি CSV', 'secondary', ''],
@@ -275,6 +276,7 @@ describe('settings', () => {
         ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
         ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false], ['স মিল লাইসেন্স নম্বর', 'millLicence', 'text', false], ['লাইসেন্সের মেয়াদ শেষ', 'licenceExpiry', 'date', false],
         ['পূর্ণ ঠিকানা', 'address', 'text', true], ['Low Stock সতর্কতা (ঘনফুট)', 'lowStock', 'number', false],
+        ['চেরাই সেবার দর (প্রতি ঘনফুট)', 'hireRate', 'number', false],
         ['চালানের নোট', 'invoiceNote', 'text', true], ['স মিল/দোকানের লোগো', 'logoFile', 'file', true],
       ]);
       assert.equal(form.querySelector('[name=businessName]').value, 'স মিল ম্যানেজমেন্ট');

@@ -285,7 +285,7 @@ test('the page follows the chosen period', async () => {
   // A month's bars and its figures on a tap.
   assert.equal(doc.querySelectorAll('[data-chart-month]').length, 12);
   doc.querySelector('[data-chart-month="8"] rect.chart-sales').dispatchEvent(new app.win.MouseEvent('click', { bubbles: true }));
-  assert.equal(doc.getElementById('chartInfo').textContent, 'সেপ্টেম্বর ২০২৬: বিক্রয় ১,৪৮,৪৫০ ৳ • লগ ক্রয় ৯,৭৫,০০০ ৳ • খরচ + মজুরি ৪০,৩০০ ৳ • ফলাফল -৮,৬৬,৮৫০ ৳');
+  assert.equal(doc.getElementById('chartInfo').textContent, 'সেপ্টেম্বর ২০২৬: বিক্রয় ১,৪৮,৪৫০ ৳ • চেরাই সেবা ০ ৳ • লগ ক্রয় ৯,৭৫,০০০ ৳ • খরচ + মজুরি ৪০,৩০০ ৳ • ফলাফল -৮,৬৬,৮৫০ ৳');
   assert.ok(doc.querySelector('[data-chart-month="8"]').classList.contains('picked'));
   assert.deepEqual(app.errors, []);
   app.run('reportChoice = { period: "all", from: "", to: "" }');

@@ -21,6 +21,7 @@ import { applyYardStart, closeLot } from '../../web/src/rules/yard.js';
 import { applyAdvance, applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
+import { applyHireJob, editHireJob } from '../../web/src/rules/hire.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
 import { copy, emptyAndClose } from './rule-fixtures.mjs';
 
@@ -42,10 +43,24 @@ function books() {
   applyBatch(doc, { batch: 'BATCH-LOT', date: DAY, wood: 'সেগুন', outputCft: '12', product: doc.products[0].name, pieces: '4', draws: [{ lot: doc.logs[0].id, logs: 2, cft: 20 }] }, '');
   applyLogPurchase(doc, { invoice: 'LOT-B', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '4', cft: '40', rate: '1600', paid: '0', image: '' }, '');
   applyLogPurchase(doc, { invoice: 'LOT-C', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '5', cft: '45', rate: '1600', paid: '0', image: '' }, '');
+  applyHireJob(doc, { date: DAY, customer: doc.customers[1].name, cft: '10', rate: '40', paid: '100', account: 'cash' });
   return doc;
 }
 
 const bankOf = (doc) => doc.moneyAccounts.find((a) => a.kind === 'bank').id;
+
+// Three sizes with the extras: two lines of one item, one of another.
+const manySale = (doc) => ({
+  date: DAY, customer: doc.customers[2].name, product: doc.products[0].name, pieces: '4', cft: '0', rate: '2800', paid: '1000',
+  lines: [{ product: doc.products[2].name, pieces: '3', rate: '1400', unit: 'cft' }, { product: doc.products[0].name, pieces: '2', rate: '30', unit: 'rft' }],
+  loading: '150', transport: '600', discount: '50',
+});
+
+// Five logs of the customer's own, sawn at 45 ৳ a cft with a blade's damage.
+const hireJob = (doc) => ({
+  date: DAY, customer: doc.customers[0].name, wood: 'আম', rate: '45', blade: '300', loading: '100', carrying: '0', paid: '1000', account: doc.moneyAccounts[0].id,
+  tally: JSON.stringify({ method: 'middle', rows: [{ girthIn: [48], lengthIn: 120, count: 2 }, { girthIn: [60], lengthIn: 144, count: 3 }] }),
+});
 
 const sale = (doc) => ({ date: DAY, customer: doc.customers[1].name, product: doc.products[1].name, pieces: '2', cft: '4.5', rate: '1900', paid: '500' });
 
@@ -54,10 +69,19 @@ const RULES = [
   ['a sale', (b) => applySale(b, sale(b))],
   ['a sale edited to another item and customer', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: '' })],
   ['a sale given a new চালান number', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: 'INV-NEW-1' })],
+  ['a sale of three lines with extras', (b) => applySale(b, manySale(b))],
+  ['a one-item sale edited into three lines', (b) => editSale(b, b.sales[0].id, { ...manySale(b), invoice: '' })],
+  ['a sale of three lines edited back to one item', (b) => editSale(applySale(b, manySale(b)) && b, b.sales[0].id, { ...sale(b), invoice: '' })],
+  ['a sale of three lines cancelled', (b) => cancelRecord(b, 'sales', applySale(b, manySale(b)).id, DAY)],
+  ['a hire job from a tally, part paid by wallet', (b) => applyHireJob(b, hireJob(b))],
+  ['a hire job for a walk-in paid in cash', (b) => applyHireJob(b, { date: DAY, customer: '', walkInName: 'পথের ক্রেতা', walkInPhone: '018', cft: '12.5', rate: '40', paid: '500', account: 'cash' })],
+  ['a hire job edited to a typed cft', (b) => editHireJob(applyHireJob(b, hireJob(b)) && b, b.hireJobs[0].id, { ...hireJob(b), tally: '', cft: '30', paid: '0', invoice: '' })],
+  ['a hire job cancelled', (b) => cancelRecord(b, 'hireJobs', applyHireJob(b, hireJob(b)).id, DAY)],
   ['a log purchase', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', logs: '3', cft: '40', rate: '2000', paid: '50000', image: '' }, '')],
   ['a log purchase edited', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[2].name, wood: 'গামারি', logs: '1', cft: '10', rate: '900', paid: '0', image: '' }, b.logs[1].id)],
   ['a sawing batch into stock', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', inputCft: '20', outputCft: '15', product: b.products[2].name, pieces: '9' }, '')],
   ['a yard', (b) => applyYard(b, { name: 'নতুন গুদাম', location: 'পূর্ব', capacity: '100', status: 'চালু' }, '')],
+  ['a timber item given a size of its own', (b) => applyProduct(b, { ...b.products[2], size: 'মিশ্র', thickness: '1', width: '6', lengthFt: '8', lengthIn: '0', image: '' }, b.products[2].id)],
   ['a timber item edited', (b) => applyProduct(b, { ...b.products[0], cft: '300', pieces: '90', image: '' }, b.products[0].id)],
   ['a customer', (b) => applyCustomer(b, '', { name: 'নতুন ক্রেতা', phone: '01711000000', due: '500' })],
   ['a supplier edited', (b) => applySupplier(b, b.suppliers[1].id, { name: b.suppliers[1].name, due: '1200' })],

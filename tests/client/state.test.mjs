@@ -4,9 +4,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { boot } from './app-boot.mjs';
 
-const KEYS = ['version', 'settings', 'yards', 'products', 'suppliers', 'customers', 'logs', 'production', 'sales', 'workers', 'wages', 'payments', 'expenses', 'moneyAccounts', 'moneyMoves'];
+const KEYS = ['version', 'settings', 'yards', 'products', 'suppliers', 'customers', 'logs', 'production', 'sales', 'workers', 'wages', 'payments', 'expenses', 'moneyAccounts', 'moneyMoves', 'hireJobs'];
 // Lists that came later: the demo has them empty, and books without them are left without.
-const LATER = ['moneyAccounts', 'moneyMoves'];
+const LATER = ['moneyAccounts', 'moneyMoves', 'hireJobs'];
 const SEED_IDS = {
   yards: ['y1', 'y2', 'y3'],
   products: ['w1', 'w2', 'w3'],

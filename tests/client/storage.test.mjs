@@ -266,8 +266,8 @@ describe('dashboard kept for the next start-up', () => {
     const app = bootAt('2026-03-15T07:00:00Z', { host, kept, hold: true });
     try {
       await settle(30);
-      // Twelve figures and the yard's card, which asks for the count on these books from before lots.
-      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 13);
+      // Twelve figures, the sawing for hire's and the yard's card, which asks for the count on these books from before lots.
+      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 14);
       app.releaseBooks('fail');
       await app.run('startup');
       assert.match(app.doc.querySelector('#toast').textContent, /^অ্যাপ চালু করতে সমস্যা: read cut short/);

@@ -99,10 +99,11 @@ test('the chart: twelve months, the tallest bar the largest month', async () => 
     };
   });
   assert.equal(chart.groups, 12);
-  assert.deepEqual(chart.perGroup, Array(12).fill(3));
+  // Sales, sawing for hire, log purchases and costs.
+  assert.deepEqual(chart.perGroup, Array(12).fill(4));
   // September's log purchases are the largest figure of the year.
   assert.deepEqual(chart.tallest, ['logs', 975000, 8]);
-  assert.match(chart.titles[8], /বিক্রয় ১,৪৮,৪৫০ ৳ • লগ ক্রয় ৯,৭৫,০০০ ৳ • খরচ \+ মজুরি ৪০,৩০০ ৳ • ফলাফল -৮,৬৬,৮৫০ ৳/);
+  assert.match(chart.titles[8], /বিক্রয় ১,৪৮,৪৫০ ৳ • চেরাই সেবা ০ ৳ • লগ ক্রয় ৯,৭৫,০০০ ৳ • খরচ \+ মজুরি ৪০,৩০০ ৳ • ফলাফল -৮,৬৬,৮৫০ ৳/);
   assert.equal(new Set(chart.labels).size, 12);
   await page.click('.report-chart [data-chart-month="8"] .chart-hit');
   assert.match(await page.textContent('#chartInfo'), /^সেপ্টেম্বর ২০২৬: বিক্রয় ১,৪৮,৪৫০ ৳/);

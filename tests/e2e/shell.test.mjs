@@ -63,6 +63,7 @@ async function checkShell(page, { footer, note }) {
     ['চেরাই ব্যাচ', '৩ টি', '২৩২ ঘনফুট উৎপাদন'],
     ['আনুমানিক মার্জিন', '-৮,৬৬,৮৫০ ৳', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি'],
     ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '২ জন'],
+    ['চেরাই সেবা আয়', '০ ৳', '০ টি কাজ'],
     // The demo's drawer and bank start with money; the logs are paid from the bank.
     ['ক্যাশে আছে', '১,৯৭,৬৫০ ৳', 'ড্রয়ারে এখন'],
     ['ব্যাংকে', '৩,২৮,০০০ ৳', 'সব ব্যাংক হিসাব'],
@@ -74,7 +75,7 @@ async function checkShell(page, { footer, note }) {
   // Four figure cards side by side at this width.
   const tops = await page.$eval('#content .grid.g4', (row) => [...row.querySelectorAll(':scope > .card')].map((e) => Math.round(e.getBoundingClientRect().top)));
   assert.equal(new Set(tops).size, 1);
-  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই']);
+  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই', '+ চেরাই সেবা']);
 }
 
 async function checkLanguage(page) {

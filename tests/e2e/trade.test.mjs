@@ -63,7 +63,7 @@ const openMenu = (page, id) => page.click(`#sidebar [data-page="${id}"]`);
 test('the four pages are drawn from the document', async () => {
   await withApp(async ({ page }) => {
     await openMenu(page, 'sales');
-    assert.equal(await page.textContent('#pageActions'), '+ নতুন বিক্রয়');
+    assert.equal(await page.textContent('#pageActions'), '+ নতুন বিক্রয়চেরাই সেবা');
     assert.deepEqual(await heads(page), ['চালান', 'তারিখ', 'ক্রেতা', 'কাঠ', 'পিস', 'ঘনফুট', 'দর', 'মোট', 'বাকি', 'অ্যাকশন']);
     const sales = await cells(page);
     assert.deepEqual(sales.map((r) => r[0]), ['INV-2026-202', 'INV-2026-201']);

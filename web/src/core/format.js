@@ -63,6 +63,10 @@ export function cft(v) {
   return VOLUME_FORMAT.format(num(v)) + " ঘনফুট";
 }
 
+export function rft(v) {
+  return VOLUME_FORMAT.format(num(v)) + " রানিং ফুট";
+}
+
 export function pcs(v) {
   return NUMBER_FORMAT.format(num(v)) + " পিস";
 }

@@ -18,6 +18,7 @@ import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
 import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, putFirstStartBack, showBackupStatus } from "./backup.js";
+import { hireForm } from "./hire.js";
 import { currentYard } from "./yard.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
@@ -53,6 +54,8 @@ export const DASHBOARD_ACTIONS = {
   sale: () => saleForm(),
   log: () => logForm(),
   prod: () => productionForm(),
+  hire: () => hireForm(),
+  hirePage: () => openPage("hire"),
   dues: () => openDueReminders(),
   cashbook: () => openPage("cashbook"),
   yard: () => openPage("logyard"),
@@ -140,7 +143,7 @@ export function renderDashboard(c) {
   const low = state.products.filter((p) => isLowStock(p, threshold));
 
   setActions(
-    html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button>`
+    html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button><button class="secondary" data-act="hire">+ চেরাই সেবা</button>`
   );
 
   c.innerHTML = String(html`${backupStatusSlot()}<div class="grid g4">${[
@@ -151,8 +154,11 @@ export function renderDashboard(c) {
   ]}</div><div class="grid g4" style="margin-top:10px">${[
     stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
     stat("চেরাই ব্যাচ", countText(f.batches) + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
-    stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
+    stat("আনুমানিক মার্জিন", money(f.margin), f.hire ? "বিক্রয় + চেরাই সেবা - লগ ক্রয় - খরচ/মজুরি" : "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
     stat("সাপ্লায়ার বাকি", money(f.supplierDue), countText(f.suppliersOwed) + " জন" + advanceNote(f.supplierAdvance), "var(--gold)"),
+  ]}</div><div class="grid g4 hire-row" style="margin-top:10px">${[
+    // Sawing customers' logs is income of its own, apart from the timber sales.
+    stat("চেরাই সেবা আয়", money(f.hire || 0), countText(f.hireCount || 0) + " টি কাজ", "var(--green)", "hirePage"),
   ]}</div>${yardStats()}${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
     reportLine(r.category, cft(r.volume))
   )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${

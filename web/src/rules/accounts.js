@@ -22,6 +22,7 @@ export const ACCOUNT_KINDS = { cash: "ক্যাশ", bank: "ব্যাং�
 export const MOVE_KINDS = {
   opening: "প্রারম্ভিক জমা",
   sale: "বিক্রয়",
+  sawing: "চেরাই",
   collection: "বাকি আদায়",
   purchase: "লগ ক্রয়",
   supplier: "সাপ্লায়ারকে পরিশোধ",
@@ -178,6 +179,8 @@ export function eachMove(key, r, visit, ctx) {
     case "sales":
       if (r.method === CHEQUE) return chequeMoves(visit, ctx, r, num(r.paid), "sale");
       return move(visit, ctx, accountOf(r), num(r.paid), "sale", r.date);
+    case "hireJobs":
+      return move(visit, ctx, accountOf(r), num(r.paid), "sawing", r.date);
     case "logs":
       return move(visit, ctx, accountOf(r), -num(r.paid), "purchase", r.date);
     case "wages":

@@ -10,7 +10,7 @@ import { roundMoney, today } from "../core/format.js";
 import { CASH, CHEQUE, FEE_CATEGORY, accountName, allAccounts, bookStart, chequeOpen, chequeState, eachMove, movementsOf } from "./accounts.js";
 import { enteredText as text, isCancelled } from "./records.js";
 
-export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves"];
+export const MONEY_KEYS = ["moneyAccounts", "sales", "payments", "logs", "wages", "expenses", "moneyMoves", "hireJobs"];
 
 // The kept figures of one version of the books, in whole paisa:
 // - each account's total (`totals`, by the account's index in `ids`);
@@ -191,6 +191,7 @@ function timeOf(record) {
 function partyOf(key, r) {
   switch (key) {
     case "sales":
+    case "hireJobs":
       return text(r.customer);
     case "logs":
       return text(r.supplier);
@@ -209,7 +210,7 @@ function partyOf(key, r) {
 
 function refOf(key, r) {
   const parts = [];
-  if (key === "sales" || key === "logs") parts.push(text(r.invoice));
+  if (key === "sales" || key === "logs" || key === "hireJobs") parts.push(text(r.invoice));
   if (r.method === CHEQUE) parts.push("চেক " + text(r.chequeNo) + (r.chequeState === "returned" ? " (ফেরত)" : ""));
   if (text(r.ref)) parts.push(text(r.ref));
   return parts.filter(Boolean).join(" · ");
@@ -217,7 +218,7 @@ function refOf(key, r) {
 
 const openingOrder = (r) => (r.id === CASH ? 0 : 1);
 
-const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6 };
+const KEY_ORDER = { moneyAccounts: 0, sales: 1, payments: 2, logs: 3, wages: 4, expenses: 5, moneyMoves: 6, hireJobs: 7 };
 
 // The cash book of a range of days ({ from, to }, either end open) for one
 // account or all: opening, the rows with their running balance, closing,

@@ -18,7 +18,7 @@ export let figuresMemo = null;
 export function dashboardFigures() {
   const d = today();
   if (figuresMemo && figuresMemo.doc === state && figuresMemo.version === booksVersion && figuresMemo.day === d) return figuresForDay(figuresMemo, d);
-  const f = { sales: 0, todaySales: 0, todayCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, batches: 0, output: 0 };
+  const f = { sales: 0, todaySales: 0, todayCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, batches: 0, output: 0, hire: 0, hireCount: 0 };
   // Sales dated today or later, by day: all that a later day's "today" can
   // take from the sales, so the figures kept for the next start-up hold on
   // every day after this one.
@@ -47,6 +47,14 @@ export function dashboardFigures() {
   // So is a bank's charge for a cheque that came back.
   for (const p of state.payments) f.expenses += chequeCharge(p);
   for (const w of state.wages) if (!isCancelled(w)) f.wages += num(w.amount);
+  // Sawing for hire is income apart from the timber sales (older books have no list).
+  if (Array.isArray(state.hireJobs)) {
+    for (const j of state.hireJobs) {
+      if (isCancelled(j)) continue;
+      f.hire += num(j.total);
+      f.hireCount++;
+    }
+  }
   for (const p of state.production) {
     if (isCancelled(p)) continue;
     f.batches++;
@@ -66,7 +74,7 @@ export function dashboardFigures() {
     supplierAdvance: sum(state.suppliers, held),
     suppliersOwed: owing(state.suppliers),
   });
-  f.margin = f.sales - f.logs - f.cost;
+  f.margin = f.sales + f.hire - f.logs - f.cost;
   const made = { doc: state, version: booksVersion, day: d, figures: f, salesOn };
   figuresMemo = made;
   return figuresForDay(made, d);
@@ -119,6 +127,10 @@ const CONTRIBUTIONS = {
   moneyMoves: (f, r, sign) => (f.expenses += sign * transferFee(r)),
   payments: (f, r, sign) => (f.expenses += sign * chequeCharge(r)),
   wages: (f, r, sign) => (f.wages += sign * num(r.amount)),
+  hireJobs(f, r, sign) {
+    f.hire = (f.hire || 0) + sign * num(r.total);
+    f.hireCount = (f.hireCount || 0) + sign;
+  },
   production(f, r, sign) {
     f.batches += sign;
     f.output += sign * num(r.outputCft);
@@ -148,7 +160,7 @@ function addRecord(made, key, record, sign) {
   else if (CONTRIBUTIONS[key] && !isCancelled(record)) CONTRIBUTIONS[key](made.figures, record, sign, made);
 }
 
-const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue", "customerAdvance", "supplierAdvance"];
+const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue", "customerAdvance", "supplierAdvance", "hire"];
 const VOLUME_FIGURES = ["volume", "pieces", "output"];
 
 // The figures follow a change of the books: what each record it touched
@@ -171,5 +183,5 @@ export function followChange(change) {
   for (const key of MONEY_FIGURES) f[key] = roundTo(f[key], 2);
   for (const key of VOLUME_FIGURES) f[key] = roundTo(f[key], 3);
   f.cost = f.expenses + f.wages;
-  f.margin = f.sales - f.logs - f.cost;
+  f.margin = f.sales + (f.hire || 0) - f.logs - f.cost;
 }

@@ -53,7 +53,7 @@ function forgetSearchTexts() {
 }
 
 // The lists whose texts hold a party's name or phone.
-const PARTY_READERS = { customers: ["sales", "payments"], suppliers: ["logs", "payments"], workers: ["wages", "payments"] };
+const PARTY_READERS = { customers: ["sales", "payments", "hireJobs"], suppliers: ["logs", "payments"], workers: ["wages", "payments"] };
 
 const PARTY_TEXT_KEYS = new Set(["name", "phone"]);
 

@@ -35,7 +35,19 @@ export const STATEMENT_KINDS = {
           text: "বিক্রয় " + enteredText(s.invoice) + " — " + enteredText(s.product) + ", " + cft(s.cft) + paidWith(doc, s),
           charge: num(s.total),
           settle: num(s.paid),
-        })),
+        }))
+        .concat(
+          // Sawing for hire charges the customer as a sale does, on a row of its own.
+          listOf(doc.hireJobs)
+            .filter((j) => !j.walkIn && j.customer === name)
+            .map((j) => ({
+              record: j,
+              date: j.date,
+              text: "চেরাই " + enteredText(j.invoice) + " — " + (enteredText(j.wood) ? enteredText(j.wood) + ", " : "") + cft(j.cft),
+              charge: num(j.total),
+              settle: num(j.paid),
+            }))
+        ),
   },
   supplier: {
     list: "suppliers",
