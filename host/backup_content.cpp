@@ -134,7 +134,7 @@ std::variant<ParsedBackup, BackupFault> judgeBackup(std::optional<ojson> parsed)
     if (!version->is_number_integer() || version->get<std::int64_t>() < 1)
       return fault(BackupReason::NotABackup, "the books' version is no version: " + version->dump());
     if (version->get<std::int64_t>() > kBooksVersion)
-      return fault(BackupReason::NotABackup, "books of version " + version->dump() +
+      return fault(BackupReason::NewerVersion, "books of version " + version->dump() +
                                                  ", from a newer program; this one reads up to version " +
                                                  std::to_string(kBooksVersion));
   }

@@ -12,6 +12,7 @@ namespace host {
 enum class BackupReason {
   NoFolder,          // no folder chosen
   NotAbsolute,       // a path that does not start at a drive, a share or the root
+  NewerVersion,      // books written by a newer program than this one
   BadName,           // a path holding what no file name can (a NUL byte, say)
   TooLong,           // longer than kBackupFolderLimit
   NotFound,          // no such folder, or its drive is gone

@@ -799,7 +799,7 @@ TEST_F(BackupUploadTest, ARestoreRefusesWhatThePageCouldNotReadOrSaveAgain) {
       {"a collection that is no list", R"({"products":[],"sales":"x"})", "not-a-backup", "\"sales\" is not a list"},
       {"a later collection that is no list", R"({"products":[],"moneyMoves":{}})", "not-a-backup", "\"moneyMoves\""},
       {"settings that are no record", R"({"products":[],"settings":[]})", "not-a-backup", "\"settings\""},
-      {"a newer program's books", R"({"version":3,"products":[]})", "not-a-backup", "newer program"},
+      {"a newer program's books", R"({"version":3,"products":[]})", "newer-version", "newer program"},
       {"a version that is none", R"({"version":"2","products":[]})", "not-a-backup", "no version"},
       {"books larger than a save takes", R"({"products":[],"settings":{"note":")" + huge + R"("}})", "too-large",
        "64 MiB"},
