@@ -8,7 +8,7 @@ import { findRecord } from "../core/recorder.js";
 import { CASH, CASH_NAME, CHEQUE, MOVE_TYPES, NOTE_VALUES, accountList, accountOf, chequeAmount, chequeOpen, chequeState, eachMove, offeredAccounts } from "./accounts.js";
 import { balanceAfter, moneyBook } from "./cashbook.js";
 import { accountBalanceNow } from "./money-guide.js";
-import { liveRecord } from "./corrections.js";
+import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { byExactName, enteredText as text, isCancelled, paymentKind, placeRecord } from "./records.js";
 import { tieToLot } from "./yard.js";
 
