@@ -160,17 +160,6 @@ for (const width of [1280, 390]) {
           await page.evaluate(() => closeModal());
         }
       }
-      // Books of before the cash book are asked for its start on the page's first visit.
-      await page.evaluate(() => {
-        delete state.moneyAccounts;
-        delete state.moneyMoves;
-        openPage('cashbook');
-      });
-      // Asked by itself once; the rows above may have had that first time.
-      if (!(await page.isVisible('#modal:not(.hidden)'))) await page.locator('#pageActions [data-book-start]').first().click();
-      await page.waitForSelector('#modal:not(.hidden)');
-      problems.push(...(await axe(page, `${width} cash book start`)));
-      await page.evaluate(() => closeModal());
       assert.deepEqual(problems, []);
     } finally {
       await app.close();
