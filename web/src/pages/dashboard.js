@@ -41,7 +41,7 @@ export function showKeptDashboard(revision) {
   setBooks(preview);
   bumpBooksVersion();
   useKeptFigures(preview, kept);
-  early = { doc: preview, money: kept.money, yard: kept.yard };
+  early = { doc: preview, money: kept.money, yard: kept.yard, bookStart: kept.bookStart };
   applySettings();
   openPage("dashboard");
   return true;
@@ -99,7 +99,9 @@ function moneyFigures() {
 
 function moneyStats() {
   // Old books' drawer reads every record as cash: its figure would mislead.
-  if (needsBookStart(state)) return html`<div class="money-stats" style="margin-top:10px">${bookStartPrompt()}</div>`;
+  // The kept dashboard of a start-up holds no money records to tell by, so
+  // it says what the books it was kept from needed.
+  if (early && state === early.doc ? early.bookStart : needsBookStart(state)) return html`<div class="money-stats" style="margin-top:10px">${bookStartPrompt()}</div>`;
   const m = moneyFigures();
   const wait = "…";
   return html`<div class="grid g4 money-stats" style="margin-top:10px">${[

@@ -53,7 +53,7 @@ function keepDashboard() {
     const products = state.products.map((p) => ({ name: p.name, category: p.category, cft: p.cft }));
     const settings = Object.assign({}, state.settings);
     if (typeof settings.logo === "string" && settings.logo.length > KEPT_LOGO_LIMIT) delete settings.logo;
-    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products, money: needsBookStart(state) ? null : keptMoney(state, made.day), yard: yardSummary(yardView(state), needsYardStart(state)) };
+    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products, bookStart: needsBookStart(state), money: needsBookStart(state) ? null : keptMoney(state, made.day), yard: yardSummary(yardView(state), needsYardStart(state)) };
     localStorage.setItem(KEPT_DASHBOARD_KEY, JSON.stringify(kept));
     keptRevision = stateRevision;
   } catch (e) {
@@ -79,5 +79,5 @@ export function keptDashboardOf(revision) {
     salesOn.set(String(entry[0]), [entry[1][0], entry[1][1]]);
   }
   // Figures kept before the money was kept draw the dashboard without it.
-  return { day: d, figures: Object.assign({}, kept.figures), salesOn, settings: kept.settings, products: kept.products, money: readKeptMoney(kept.money), yard: readKeptYard(kept.yard) };
+  return { day: d, figures: Object.assign({}, kept.figures), salesOn, settings: kept.settings, products: kept.products, bookStart: kept.bookStart === true, money: readKeptMoney(kept.money), yard: readKeptYard(kept.yard) };
 }
