@@ -3,7 +3,7 @@
 // closing it, and the deletion every page shares (del).
 
 import { html, raw } from "../core/format.js";
-import { commitChange } from "../platform/store.js";
+import { changeIdentity, commitChange } from "../platform/store.js";
 import { formValues } from "../rules/records.js";
 import { $, $$, toast } from "./dom.js";
 import { bindDialogKeys, noteDialogOpened, returnFocus } from "./keys.js";
@@ -80,6 +80,9 @@ export function modal(title, body, onSave, onInput = null, options = {}) {
   const first = $(FIRST_FIELD);
   if (first) first.focus({ preventScroll: true });
   let saving = false;
+  // One change for as long as the dialog is open: a save pressed again
+  // after a reply that never came is that change again, not a second one.
+  const identity = changeIdentity();
   form.onsubmit = async (e) => {
     e.preventDefault();
     // One save at a time: a second press while the first is still writing
@@ -97,7 +100,7 @@ export function modal(title, body, onSave, onInput = null, options = {}) {
         where = "";
       }
       try {
-        await commitChange((books) => onSave(data, books));
+        await commitChange((books) => onSave(data, books), identity);
       } catch (err) {
         // The document is as it was before the save; the entries stay.
         toast(errorText(err, "সংরক্ষণ হয়নি"), true);
