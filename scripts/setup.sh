@@ -14,6 +14,7 @@ test_pkgs=(
   g++-mingw-w64-x86-64-posix wine64
   chromium fonts-noto-core fonts-noto-color-emoji
   nginx-light wrk xdg-utils iproute2 util-linux
+  poppler-utils
 )
 pkgs=("${run_pkgs[@]}")
 [ "$what" = run ] || pkgs+=("${test_pkgs[@]}")

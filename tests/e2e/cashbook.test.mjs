@@ -9,6 +9,7 @@
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './harness.mjs';
+import { missingLines, printedPdf } from './pdf.mjs';
 import { withSignedInApp, waitToast } from './client-helpers.mjs';
 import path from 'node:path';
 
@@ -490,6 +491,25 @@ test('the cash book on paper: per day opening, rows, closing; a column per accou
     // Every row one line high.
     const heights = await popup.$$eval('table.book tbody tr', (rs) => rs.map((r) => r.getBoundingClientRect().height));
     assert.ok(Math.max(...heights) < 1.5 * Math.min(...heights), JSON.stringify(heights));
+    // The PDF's own text, as pdftotext reads it (pdf.mjs says how Bengali
+    // comes out): the totals line, the heads starting with one column per
+    // account, the day's opening under each account, the sale, the
+    // transfer out of the drawer and into the bank, its fee, the count,
+    // the day's closing per account, the sums by kind and the signature
+    // line, in this order.
+    const paper = await printedPdf(popup);
+    assert.deepEqual(missingLines(paper, [
+      'প্রারম্ভিক ব্যালেন্স ১৫,০০০ ৳ · মোট জমা ২,০১০ ৳ · মোট খরচ ১০ ৳ · সমাপনী ব্যালেন্স ১৭,০০০ ৳',
+      /^সময় ধরন পার্টি\/বিবরণ ক্যাশ বিকাশ /,
+      / — প্রারম্ভিক ব্যালেন্স ৫,০০০ ৳ ০৳ ১০,০০০ ৳$/,
+      /^\d\d:\d\d বিক্রয় রহিম ফার্নিচার · INV-\d{4}-\d+ \+২,০০০ ৳$/,
+      /^\d\d:\d\d ট্রান্সফার ক্যাশ → সোনালী ব্যাংক 0012 −৩,০০০ ৳ \+৩,০০০ ৳$/,
+      /^\d\d:\d\d খরচ ট্রান্সফার চার্জ · ক্যাশ → সোনালী ব্যাংক 0012 −১০ ৳$/,
+      /^\d\d:\d\d ক্যাশ মিলান গণনা ৪,০০০ ৳ \(৳১,০০০×৩, ৳৫০০×২\) · বই অনুযায়ী ৩,৯৯০ ৳ .* \+১০ ৳$/,
+      / — সমাপনী ব্যালেন্স ৪,০০০ ৳ ০৳ ১৩,০০০ ৳$/,
+      'মোট জমা / খরচ ২,০১০ ৳ ১০ ৳',
+      'হিসাবরক্ষকের স্বাক্ষর মালিকের স্বাক্ষর তারিখ',
+    ]), [], paper.text);
     await popup.close();
 
     // One account: its own in, out and balance; the transfer names the other side.

@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { launchBrowser } from './harness.mjs';
+import { missingLines, printedPdf } from './pdf.mjs';
 import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
@@ -109,6 +110,30 @@ test('a hire job from a five-log tally: stored, its job card, its statement row,
     const pdf = await card.pdf({ format: 'A4', printBackground: true });
     if (SHOTS) fs.writeFileSync(path.join(SHOTS, 'job-card.pdf'), pdf);
     assert.equal(pdf.toString('latin1').match(/\/Type\s*\/Page\b/g).length, 1);
+    // The PDF's own text, as pdftotext reads it (pdf.mjs says how Bengali
+    // comes out): the tally's five rows, the total cft, the rate, the
+    // charge, the blade's loss, the total, paid, due, the words and the
+    // signatures, in this order; the hostile wood as text.
+    const paper = await printedPdf(card);
+    assert.deepEqual(missingLines(paper, [
+      `চেরাই জব কার্ড ${j.invoice}`,
+      `কাঠ ${HOSTILE}`,
+      '১ ৪৮″ ০ সুতা ১০′ ০″ ১ ০ ১০ ঘনফু ট ১০ ঘনফু ট',
+      '২ ৪৮″ ০ সুতা ১০′ ০″ ১ ০ ১০ ঘনফু ট ১০ ঘনফু ট',
+      '৩ ৬০″ ০ সুতা ১২′ ০″ ১ ০ ১৮.৭৫ ঘনফু ট ১৮.৭৫ ঘনফু ট',
+      '৪ ৬০″ ০ সুতা ১২′ ০″ ১ ০ ১৮.৭৫ ঘনফু ট ১৮.৭৫ ঘনফু ট',
+      '৫ ৬০″ ০ সুতা ১২′ ০″ ১ ০ ১৮.৭৫ ঘনফু ট ১৮.৭৫ ঘনফু ট',
+      'মোট ৫ ৭৬.২৫ ঘনফু ট',
+      'মোট ঘনফু ট ৭৬.২৫ ঘনফু ট',
+      'চেরাইয়ের দর ৪৫ ৳/ঘনফু ট',
+      'চেরাই ৩,৪৩১.২৫ ৳',
+      'ব্লেড ক্ষতি (পেরেক/পাথর) ২৫০ ৳',
+      'মোট ৩,৬৮১.২৫ ৳',
+      'পরিশোধ ২,০০০ ৳',
+      'বাকি ১,৬৮১.২৫ ৳',
+      'কথায়: তিন হাজার ছয়শত একাশি টাকা পঁচিশ পয়সা মাত্র',
+      'গ্রাহকের স্বাক্ষর মিলের স্বাক্ষর',
+    ]), [], paper.text);
     await card.close();
 
     // The customer's statement: a row "চেরাই" charging the job, the cash paid beside it.

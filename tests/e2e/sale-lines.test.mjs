@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { launchBrowser, tempDir } from './harness.mjs';
+import { missingLines, printedPdf } from './pdf.mjs';
 import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
@@ -115,6 +116,26 @@ test('a sale of three sizes by the keyboard alone, its চালান and the l
     const pdf = await popup.pdf({ format: 'A4', printBackground: true });
     if (SHOTS) fs.writeFileSync(path.join(SHOTS, 'invoice-lines.pdf'), pdf);
     assert.equal(pdf.toString('latin1').match(/\/Type\s*\/Page\b/g).length, 1);
+    // The PDF's own text, as pdftotext reads it (pdf.mjs says how Bengali
+    // comes out): each line's item, size, pieces, cft or running feet,
+    // rate and amount, the extras, the total, the amount in words (it
+    // survives letter for letter) and the signatures, in this order.
+    const paper = await printedPdf(popup);
+    assert.deepEqual(missingLines(paper, [
+      `বিক্রয় চালান ${s.invoice}`,
+      'ক্রেতা রহিম ফার্নিচার',
+      '১ সেগুন ২×৪ ২×৪×১০ ফু ট ২০ পিস ১১.১১ ঘনফু ট ২,৮৫০ ৳/ঘনফু ট ৩১,৬৬৩.৫ ৳',
+      '২ গামারি ১×৬ ১×৬×৮ ফু ট ১০ পিস ৩.৩৩ ঘনফু ট ১,৪৫০ ৳/ঘনফু ট ৪,৮২৮.৫ ৳',
+      '৩ বাটাম ১×২ ১×২×১২ ফু ট ১৫ পিস ১৮০ রানিং ফু ট ১২ ৳/রানিং ফু ট ২,১৬০ ৳',
+      'লাইনের মোট ৩৮,৬৫২ ৳',
+      'লোডিং ২০০ ৳',
+      'গাড়ি ভাড়া ৮০০ ৳',
+      'মোট ৩৯,৬৫২ ৳',
+      'পরিশোধ ৩৯,৬৫২ ৳',
+      'বাকি ০৳',
+      'কথায়: ঊনচল্লিশ হাজার ছয়শত বাহান্ন টাকা মাত্র',
+      'ক্রেতার স্বাক্ষর বিক্রেতার স্বাক্ষর',
+    ]), [], paper.text);
     await popup.close();
 
     // The line CSV from the reports page: one row per line.
@@ -162,6 +183,20 @@ test('a line short of stock refuses the whole sale, naming the line; hostile nam
     const cells = await popup.$$eval('table.lines tbody tr:last-child td', (td) => td.map((c) => c.textContent));
     assert.deepEqual(cells.slice(1, 3), [HOSTILE, HOSTILE]);
     assert.deepEqual(await popup.$$eval('table.sums tr', (tr) => tr.map((r) => r.cells[0].textContent)).then((h) => h.slice(0, 3)), ['লাইনের মোট', 'ছাড়', 'মোট']);
+    // On paper the hostile names wrap their cells over several lines, so
+    // the PDF's text is read for the sums: the line total, the discount
+    // taken off, the total, paid, due and the words, in this order; the
+    // names stay text there too.
+    const paper = await printedPdf(popup);
+    assert.deepEqual(missingLines(paper, [
+      'লাইনের মোট ৩,৯১৩.৫ ৳',
+      'ছাড় − ১০০ ৳',
+      'মোট ৩,৮১৩.৫ ৳',
+      'পরিশোধ ০৳',
+      'বাকি ৩,৮১৩.৫ ৳',
+      'কথায়: তিন হাজার আটশত তেরো টাকা পঞ্চাশ পয়সা মাত্র',
+    ]), [], paper.text);
+    assert.ok(paper.text.includes('"><img src=x'), paper.text);
     await popup.close();
 
     // Cancelled, every line's stock and the customer's totals come back.

@@ -6,6 +6,7 @@ import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launchBrowser } from './harness.mjs';
+import { missingLines, printedPdf } from './pdf.mjs';
 import { answerDialogs, openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
 
 let browser, app, host, page;
@@ -145,6 +146,26 @@ describe('the yard, its lots and the paper', () => {
     assert.equal(await popup.evaluate(() => document.querySelectorAll('img[onerror]').length + (window.hacked ? 1 : 0)), 0, 'the hostile name stays text');
     const pdf = await popup.pdf({ format: 'A4', printBackground: true });
     assert.equal((pdf.toString('latin1').match(/\/Type\s*\/Page\b(?!s)/g) ?? []).length, 1, 'one A4 page');
+    // The PDF's own text, as pdftotext reads it (pdf.mjs says how Bengali
+    // comes out): each row's girth, length, count and cft, the totals,
+    // the rate, the amount and both signature lines, in this order; the
+    // hostile name as text.
+    const paper = await printedPdf(popup);
+    assert.deepEqual(missingLines(paper, [
+      'স মিল লাইসেন্স: SM-77',
+      `সাপ্লায়ার ${doc.suppliers[0].name}`,
+      'পাস নম্বর TP-4411',
+      'ইস্যুকারী অফিস বন বিভাগ, মধুপুর',
+      '১ ৬০″ ০ সুতা — ১০′ ১ ১৫.৬৩ ঘনফু ট ১৫.৬৩ ঘনফু ট',
+      '২ ১২০″ ০ সুতা — ১৭′ ১ ১০৬.২৫ ঘনফু ট ১০৬.২৫ ঘনফু ট',
+      'মোট ২ লগ ১২১.৮৮ ঘনফু ট',
+      'মোট ঘনফু ট ১২১.৮৮ ঘনফু ট',
+      'দর/ঘনফু ট ১,০০০ ৳',
+      'মোট টাকা ১,২১,৮৮০ ৳',
+      'পরিশোধ ০৳',
+      'বাকি ১,২১,৮৮০ ৳',
+      'সাপ্লায়ারের স্বাক্ষর মিলের স্বাক্ষর',
+    ]), [], paper.text);
     await popup.close();
     assert.equal(page.errors.length, 0, String(page.errors));
   });
