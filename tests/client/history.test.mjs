@@ -51,7 +51,7 @@ describe('earlier versions on the settings page', () => {
       assert.equal(stored(host).settings.businessName, 'এখনকার');
 
       answer = true;
-      await bringBack(1, () => app.toast().text === 'আগের সংস্করণ ফিরিয়ে আনা হয়েছে');
+      await bringBack(1, () => app.toast().text === 'আগের সংস্করণ ফিরিয়ে আনা হয়েছে');
       assert.equal(app.toast().text, 'আগের সংস্করণ ফিরিয়ে আনা হয়েছে');
       assert.equal(stored(host).settings.businessName, 'প্রথম');
       assert.equal(stored(host).sales.length, 3);

@@ -438,12 +438,14 @@ export function chequeBounceForm(id) {
 
 // Rows one line high, as the paper book was kept: a month of cash fits on a
 // few pages, and a long name is cut rather than making a row three lines.
+// What the paper is read for is never cut: the accounts' heads (their
+// numbers), a count's figures and difference, and the sums by kind wrap.
 const CASH_BOOK_PRINT_STYLE =
   "@page{size:A4;margin:10mm}body{font-size:10px}" +
   ".head{gap:10px;padding-bottom:6px;margin-bottom:8px}.head img{width:44px;height:44px}.head p{margin:0}" +
   "h2{margin:0 0 2px;font-size:16px}h3{margin:8px 0 4px;font-size:12px}" +
   "table{width:100%;border-collapse:collapse;table-layout:fixed}th,td{border:1px solid #bbb;padding:1px 4px;text-align:left;white-space:nowrap;overflow:hidden;text-overflow:ellipsis;line-height:1.3}" +
-  "td.num,th.num{text-align:right}tr.day td{background:#eee;font-weight:bold}tr.close td{font-weight:bold;border-bottom:2px solid #444}tr.count td{font-style:italic}" +
+  "td.num,th.num{text-align:right}tr.day td{background:#eee;font-weight:bold}tr.close td{font-weight:bold;border-bottom:2px solid #444}tr.count td{font-style:italic}th,tr.count td,.sums td{white-space:normal;overflow:visible}" +
   "col.t{width:9%}col.k{width:12%}col.r{width:12%}.sums{width:60%;margin-top:8px}" +
   ".signs{display:flex;justify-content:space-between;margin-top:36px}.signs div{width:30%;border-top:1px solid #111;text-align:center;padding-top:3px}";
 
