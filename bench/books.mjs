@@ -255,6 +255,60 @@ if (import.meta.url === `file://${process.argv[1]}`) {
   process.stdout.write(JSON.stringify(makeBooks(process.argv[2] || 'year', process.argv[3] || undefined)));
 }
 
+// Sales of several sizes with loading and the van's fare, and jobs of sawing
+// for hire, added to books of makeBooks: every fourth sale gets one to four
+// more lines, and a hire job falls on about every third day's sale count.
+// Each customer's total and due take what the lines and jobs add, so the
+// balances still agree with the records.
+export const LINE_SIZES = { month: { hireJobs: 60 }, year: { hireJobs: 720 }, tenyears: { hireJobs: 7200 } };
+
+export function addLinesAndHire(doc, size = 'year') {
+  const rnd = randomSequence(0x5a3 + Object.keys(LINE_SIZES).indexOf(size));
+  const between = (lo, hi) => lo + Math.floor(rnd() * (hi - lo + 1));
+  const byName = new Map(doc.customers.map((c) => [c.name, c]));
+  doc.sales.forEach((s, k) => {
+    if (k % 4 !== 0) return;
+    const lines = [{ productId: s.productId, product: s.product, size: '', unit: 'cft', pieces: s.pieces, cft: s.cft, rft: 0, rate: s.rate, amount: s.total }];
+    for (let i = between(1, 4); i > 0; i--) {
+      const p = doc.products[between(0, doc.products.length - 1)];
+      const pieces = between(2, 30);
+      const cft = round2(pieces * 0.56);
+      lines.push({ productId: p.id, product: p.name, size: p.size, unit: 'cft', pieces, cft, rft: pieces * 10, rate: p.saleRate, amount: round2(cft * p.saleRate) });
+    }
+    const loading = between(1, 5) * 50;
+    const transport = between(0, 8) * 100;
+    const linesAmount = round2(lines.reduce((t, l) => t + l.amount, 0));
+    const total = round2(linesAmount + loading + transport);
+    const added = round2(total - s.total);
+    const c = byName.get(s.customer);
+    c.totalBuy = round2(c.totalBuy + added);
+    c.due = round2(c.due + added);
+    const cft = round3(lines.reduce((t, l) => t + l.cft, 0));
+    Object.assign(s, { product: lines.map((l) => l.product).join(' + '), pieces: lines.reduce((t, l) => t + l.pieces, 0), cft, rate: round2(linesAmount / cft), total, due: round2(s.due + added), lines, loading, transport, discount: 0 });
+  });
+  const n = LINE_SIZES[size].hireJobs;
+  const dates = doc.sales.map((s) => s.date);
+  const jobs = [];
+  for (let i = 0; i < n; i++) {
+    const date = dates[Math.floor((i / n) * dates.length)] || dates[0];
+    const c = doc.customers[between(0, doc.customers.length - 1)];
+    const rows = [{ girthIn: [between(36, 80)], lengthIn: between(8, 16) * 12, count: between(1, 6), deductIn: 0 }, { girthIn: [between(36, 80)], lengthIn: between(8, 16) * 12, count: between(1, 6), deductIn: 0 }];
+    const cft = round2(rows.reduce((t, r) => t + Math.round((r.girthIn[0] ** 2 * (r.lengthIn / 12) * 100) / 2304) / 100 * r.count, 0));
+    const rate = 40;
+    const charge = round2(cft * rate);
+    const blade = rnd() < 0.1 ? 300 : 0;
+    const total = round2(charge + blade);
+    const paid = rnd() < 0.6 ? total : 0;
+    const due = round2(total - paid);
+    c.due = round2(c.due + due);
+    jobs.push({ id: `H${i + 1}`, invoice: `SAW-${date.slice(0, 4)}-${101 + i}`, date, customer: c.name, walkIn: false, phone: c.phone, wood: 'আম', logs: rows[0].count + rows[1].count, cft, tally: { method: 'middle', unit: 'suta', rows }, rate, charge, blade, loading: 0, carrying: 0, total, paid, due, note: '' });
+  }
+  // The sales read newest first; the jobs were made in that order too.
+  doc.hireJobs = jobs;
+  doc.settings.hireRate = 40;
+  return doc;
+}
+
 // The log yard added to books of makeBooks: every purchase a lot, every
 // third with a tally of its logs (the purchase's count, cft and amount made
 // the tally's), the batches drawing their input from the lots of their wood

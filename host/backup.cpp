@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "document_store.h"
+#include "fault_injection.h"
 #include "history.h"
 #include "history_pruning.h"
 #include "live_state.h"
@@ -91,7 +92,15 @@ std::optional<std::string> updateBackupFile(const fs::path& dataFolder,
   std::lock_guard<std::mutex> lock(fileMutex());
   nlohmann::json file = readBackupFileLocked(dataFolder);
   change(file);
-  return replaceDocument(dataFolder, kBackupSettingsFileName, file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  const std::string text = file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (faultOn(Fault::SettingsInPlace)) {
+    std::string_view step;
+    if (const auto ec = platform::writeFileDurably(dataFolder / fs::path(kBackupSettingsFileName), text,
+                                                   platform::CreateMode::Truncate, platform::FileKind::Document, step))
+      return platform::errorText(ec);
+    return std::nullopt;
+  }
+  return replaceDocument(dataFolder, kBackupSettingsFileName, text);
 }
 
 nlohmann::json backupStatus(const fs::path& dataFolder, std::int64_t atMs) {
@@ -203,6 +212,11 @@ void runSchedule(const std::function<fs::path()>& dataFolderOf) {
   const std::int64_t retryMs = envMs("SAWMILL_BACKUP_RETRY_MS", 600000);
   bool known = false, dirty = false, wasThere = true;
   std::uint64_t seen = booksChanges().count;
+  try {
+    tidyBackupFolder(dataFolderOf());
+  } catch (...) {
+    // Done again before the next backup.
+  }
   std::int64_t retryAt = 0;
   for (;;) {
     std::this_thread::sleep_for(poll);
@@ -246,6 +260,15 @@ void runSchedule(const std::function<fs::path()>& dataFolderOf) {
 }
 
 }  // namespace
+
+void tidyBackupFolder(const fs::path& dataFolder) {
+  std::lock_guard<std::mutex> lock(runMutex());
+  const BackupSettings settings = settingsOf(readBackupFile(dataFolder));
+  if (settings.folder.empty() || unusablePathText(settings.folder)) return;
+  const fs::path folder = pathFromUtf8(settings.folder);
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) removeLeftTemporaries(folder, dataFolder);
+}
 
 void startBackups(std::function<fs::path()> dataFolder) {
   std::thread([dataFolder = std::move(dataFolder)] { runSchedule(dataFolder); }).detach();

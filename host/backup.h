@@ -60,6 +60,10 @@ std::variant<BackupWritten, BackupFault> backupNow(const fs::path& dataFolder);
 // read where set.
 void startBackups(std::function<fs::path()> dataFolder);
 
+// Removes what a backup cut short when the program last ran left in the
+// chosen folder (this PC's temporary files); the schedule does it first.
+void tidyBackupFolder(const fs::path& dataFolder);
+
 // Before a newer program replaces this one: the books are kept as an
 // earlier version and, where a folder is chosen, backed up there; the
 // outcome is noted for the page to show at its next start.

@@ -144,6 +144,7 @@ json backupFiles(const std::string& folderText, const fs::path& dataFolder) {
 // A backup file named by its full path: an existing regular file (no link)
 // ending in ".json". Only read, never written.
 std::optional<BackupFault> readBackupPath(const std::string& text, std::string& bytes) {
+  if (auto unusable = unusablePathText(text)) return unusable;
   const fs::path file = pathFromUtf8(text);
   if (text.empty() || !file.is_absolute()) return BackupFault{BackupReason::NotAbsolute, "not a full path: " + text};
   std::string extension = platform::utf8(file.extension());
@@ -179,6 +180,7 @@ void settingsReply(Reply& reply, const json& body, const fs::path& dataFolder) {
       return setErrorReply(reply, http::status::bad_request, key);
   std::string canonical;
   if (folder && !folder->empty()) {
+    if (auto unusable = unusablePathText(*folder)) return faultReply(reply, *unusable);
     const fs::path path = pathFromUtf8(*folder);
     if (auto failed = checkBackupFolder(path, dataFolder)) return faultReply(reply, *failed);
     canonical = platform::utf8(path.lexically_normal());
@@ -213,8 +215,11 @@ void backupReply(Reply& reply, const Request& request, std::string_view path, co
   if (get) {
     if (path == kBase) return jsonReply(reply, http::status::ok, backupStatus(dataFolder, nowMs()));
     if (path == "/api/backup/places") return jsonReply(reply, http::status::ok, {{"places", placesJson()}});
-    if (path == "/api/backup/files")
-      return jsonReply(reply, http::status::ok, {{"files", backupFiles(queryValue(target, "folder"), dataFolder)}});
+    if (path == "/api/backup/files") {
+      const std::string folder = queryValue(target, "folder");
+      if (auto unusable = unusablePathText(folder)) return faultReply(reply, *unusable);
+      return jsonReply(reply, http::status::ok, {{"files", backupFiles(folder, dataFolder)}});
+    }
   }
   const bool known = path == kBase || path == "/api/backup/places" || path == "/api/backup/files" ||
                      path == "/api/backup/open-data-folder" ||
@@ -251,6 +256,7 @@ void backupReply(Reply& reply, const Request& request, std::string_view path, co
   if (path == "/api/backup/check") {
     const auto folder = body->find("folder");
     if (folder == body->end() || !folder->is_string()) return setErrorReply(reply, http::status::bad_request, "folder");
+    if (auto unusable = unusablePathText(folder->get_ref<const std::string&>())) return faultReply(reply, *unusable);
     const fs::path chosen = pathFromUtf8(folder->get<std::string>());
     if (auto failed = checkBackupFolder(chosen, dataFolder)) return faultReply(reply, *failed);
     std::uint64_t free = 0, total = 0;

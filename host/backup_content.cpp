@@ -2,6 +2,8 @@
 
 #include "backup_pacer.h"
 #include "base64.h"
+#include "books_shape.h"
+#include "http_types.h"
 #include "json_patch.h"
 #include "live_state.h"
 #include "pictures.h"
@@ -9,7 +11,11 @@
 #include "sha256.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 #include <optional>
 
 namespace host {
@@ -117,13 +123,37 @@ struct ParsedBackup {
   BackupSummary summary;
 };
 
-std::variant<ParsedBackup, BackupFault> parseBackup(std::string_view text) {
-  auto parsed = parseJsonValue(text);
+std::variant<ParsedBackup, BackupFault> judgeBackup(std::optional<ojson> parsed);
+
+std::variant<ParsedBackup, BackupFault> parseBackup(std::string_view text) { return judgeBackup(parseJsonValue(text)); }
+
+std::variant<ParsedBackup, BackupFault> judgeBackup(std::optional<ojson> parsed) {
   if (!parsed) return fault(BackupReason::NotABackup, "not one whole JSON document (cut short or damaged)");
   if (!parsed->is_object()) return fault(BackupReason::NotABackup, "no books in the file");
   // What the page's restore has always asked of a backup.
   auto products = parsed->find("products");
   if (products == parsed->end() || !products->is_array()) return fault(BackupReason::NotABackup, "no books in the file");
+  // The books as the page will read them: a version it reads, and each of
+  // its collections, where there is one, a list of records.
+  if (auto version = parsed->find("version"); version != parsed->end()) {
+    if (!version->is_number_integer() || version->get<std::int64_t>() < 1)
+      return fault(BackupReason::NotABackup, "the books' version is no version: " + version->dump());
+    if (version->get<std::int64_t>() > kBooksVersion)
+      return fault(BackupReason::NewerVersion, "books of version " + version->dump() +
+                                                 ", from a newer program; this one reads up to version " +
+                                                 std::to_string(kBooksVersion));
+  }
+  for (const std::string_view name : kBookCollections) {
+    const auto list = parsed->find(std::string(name));
+    if (list == parsed->end()) continue;
+    if (!list->is_array()) return fault(BackupReason::NotABackup, "\"" + std::string(name) + "\" is not a list of records");
+    for (std::size_t i = 0; i < list->size(); ++i)
+      if (!(*list)[i].is_object())
+        return fault(BackupReason::NotABackup,
+                     "\"" + std::string(name) + "\" entry " + std::to_string(i + 1) + " is not a record");
+  }
+  if (auto settings = parsed->find("settings"); settings != parsed->end() && !settings->is_object())
+    return fault(BackupReason::NotABackup, "\"settings\" is not a record");
   ParsedBackup backup{std::move(*parsed), {}};
   ojson& doc = backup.document;
   BackupSummary& summary = backup.summary;
@@ -145,53 +175,142 @@ std::variant<ParsedBackup, BackupFault> parseBackup(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// A parsed backup judged as it would be saved, and with `dataFolder`
+// restored there; without one only judged.
+std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path* dataFolder,
+                                                       std::variant<ParsedBackup, BackupFault>& parsed);
+
+}  // namespace
+
 std::variant<BackupSummary, BackupFault> checkBackupText(std::string_view text) {
   auto parsed = parseBackup(text);
-  if (auto* failed = std::get_if<BackupFault>(&parsed)) return std::move(*failed);
-  return std::get<ParsedBackup>(parsed).summary;
+  return restoreParsed(nullptr, parsed);
 }
 
 namespace {
 
+// A file's bytes one at a time, read a piece at a time: what the parser
+// reads a backup file through, so that its text is never held whole beside
+// the books parsed from it.
+class PieceReader {
+ public:
+  explicit PieceReader(fs::path file) : file_(std::move(file)) { fill(); }
+  bool atEnd() const { return at_ >= piece_.size(); }
+  char current() const { return piece_[at_]; }
+  void advance() {
+    if (++at_ >= piece_.size()) fill();
+  }
+  const std::error_code& error() const { return error_; }
+
+ private:
+  void fill() {
+    offset_ += piece_.size();
+    at_ = 0;
+    piece_.clear();
+    if (!error_) error_ = platform::readFilePart(file_, offset_, kPiece, piece_);
+    if (error_) piece_.clear();
+  }
+  static constexpr std::size_t kPiece = 1u << 20;
+  fs::path file_;
+  std::string piece_;
+  std::size_t at_ = 0;
+  std::uint64_t offset_ = 0;
+  std::error_code error_;
+};
+
+struct PieceIterator {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = char;
+  PieceReader* reader = nullptr;  // none: the end
+  char operator*() const { return reader->current(); }
+  PieceIterator& operator++() {
+    reader->advance();
+    if (reader->atEnd()) reader = nullptr;
+    return *this;
+  }
+  PieceIterator operator++(int) {
+    PieceIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const PieceIterator& other) const { return reader == other.reader; }
+  bool operator!=(const PieceIterator& other) const { return reader != other.reader; }
+};
+
 std::variant<ParsedBackup, BackupFault> parseBackupFile(const fs::path& file) {
-  std::string text;
-  if (const auto ec = platform::readWholeFile(file, text)) return faultFrom(ec, "read", file);
-  return parseBackup(text);
+  PieceReader reader(file);
+  if (reader.error()) return faultFrom(reader.error(), "read", file);
+  bool tooDeep = false;
+  std::optional<ojson> parsed;
+  try {
+    // Nesting past what the books' checks walk is dropped as it is read
+    // and the file refused, as parseJsonValue refuses such a text.
+    ojson value = ojson::parse(
+        PieceIterator{reader.atEnd() ? nullptr : &reader}, PieceIterator{},
+        [&](int depth, ojson::parse_event_t, ojson&) {
+          if (static_cast<std::size_t>(depth) <= kPatchDepthLimit) return true;
+          tooDeep = true;
+          return false;
+        },
+        /*allow_exceptions=*/false);
+    if (reader.error()) return faultFrom(reader.error(), "read", file);
+    if (!value.is_discarded() && !tooDeep) parsed = std::move(value);
+  } catch (const std::bad_alloc&) {
+    return fault(BackupReason::TooLarge, "the backup needs more memory than this PC has free to be read: " +
+                                             platform::utf8(file));
+  }
+  return judgeBackup(std::move(parsed));
 }
 
-std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path& dataFolder,
+std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path* dataFolder,
                                                        std::variant<ParsedBackup, BackupFault>& parsed) {
   if (auto* failed = std::get_if<BackupFault>(&parsed)) return std::move(*failed);
   ParsedBackup& backup = std::get<ParsedBackup>(parsed);
-  // The pictures go beside the books first, as the page does before a
-  // save; a picture that is no whole JPEG stays inside, as the page leaves it.
-  std::optional<BackupFault> failed;
-  std::map<std::string, std::string> names;
+  // The pictures are named in the books first (by their content, as they
+  // will be stored), so the books are judged as they will be saved before
+  // anything is written; a picture that is no whole JPEG stays inside, as
+  // the page leaves it. The data URLs move aside meanwhile, not copied.
+  // A picture named twice is the same name: the data URLs themselves are
+  // never copied (they are most of a large backup).
+  std::set<std::string> named;
+  std::vector<std::pair<std::string, std::string>> toStore;  // name, data URL
   forEachPictureSlot(backup.document, [&](ojson& slot) {
-    if (failed) return;
-    const std::string& value = slot.get_ref<const std::string&>();
+    std::string& value = slot.get_ref<std::string&>();
     if (value.rfind(kJpegDataUrl, 0) != 0) return;
-    auto known = names.find(value);
-    if (known == names.end()) {
-      const auto bytes = unbase64(std::string_view(value).substr(kJpegDataUrl.size()));
-      if (!bytes || bytes->size() > kPictureLimit || !isJpeg(*bytes)) return;
-      const StoredPicture stored = storePicture(dataFolder, *bytes);
-      if (stored.error) {
-        failed = fault(BackupReason::Failed, *stored.error);
-        return;
-      }
-      known = names.emplace(value, stored.name).first;
-    }
-    slot = known->second;
+    const auto bytes = unbase64(std::string_view(value).substr(kJpegDataUrl.size()));
+    if (!bytes || bytes->size() > kPictureLimit || !isJpeg(*bytes)) return;
+    std::string name = std::string(kPictureFolder) + "/" + sha256Hex(*bytes) + ".jpg";
+    if (named.insert(name).second) toStore.emplace_back(name, std::move(value));
+    slot = std::move(name);
   });
-  if (failed) return std::move(*failed);
+  named.clear();
   std::string bytes;
   try {
     bytes = backup.document.dump(-1, ' ', false, ojson::error_handler_t::replace);
   } catch (const std::exception& e) {
     return fault(BackupReason::NotABackup, e.what());
   }
-  const StoreResult stored = storeState(dataFolder, bytes, std::nullopt);
+  // Books a whole save cannot take could never be saved whole again.
+  if (bytes.size() > kBodyLimit)
+    return fault(BackupReason::TooLarge, "the books are " + std::to_string(bytes.size() / (1024 * 1024)) +
+                                             " MiB without their pictures; a save takes " +
+                                             std::to_string(kBodyLimit / (1024 * 1024)) + " MiB at most");
+  if (!dataFolder) return backup.summary;
+  // The pictures go beside the books before the books, as the page does
+  // before a save.
+  for (auto& [name, url] : toStore) {
+    const auto picture = unbase64(std::string_view(url).substr(kJpegDataUrl.size()));
+    std::string().swap(url);
+    const StoredPicture stored = storePicture(*dataFolder, *picture);
+    if (stored.error) return fault(BackupReason::Failed, *stored.error);
+    if (stored.name != name) return fault(BackupReason::Failed, "picture stored as " + stored.name + ", not " + name);
+  }
+  const StoreResult stored = storeState(*dataFolder, bytes, std::nullopt);
   if (stored.outcome != StoreResult::Outcome::Stored) return fault(BackupReason::Failed, stored.error);
   return backup.summary;
 }
@@ -200,18 +319,22 @@ std::variant<BackupSummary, BackupFault> restoreParsed(const fs::path& dataFolde
 
 std::variant<BackupSummary, BackupFault> restoreBackup(const fs::path& dataFolder, std::string_view text) {
   auto parsed = parseBackup(text);
-  return restoreParsed(dataFolder, parsed);
+  return restoreParsed(&dataFolder, parsed);
 }
 
 std::variant<BackupSummary, BackupFault> checkBackupFile(const fs::path& file) {
   auto parsed = parseBackupFile(file);
-  if (auto* failed = std::get_if<BackupFault>(&parsed)) return std::move(*failed);
-  return std::get<ParsedBackup>(parsed).summary;
+  return restoreParsed(nullptr, parsed);
 }
 
 std::variant<BackupSummary, BackupFault> restoreBackupFile(const fs::path& dataFolder, const fs::path& file) {
-  auto parsed = parseBackupFile(file);
-  return restoreParsed(dataFolder, parsed);
+  try {
+    auto parsed = parseBackupFile(file);
+    return restoreParsed(&dataFolder, parsed);
+  } catch (const std::bad_alloc&) {
+    // Before the books are replaced, which needs no more than the checks.
+    return fault(BackupReason::TooLarge, "the backup needs more memory than this PC has free: " + platform::utf8(file));
+  }
 }
 
 }  // namespace host

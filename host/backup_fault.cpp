@@ -19,6 +19,9 @@ std::string_view reasonCode(BackupReason reason) {
     case BackupReason::AccessDenied: return "access-denied";
     case BackupReason::Full: return "full";
     case BackupReason::VerifyFailed: return "verify-failed";
+    case BackupReason::BadName: return "bad-name";
+    case BackupReason::NewerVersion: return "newer-version";
+    case BackupReason::TooLarge: return "too-large";
     case BackupReason::NoBooks: return "no-books";
     case BackupReason::BooksUnreadable: return "books-unreadable";
     case BackupReason::NotABackup: return "not-a-backup";

@@ -12,6 +12,8 @@ namespace host {
 enum class BackupReason {
   NoFolder,          // no folder chosen
   NotAbsolute,       // a path that does not start at a drive, a share or the root
+  NewerVersion,      // books written by a newer program than this one
+  BadName,           // a path holding what no file name can (a NUL byte, say)
   TooLong,           // longer than kBackupFolderLimit
   NotFound,          // no such folder, or its drive is gone
   NotAFolder,        // a file of that name
@@ -24,6 +26,7 @@ enum class BackupReason {
   NoBooks,           // there are no books to back up yet
   BooksUnreadable,
   NotABackup,        // a restore: the file is no backup of the books
+  TooLarge,          // a restore: books larger than a whole save takes, or than memory holds
   Failed,            // any other failure; the detail says which
 };
 std::string_view reasonCode(BackupReason reason);

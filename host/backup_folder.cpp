@@ -40,27 +40,83 @@ Sha256Digest pacedSha256(std::string_view bytes) {
   return hash.finish();
 }
 
-// Removes what a backup cut short left of the host's own temporary files,
-// once they are a day old: another PC may be writing one to a shared
-// folder right now.
-void removeStaleTemporaries(const fs::path& folder, BackupDisk& disk) {
+}  // namespace
+
+std::string backupWriterTag(const fs::path& dataFolder) {
+  std::error_code ignored;
+  std::string who = platform::utf8(fs::absolute(dataFolder, ignored));
+  for (const char* name : {"COMPUTERNAME", "HOSTNAME"})
+    if (const auto value = platform::getEnv(name)) who += "\n" + platform::utf8(fs::path(*value));
+  return sha256Hex(who).substr(0, 16);
+}
+
+void removeLeftTemporaries(const fs::path& folder, const fs::path& dataFolder, BackupDisk& disk) {
+  // This PC's own backups on their way are left by one cut short (one is
+  // written at a time, never while this runs); a folder check's test file
+  // may be on its way beside a backup, and another PC may be writing one of
+  // its own to a shared folder right now, so those go once a day old.
+  const std::string own = backupWriterTag(dataFolder);
   const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  std::vector<fs::path> stale;
+  std::vector<fs::path> left;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code ignored;
     if (!fs::is_regular_file(it->symlink_status(ignored))) continue;
-    if (!isTemporaryBackupName(platform::utf8(it->path().filename()))) continue;
+    const std::string name = platform::utf8(it->path().filename());
+    if (!isTemporaryBackupName(name)) continue;
+    if (temporaryBackupOwner(name) == own && !isFolderCheckName(name)) {
+      left.push_back(it->path());
+      continue;
+    }
     const auto written = fs::last_write_time(it->path(), ignored);
-    if (!ignored && written < dayAgo) stale.push_back(it->path());
+    if (!ignored && written < dayAgo) left.push_back(it->path());
   }
-  for (const auto& file : stale) (void)disk.remove(file);
+  for (const auto& file : left) (void)disk.remove(file);
+}
+
+fs::path pathFromUtf8(std::string_view text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+namespace {
+
+bool isUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    if (n == 0 || i + n > s.size() || (n == 2 && c < 0xc2)) return false;
+    std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 0x2) return false;
+      cp = (cp << 6) | (d & 0x3f);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) || (cp >= 0xd800 && cp <= 0xdfff))
+      return false;
+    i += n;
+  }
+  return true;
 }
 
 }  // namespace
 
-fs::path pathFromUtf8(std::string_view text) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+std::optional<BackupFault> unusablePathText(std::string_view text) {
+  const auto bad = [&](std::string why) { return fault(BackupReason::BadName, "no file can be named so: " + why); };
+  if (!isUtf8(text)) return bad("not UTF-8 text");
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0) return bad("a NUL byte at " + std::to_string(i));
+    if (c < 0x20 || c == 0x7f) return bad("a control character at " + std::to_string(i));
+#ifdef _WIN32
+    if (std::string_view("<>\"|?*").find(static_cast<char>(c)) != std::string_view::npos || (c == ':' && i != 1))
+      return bad(std::string("the character ") + static_cast<char>(c) + " at " + std::to_string(i));
+#endif
+  }
+#ifdef _WIN32
+  for (std::string_view device : {"\\\\?\\", "\\\\.\\", "//?/", "//./"})
+    if (text.substr(0, device.size()) == device) return bad("a device path");
+#endif
+  return std::nullopt;
 }
 
 fs::path withoutTrailingSeparator(const fs::path& folder) {
@@ -68,6 +124,33 @@ fs::path withoutTrailingSeparator(const fs::path& folder) {
   if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
   return p;
 }
+
+namespace {
+
+// Whether `path` is `folder` or lies below it, by their text.
+bool isWithin(const fs::path& path, const fs::path& folder) {
+  for (fs::path p = path;; p = p.parent_path()) {
+    if (platform::pathsEqualIgnoringCase(p, folder)) return true;
+    if (p == p.parent_path() || p.empty()) return false;
+  }
+}
+
+// The folder the path really is, every link on the way followed, judged
+// against the data folder as it really is: a link to a folder inside the
+// data folder (or one of its parents being such a link) is inside it.
+std::optional<BackupFault> reallyInside(const fs::path& folder, const fs::path& dataFolder) {
+  std::error_code ec, dataEc;
+  const fs::path real = fs::canonical(folder, ec);
+  const fs::path data = fs::canonical(dataFolder, dataEc);
+  if (ec) return faultFrom(ec, "open", folder);
+  if (dataEc) return std::nullopt;  // no data folder yet: nothing can lie in it
+  if (isWithin(real, data))
+    return fault(BackupReason::InsideDataFolder,
+                 platform::utf8(folder) + " is " + platform::utf8(real) + ", inside " + platform::utf8(data));
+  return std::nullopt;
+}
+
+}  // namespace
 
 // ---- the disk ----------------------------------------------------------------
 
@@ -111,6 +194,8 @@ BackupDisk& systemDisk() {
 // ---- the folder ----------------------------------------------------------------
 
 std::optional<BackupFault> checkBackupFolder(const fs::path& given, const fs::path& dataFolder, BackupDisk& disk) {
+  if (given.native().find(fs::path::value_type{0}) != fs::path::string_type::npos)
+    return fault(BackupReason::BadName, "no file can be named so: a NUL byte");
   if (given.empty() || !given.is_absolute())
     return fault(BackupReason::NotAbsolute, "not a full path: " + platform::utf8(given));
   if (given.native().size() > kBackupFolderLimit)
@@ -118,20 +203,18 @@ std::optional<BackupFault> checkBackupFolder(const fs::path& given, const fs::pa
   const fs::path folder = withoutTrailingSeparator(given);
   std::error_code ec;
   const fs::path data = withoutTrailingSeparator(fs::absolute(dataFolder, ec));
-  for (fs::path p = folder;; p = p.parent_path()) {
-    if (platform::pathsEqualIgnoringCase(p, data))
-      return fault(BackupReason::InsideDataFolder, platform::utf8(folder) + " is inside " + platform::utf8(data));
-    if (p == p.parent_path() || p.empty()) break;
-  }
+  if (isWithin(folder, data))
+    return fault(BackupReason::InsideDataFolder, platform::utf8(folder) + " is inside " + platform::utf8(data));
   if (platform::isLink(folder)) return fault(BackupReason::Link, platform::utf8(folder) + " is a link");
   const auto status = fs::status(folder, ec);
   if (ec && platform::faultOf(ec) != platform::Fault::NotFound) return faultFrom(ec, "open", folder);
   if (ec || !fs::exists(status)) return fault(BackupReason::NotFound, "no folder " + platform::utf8(folder));
   if (!fs::is_directory(status)) return fault(BackupReason::NotAFolder, platform::utf8(folder) + " is a file");
+  if (auto inside = reallyInside(folder, dataFolder)) return inside;
 
   // The real test: a file of the host's own name written, flushed, read
   // back and removed, as a backup will be.
-  const fs::path probe = folder / fs::path(temporaryBackupName(randomHex(), true));
+  const fs::path probe = folder / fs::path(temporaryBackupName(backupWriterTag(dataFolder) + "-" + randomHex(), true));
   std::string bytes = "sawmill backup folder check " + randomHex() + "\n";
   while (bytes.size() < 4096) bytes += bytes;
   if (const auto failed = disk.create(probe, bytes)) {
@@ -178,6 +261,8 @@ std::variant<BackupWritten, BackupFault> writeBackup(const fs::path& dataFolder,
   if (ec && platform::faultOf(ec) != platform::Fault::NotFound) return faultFrom(ec, "open", folder);
   if (ec || !fs::exists(status)) return fault(BackupReason::NotFound, "no folder " + platform::utf8(folder));
   if (!fs::is_directory(status)) return fault(BackupReason::NotAFolder, platform::utf8(folder) + " is a file");
+  // A link on the way may have been turned since the folder was chosen.
+  if (auto inside = reallyInside(folder, dataFolder)) return std::move(*inside);
 
   const StateSnapshot snapshot = snapshotState(dataFolder);
   if (snapshot.error) return fault(BackupReason::BooksUnreadable, *snapshot.error);
@@ -190,10 +275,10 @@ std::variant<BackupWritten, BackupFault> writeBackup(const fs::path& dataFolder,
   if (!disk.freeSpace(folder, free) && free < content.bytes.size() + kBackupFreeFloor)
     return fault(BackupReason::Full, platform::utf8(folder) + ": " + std::to_string(free / kMiB) + " MB free, " +
                                          std::to_string(content.bytes.size() / kMiB + 1) + " MB needed");
-  removeStaleTemporaries(folder, disk);
+  removeLeftTemporaries(folder, dataFolder, disk);
 
   const Sha256Digest hash = pacedSha256(content.bytes);
-  const fs::path temporary = folder / fs::path(temporaryBackupName(randomHex()));
+  const fs::path temporary = folder / fs::path(temporaryBackupName(backupWriterTag(dataFolder) + "-" + randomHex()));
   if (const auto failed = disk.create(temporary, content.bytes)) {
     (void)disk.remove(temporary);
     return faultFrom(failed, "write", temporary);

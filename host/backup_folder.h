@@ -56,8 +56,25 @@ inline constexpr std::size_t kBackupFolderLimit = 200;
 // A folder with less free space than this is full for backups.
 inline constexpr std::uint64_t kBackupFreeFloor = 1024 * 1024;
 
+// The 16 hex digits that tell this PC's temporary files in a backup folder
+// from another's (a folder shared by several PCs): from the data folder's
+// full path and the computer's name.
+std::string backupWriterTag(const fs::path& dataFolder);
+
+// Removes what backups cut short left in `folder`: this PC's temporary
+// files whatever their age, another's (or one from before the tag) once a
+// day old. Before each backup, and as the program starts.
+void removeLeftTemporaries(const fs::path& folder, const fs::path& dataFolder, BackupDisk& disk = systemDisk());
+
 // A UTF-8 path as the system's path.
 fs::path pathFromUtf8(std::string_view text);
+
+// Why a path given as text can name no file, judged before anything
+// touches the disk: text that is no UTF-8, a NUL byte or another control
+// character (which the system would cut the path at, or refuse), and on
+// Windows the characters no file name may hold and the device namespaces
+// ("\\?\", "\\.\"). nullopt when the text may be a path.
+std::optional<BackupFault> unusablePathText(std::string_view text);
 
 // The folder without a trailing separator, so a link is judged as itself.
 fs::path withoutTrailingSeparator(const fs::path& folder);

@@ -3,6 +3,7 @@
 #include "calendar.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <map>
 
@@ -130,14 +131,37 @@ std::string temporaryBackupName(std::string_view hex, bool folderCheck) {
          std::string(kTemporarySuffix);
 }
 
-bool isTemporaryBackupName(std::string_view name) {
-  if (name.size() < kTemporaryPrefix.size() + kTemporarySuffix.size() + 16) return false;
-  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return false;
-  if (name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) return false;
+namespace {
+
+bool isHex16(std::string_view s) {
+  return s.size() == 16 && std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The hex part of a temporary name ("<random>" or "<owner>-<random>"), or
+// nullopt for any other name.
+std::optional<std::string_view> temporaryMiddle(std::string_view name) {
+  if (name.size() < kTemporaryPrefix.size() + kTemporarySuffix.size() + 16) return std::nullopt;
+  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return std::nullopt;
+  if (name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) return std::nullopt;
   std::string_view middle = name.substr(kTemporaryPrefix.size(), name.size() - kTemporaryPrefix.size() - kTemporarySuffix.size());
   if (middle.substr(0, kCheckTag.size()) == kCheckTag) middle.remove_prefix(kCheckTag.size());
-  return middle.size() == 16 &&
-         std::all_of(middle.begin(), middle.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  if (isHex16(middle)) return middle;
+  if (middle.size() == 33 && middle[16] == '-' && isHex16(middle.substr(0, 16)) && isHex16(middle.substr(17)))
+    return middle;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool isTemporaryBackupName(std::string_view name) { return temporaryMiddle(name).has_value(); }
+
+bool isFolderCheckName(std::string_view name) {
+  return isTemporaryBackupName(name) && name.substr(kTemporaryPrefix.size(), kCheckTag.size()) == kCheckTag;
+}
+
+std::string_view temporaryBackupOwner(std::string_view name) {
+  const auto middle = temporaryMiddle(name);
+  return middle && middle->size() == 33 ? middle->substr(0, 16) : std::string_view();
 }
 
 bool backupIsOlder(const BackupName& a, const BackupName& b) {

@@ -32,9 +32,15 @@ std::string backupFileName(const BackupName& name);
 // The name's parts when it is exactly one of the host's own backup names.
 std::optional<BackupName> parseBackupFileName(std::string_view fileName);
 
-// A temporary file's name from its 16 random hex digits.
+// A temporary file's name from its 16 random hex digits, or from the 16
+// hex digits of the PC that writes it, a "-" and those.
 std::string temporaryBackupName(std::string_view hex, bool folderCheck = false);
 bool isTemporaryBackupName(std::string_view fileName);
+// The writer's 16 hex digits of a temporary name that has them; "" for one
+// without (written before they were, or no temporary name).
+std::string_view temporaryBackupOwner(std::string_view fileName);
+// Whether a temporary name is a folder check's test file.
+bool isFolderCheckName(std::string_view fileName);
 
 // What the owner may ask the keeping rule to keep, and what it keeps when
 // nothing was asked. The page's fields take their bounds from the host.

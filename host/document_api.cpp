@@ -4,6 +4,7 @@
 #include "document_store.h"
 #include "history_api.h"
 #include "json_check.h"
+#include "journal_format.h"
 #include "json_patch.h"
 #include "live_state.h"
 #include "packing.h"
@@ -36,6 +37,17 @@ const Document* findDocument(std::string_view path) {
   return nullptr;
 }
 
+constexpr std::string_view kChangesPath = "/api/changes/";
+
+// The identity the page gave its change ("Change-Id"): none is "", one
+// that cannot be kept is nullopt.
+std::optional<std::string_view> changeIdOf(const Request& request) {
+  const auto field = request.find("Change-Id");
+  if (field == request.end()) return std::string_view();
+  if (request.count("Change-Id") != 1 || !isChangeId(field->value())) return std::nullopt;
+  return field->value();
+}
+
 void writeBodyFile(Reply& reply, const Request& request, const Document& document,
                    const std::filesystem::path& folder) {
   if (request.method() != http::verb::post) {
@@ -47,15 +59,26 @@ void writeBodyFile(Reply& reply, const Request& request, const Document& documen
     setErrorReply(reply, http::status::bad_request, body.readError);
     return;
   }
+  // Books past the limit could never be saved whole again: refused as too
+  // large, not as text cut short.
+  if (body.reachedLimit) {
+    setErrorReply(reply, http::status::payload_too_large, "books too large");
+    return;
+  }
   if (!isOneJsonText(body.view())) {
     setErrorReply(reply, http::status::bad_request, "invalid json");
+    return;
+  }
+  const auto change = changeIdOf(request);
+  if (!change) {
+    setErrorReply(reply, http::status::bad_request, "change id");
     return;
   }
   const auto ifMatch = request.find(http::field::if_match);
   const auto held =
       ifMatch == request.end() ? std::nullopt : std::optional<std::string_view>(ifMatch->value());
   const auto stored = document.file == kStateFileName
-                          ? storeState(folder, body.view(), held)
+                          ? storeState(folder, body.view(), held, HistoryClock::system(), *change)
                           : storeDocument(folder, document.file, body.view(), held, document.keepsHistory);
   if (stored.outcome == StoreResult::Outcome::Refused) {
     setErrorReply(reply, http::status::precondition_failed, "precondition failed");
@@ -66,6 +89,7 @@ void writeBodyFile(Reply& reply, const Request& request, const Document& documen
     return;
   }
   reply.set(http::field::etag, stored.etag);
+  if (stored.repeated) reply.set("Change-Applied", "earlier");
   reply.set(http::field::content_type, "application/json");
   reply.body().share(R"({"ok":true})");
 }
@@ -105,18 +129,26 @@ void patchStateReply(Reply& reply, const Request& request, const std::filesystem
     setErrorReply(reply, http::status::payload_too_large, "patch too large");
     return;
   }
+  const auto change = changeIdOf(request);
+  if (!change) {
+    setErrorReply(reply, http::status::bad_request, "change id");
+    return;
+  }
   const auto patch = parseJsonValue(body.view());
   if (!patch || !isJsonPatch(*patch)) {
     setErrorReply(reply, http::status::bad_request, "invalid patch");
     return;
   }
-  const auto applied = host::applyStatePatch(folder, *patch, ifMatch->value());
+  const auto applied = host::applyStatePatch(folder, *patch, ifMatch->value(), *change);
   switch (applied.outcome) {
     case PatchResult::Outcome::Stale:
       setErrorReply(reply, http::status::precondition_failed, "precondition failed");
       return;
     case PatchResult::Outcome::DoesNotApply:
       setErrorReply(reply, http::status::conflict, "patch does not apply");
+      return;
+    case PatchResult::Outcome::GivenUp:
+      setErrorReply(reply, http::status::conflict, "change given up");
       return;
     case PatchResult::Outcome::Failed:
       setErrorReply(reply, http::status::internal_server_error, applied.error);
@@ -125,8 +157,29 @@ void patchStateReply(Reply& reply, const Request& request, const std::filesystem
       break;
   }
   reply.set(http::field::etag, applied.etag);
+  // The page holds its own copy of the change: told it was there before,
+  // it reads the books again rather than trust that copy.
+  if (applied.repeated) reply.set("Change-Applied", "earlier");
   reply.set(http::field::content_type, "application/json");
   reply.body().share(R"({"ok":true})");
+}
+
+// GET /api/changes/<identity>: whether that change was applied, asked by a
+// page that lost the reply to it.
+void changeReply(Reply& reply, const Request& request, std::string_view id, const std::filesystem::path& folder) {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    setErrorReply(reply, http::status::method_not_allowed, "method");
+    return;
+  }
+  if (!isChangeId(id)) {
+    setErrorReply(reply, http::status::not_found, "404 page not found");
+    return;
+  }
+  const auto revision = appliedChange(folder, id);
+  nlohmann::json answer = {{"applied", revision.has_value()}};
+  if (revision) answer["revision"] = *revision;
+  reply.set(http::field::content_type, "application/json");
+  reply.body().own(answer.dump());
 }
 
 void readStateReply(Reply& reply, const Request& request, const std::filesystem::path& folder) {
@@ -171,6 +224,10 @@ Reply apiHandler(const Request& request, std::string_view path,
   }
   if (isBackupPath(path)) {
     backupReply(reply, request, path, dataFolder());
+    return reply;
+  }
+  if (path.substr(0, kChangesPath.size()) == kChangesPath) {
+    changeReply(reply, request, path.substr(kChangesPath.size()), dataFolder());
     return reply;
   }
   const Document* document = findDocument(path);

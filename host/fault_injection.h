@@ -13,6 +13,9 @@ enum class Fault {
   ReplyBeforeFlush,      // a journal entry is acknowledged before it is flushed
   JournalCutEarly,       // a fold starts the new journal before state.json is in place
   EntryWithoutHash,      // a journal entry is read without checking its hash
+  VersionLinkNotFlushed, // an earlier version's new name is not made durable
+  SettingsInPlace,       // backup.json is rewritten in place, not replaced whole
+  BackupUnflushed,       // a backup is renamed into place before its bytes are flushed
 };
 
 #ifdef SAWMILL_FAULTS

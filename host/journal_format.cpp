@@ -68,8 +68,32 @@ std::string journalHeaderLine(const JournalHeader& header) {
   return std::string(kJournalMagic) + " " + header.generation + " " + baseText(header.base) + "\n";
 }
 
-std::string journalEntryLine(std::uint64_t sequence, std::string_view patchText) {
-  return std::to_string(sequence) + " " + hex(contentHash(patchText)) + " " + std::string(patchText) + "\n";
+bool isChangeId(std::string_view id) {
+  if (id.empty() || id.size() > kChangeIdLimit) return false;
+  for (char c : id)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return false;
+  return true;
+}
+
+std::string journalEntryLine(std::uint64_t sequence, std::string_view patchText, std::string_view change) {
+  if (change.empty())
+    return std::to_string(sequence) + " " + hex(contentHash(patchText)) + " " + std::string(patchText) + "\n";
+  const std::string covered = std::string(change) + " " + std::string(patchText);
+  return std::to_string(sequence) + ":" + std::string(change) + " " + hex(contentHash(covered)) + " " +
+         std::string(patchText) + "\n";
+}
+
+std::string journalRememberedLine(const RememberedChange& remembered) {
+  return "C " + remembered.change + " " + remembered.revision + "\n";
+}
+
+std::optional<RememberedChange> readJournalRemembered(std::string_view line) {
+  std::string_view part[3];
+  if (!words(line, part, 3) || part[0] != "C" || !isChangeId(part[1]) || part[2].empty() ||
+      part[2].find_first_of(" \"") != std::string_view::npos)
+    return std::nullopt;
+  return RememberedChange{std::string(part[1]), std::string(part[2])};
 }
 
 std::string journalFoldLine(const JournalBase& folded) { return "F " + baseText(folded) + "\n"; }
@@ -87,11 +111,19 @@ std::optional<JournalHeader> readJournalHeader(std::string_view line) {
 std::optional<JournalEntry> readJournalEntry(std::string_view line) {
   std::string_view part[3];
   if (!words(line, part, 3)) return std::nullopt;
-  const auto sequence = parseNumber(part[0]);
+  std::string_view number = part[0], change;
+  if (const auto colon = number.find(':'); colon != std::string_view::npos) {
+    change = number.substr(colon + 1);
+    number = number.substr(0, colon);
+    if (!isChangeId(change)) return std::nullopt;
+  }
+  const auto sequence = parseNumber(number);
   const auto check = parseNumber(part[1], 16);
   if (!sequence || !check || part[1].size() != 16) return std::nullopt;
-  if (*check != contentHash(part[2]) && !faultOn(Fault::EntryWithoutHash)) return std::nullopt;
-  return JournalEntry{*sequence, part[2]};
+  const std::uint64_t hash =
+      change.empty() ? contentHash(part[2]) : contentHash(std::string(change) + " " + std::string(part[2]));
+  if (*check != hash && !faultOn(Fault::EntryWithoutHash)) return std::nullopt;
+  return JournalEntry{*sequence, part[2], change};
 }
 
 std::optional<JournalBase> readJournalFold(std::string_view line) {
@@ -123,7 +155,11 @@ JournalRead readJournal(std::string_view text, std::uint64_t stateSize, std::uin
     const bool last = end == std::string_view::npos || end + 1 == rest.size();
     const std::string_view line = rest.substr(0, end);
     bool whole = end != std::string_view::npos;
-    if (whole && line.substr(0, 2) == "F ") {
+    if (whole && line.substr(0, 2) == "C ") {
+      const auto remembered = readJournalRemembered(line);
+      whole = remembered.has_value();
+      if (whole) read.remembered.push_back({remembered->change, remembered->revision, 0});
+    } else if (whole && line.substr(0, 2) == "F ") {
       const auto marker = readJournalFold(line);
       // A fold marks the last change its state.json holds; changes made
       // while it wrote may stand between that change and the marker.
@@ -133,6 +169,9 @@ JournalRead readJournal(std::string_view text, std::uint64_t stateSize, std::uin
       const auto entry = readJournalEntry(line);
       whole = entry && entry->sequence == expected;
       if (whole) {
+        if (!entry->change.empty())
+          read.remembered.push_back({std::string(entry->change),
+                                     header->generation + ".p" + std::to_string(entry->sequence), entry->sequence});
         read.entries.push_back(*entry);
         ++expected;
       }
@@ -141,6 +180,7 @@ JournalRead readJournal(std::string_view text, std::uint64_t stateSize, std::uin
       if (!last) {
         read.damage = "entry " + std::to_string(expected) + " does not read";
         read.entries.clear();
+        read.remembered.clear();
         return read;
       }
       break;

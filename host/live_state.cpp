@@ -13,6 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -73,6 +76,18 @@ FoldPolicy& policy() {
   return value;
 }
 
+// How many changes applied are remembered by their identity: a page asks
+// again about a lost reply within moments, and a mill makes this many
+// changes in days.
+constexpr std::size_t kRememberedChanges = 1000;
+
+// A change applied, by the identity the page gave it.
+struct Applied {
+  std::string change;
+  std::string revision;         // the revision it made, without quotes
+  std::uint64_t sequence = 0;   // its line in the journal; 0: remembered from before
+};
+
 struct LiveState {
   explicit LiveState(fs::path f) : folder(std::move(f)) {}
   fs::path statePath() const { return folder / fs::path(kStateFileName); }
@@ -104,13 +119,48 @@ struct LiveState {
   // it is of: made once per revision, and ahead of the page where it can be.
   std::string packedEtag;
   std::shared_ptr<const std::string> packed;
+  // The changes applied lately, oldest first, as the journal remembers
+  // them; and the identities a page was told were never applied, which
+  // must then never be.
+  std::deque<Applied> applied;
+  std::unordered_map<std::string, std::string> appliedRevision;
+  std::deque<std::string> givenUpOrder;
+  std::unordered_set<std::string> givenUp;
 
   bool hasChanges() const { return journal && sequence > baseSequence; }
 };
 
+// A journal that holds no change yet (started by a whole save, to keep the
+// changes remembered) names the same revision as state.json alone: its
+// generation is that file's identity.
 std::string etagOf(const LiveState& s) {
-  if (s.journal) return "\"" + s.generation + ".p" + std::to_string(s.sequence) + "\"";
+  if (s.journal && s.sequence > 0) return "\"" + s.generation + ".p" + std::to_string(s.sequence) + "\"";
+  if (s.journal) return "\"" + s.generation + "\"";
   return s.identity.empty() ? std::string("\"0\"") : "\"" + s.identity + "\"";
+}
+
+void remember(LiveState& s, Applied applied) {
+  if (s.appliedRevision.count(applied.change)) return;
+  s.appliedRevision.emplace(applied.change, applied.revision);
+  s.applied.push_back(std::move(applied));
+  while (s.applied.size() > kRememberedChanges) {
+    s.appliedRevision.erase(s.applied.front().change);
+    s.applied.pop_front();
+  }
+}
+
+void forgetApplied(LiveState& s) {
+  s.applied.clear();
+  s.appliedRevision.clear();
+}
+
+// The remembered lines that go after a new journal's header: every change
+// remembered but those whose own lines follow (after `after`).
+std::string rememberedLines(const LiveState& s, std::uint64_t after = UINT64_MAX) {
+  std::string text;
+  for (const auto& a : s.applied)
+    if (a.sequence == 0 || a.sequence <= after) text += journalRememberedLine({a.change, a.revision});
+  return text;
 }
 
 // Reads state.json; a missing file is an empty text (the document null).
@@ -155,6 +205,7 @@ void load(LiveState& s, const std::string& identity) {
   s.document = nullptr;
   s.dumped.reset();
   s.unfolded.clear();
+  forgetApplied(s);
 
   std::string text;
   const std::error_code ec = platform::readWholeFile(s.journalPath(), text);
@@ -173,6 +224,10 @@ void load(LiveState& s, const std::string& identity) {
   const auto unreadable = [&](std::string reason) { s.error = failure("read", s.journalPath(), reason); };
   const JournalRead journal = readJournal(text, size, hash);
   if (journal.damage) return unreadable(*journal.damage);
+  // Remembered even from a journal that a whole save passed over: those
+  // changes were applied, and must not be applied again.
+  for (const auto& remembered : journal.remembered)
+    remember(s, {remembered.change, remembered.revision, remembered.sequence});
   if (!journal.belongs) return;
 
   s.journal = true;
@@ -408,7 +463,8 @@ std::optional<std::string> commitFold(LiveState& s, FoldPoint& point, const fs::
   // A fresh journal: the header and the changes after the point. Should it
   // fail, the old one, with its marker, still leads on from the new
   // state.json.
-  const std::string text = journalHeaderLine({s.generation, point.folded}) + later;
+  const std::string text =
+      journalHeaderLine({s.generation, point.folded}) + rememberedLines(s, point.folded.sequence) + later;
   std::string_view step;
   if (!replaceWholeFile(s.journalPath(), text, platform::FileKind::Document, step)) s.journalLength = text.size();
   schedulePruning(s.folder, kStateFileName, clock, picturesNamedBy(s.folder));
@@ -587,13 +643,38 @@ StateRead readState(const fs::path& folder, std::optional<std::string_view> ifNo
 
 void prepareState(const fs::path& folder) { registry().foldThread.warm(&stateFor(folder)); }
 
-PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::string_view ifMatch) {
+namespace {
+
+// A change sent again: the answer it had, or that it was given up.
+bool answeredBefore(LiveState& s, std::string_view change, std::string& etag, bool& givenUp) {
+  givenUp = false;
+  if (change.empty()) return false;
+  const std::string id(change);
+  if (const auto found = s.appliedRevision.find(id); found != s.appliedRevision.end()) {
+    etag = "\"" + found->second + "\"";
+    return true;
+  }
+  givenUp = s.givenUp.count(id) > 0;
+  return givenUp;
+}
+
+}  // namespace
+
+PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::string_view ifMatch,
+                            std::string_view change) {
   LiveState& s = stateFor(folder);
   std::lock_guard<std::mutex> lock(s.mutex);
   refresh(s);
   PatchResult result;
   if (s.error) {
     result.error = *s.error;
+    return result;
+  }
+  // Before the revision is judged: the change itself moved it on.
+  bool givenUp = false;
+  if (answeredBefore(s, change, result.etag, givenUp)) {
+    result.outcome = givenUp ? PatchResult::Outcome::GivenUp : PatchResult::Outcome::Applied;
+    result.repeated = !givenUp;
     return result;
   }
   if (!ifMatchAllows(ifMatch, etagOf(s))) {
@@ -616,7 +697,7 @@ PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::stri
     return result;
   }
   const std::uint64_t next = s.sequence + 1;
-  const std::string entry = journalEntryLine(next, patch.dump());
+  const std::string entry = journalEntryLine(next, patch.dump(), change);
   std::error_code ec;
   std::string_view step = "write";
   std::uint64_t length = 0;
@@ -628,7 +709,8 @@ PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::stri
     // The first change on this state.json starts its journal, made whole
     // aside and renamed into place (a journal of another state.json goes).
     generation = s.identity.empty() ? randomGeneration() : s.identity;
-    const std::string text = journalHeaderLine({generation, {s.sequence, s.stateSize, s.stateHash}}) + entry;
+    const std::string text =
+        journalHeaderLine({generation, {s.sequence, s.stateSize, s.stateHash}}) + rememberedLines(s) + entry;
     ec = replaceWholeFile(s.journalPath(), text, platform::FileKind::Document, step);
     length = text.size();
   }
@@ -643,6 +725,7 @@ PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::stri
   s.journalLength = length;
   s.dumped.reset();
   s.unfolded.push_back(std::make_shared<const json>(patch));
+  if (!change.empty()) remember(s, {std::string(change), s.generation + ".p" + std::to_string(next), next});
   scheduleFold(s);
   countChange();
   result.outcome = PatchResult::Outcome::Applied;
@@ -651,9 +734,16 @@ PatchResult applyStatePatch(const fs::path& folder, const json& patch, std::stri
 }
 
 StoreResult storeState(const fs::path& folder, std::string_view bytes, std::optional<std::string_view> ifMatch,
-                       const HistoryClock& clock) {
+                       const HistoryClock& clock, std::string_view change) {
   LiveState& s = stateFor(folder);
   StoreResult result;
+  const auto repeated = [&] {
+    bool givenUp = false;
+    if (!answeredBefore(s, change, result.etag, givenUp)) return false;
+    result.outcome = givenUp ? StoreResult::Outcome::Refused : StoreResult::Outcome::Stored;
+    result.repeated = !givenUp;
+    return true;
+  };
   const auto stale = [&] {
     refresh(s);
     return ifMatch && !ifMatchAllows(*ifMatch, s.error ? "" : etagOf(s));
@@ -662,6 +752,7 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   // write costs no disk, and again under the lock, where it counts.
   {
     std::lock_guard<std::mutex> lock(s.mutex);
+    if (repeated()) return result;
     if (stale()) {
       result.outcome = StoreResult::Outcome::Refused;
       return result;
@@ -678,6 +769,10 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
     platform::removeFile(temporary, ignored);
   };
   std::lock_guard<std::mutex> lock(s.mutex);
+  if (repeated()) {
+    drop();
+    return result;
+  }
   if (stale()) {
     drop();
     result.outcome = StoreResult::Outcome::Refused;
@@ -701,10 +796,23 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
       return result;
     }
   }
-  // The journal went on from the replaced file; should it stay (removal
-  // refused), it no longer matches state.json and is passed over.
-  std::error_code ignored;
-  platform::removeFile(s.journalPath(), ignored);
+  // The journal went on from the replaced file. A new one takes its place
+  // where changes are remembered (this save's among them), holding only
+  // them; otherwise it goes. Should either fail, the old journal no longer
+  // matches state.json and is passed over, its changes still remembered.
+  const std::string identity = platform::fileIdentity(s.statePath()).value_or("");
+  bool kept = false;
+  if (!identity.empty() && (!change.empty() || !s.applied.empty())) {
+    std::string text = journalHeaderLine({identity, {0, bytes.size(), contentHash(bytes)}}) + rememberedLines(s);
+    if (!change.empty() && !s.appliedRevision.count(std::string(change)))
+      text += journalRememberedLine({std::string(change), identity});
+    std::string_view step;
+    kept = !replaceWholeFile(s.journalPath(), text, platform::FileKind::Document, step);
+  }
+  if (!kept) {
+    std::error_code ignored;
+    platform::removeFile(s.journalPath(), ignored);
+  }
   s.known = false;
   refresh(s);
   result.etag = etagOf(s);
@@ -712,6 +820,25 @@ StoreResult storeState(const fs::path& folder, std::string_view bytes, std::opti
   countChange();
   result.outcome = StoreResult::Outcome::Stored;
   return result;
+}
+
+std::optional<std::string> appliedChange(const fs::path& folder, std::string_view change) {
+  LiveState& s = stateFor(folder);
+  std::lock_guard<std::mutex> lock(s.mutex);
+  refresh(s);
+  const std::string id(change);
+  if (const auto found = s.appliedRevision.find(id); found != s.appliedRevision.end())
+    return "\"" + found->second + "\"";
+  // The page now tells the owner it was not saved: should the change still
+  // arrive (a request under way), it must not be applied after all.
+  if (s.givenUp.insert(id).second) {
+    s.givenUpOrder.push_back(id);
+    if (s.givenUpOrder.size() > kRememberedChanges) {
+      s.givenUp.erase(s.givenUpOrder.front());
+      s.givenUpOrder.pop_front();
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> foldState(const fs::path& folder, const HistoryClock& clock,

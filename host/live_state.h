@@ -73,23 +73,35 @@ StateRead readState(const std::filesystem::path& folder, std::optional<std::stri
 void prepareState(const std::filesystem::path& folder);
 
 struct PatchResult {
-  enum class Outcome { Applied, Stale, DoesNotApply, Failed };
+  // GivenUp: the page was told that the change with this identity was not
+  // applied, so it is not applied now either.
+  enum class Outcome { Applied, Stale, DoesNotApply, GivenUp, Failed };
   Outcome outcome = Outcome::Failed;
-  std::string etag;   // Applied: the new revision
-  std::string error;  // Failed: the reason
+  std::string etag;       // Applied: the new revision
+  bool repeated = false;  // Applied earlier: the revision it made then
+  std::string error;      // Failed: the reason
 };
 
 // Applies a patch that passed isJsonPatch to the current document while
 // `ifMatch` names its revision, and makes it durable in the journal before
-// returning. Nothing changes unless it is Applied.
+// returning. Nothing changes unless it is Applied. A change with an
+// identity (`change`, isChangeId) that was applied already is answered with
+// the revision it made then, whatever `ifMatch` says, and not applied again.
 PatchResult applyStatePatch(const std::filesystem::path& folder, const nlohmann::ordered_json& patch,
-                            std::string_view ifMatch);
+                            std::string_view ifMatch, std::string_view change = {});
 
 // A whole-document save of the state, as storeDocument does for other
 // documents: the journal's changes and the document they made are replaced
 // with it in one step, and the document replaced is kept as a version.
+// A whole save with an identity counts once, as a change does.
 StoreResult storeState(const std::filesystem::path& folder, std::string_view bytes,
-                       std::optional<std::string_view> ifMatch, const HistoryClock& clock = HistoryClock::system());
+                       std::optional<std::string_view> ifMatch, const HistoryClock& clock = HistoryClock::system(),
+                       std::string_view change = {});
+
+// Whether the change with this identity was applied (a patch or a whole
+// save): the revision it made, or nullopt. A change not applied by the
+// time it is asked about never will be: the page tells the owner so.
+std::optional<std::string> appliedChange(const std::filesystem::path& folder, std::string_view change);
 
 // Folds the journal of this folder into state.json now, as the background
 // does: changes may go on while the document's text is written (tests make

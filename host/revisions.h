@@ -38,8 +38,9 @@ std::string readWithETag(const std::filesystem::path& folder, std::string_view n
 struct StoreResult {
   enum class Outcome { Stored, Refused, Failed };
   Outcome outcome = Outcome::Failed;
-  std::string etag;   // Stored: the new document's
-  std::string error;  // Failed: the operation, the full path and the reason
+  std::string etag;       // Stored: the new document's
+  bool repeated = false;  // stored earlier, by the same change sent before
+  std::string error;      // Failed: the operation, the full path and the reason
 };
 
 // Replaces folder/name with the bytes, as replaceDocument does, unless

@@ -43,16 +43,38 @@ bool isLocalAuthority(std::string_view value, std::string_view scheme, std::uint
   return name == "127.0.0.1" || name == "localhost";
 }
 
+// The target's path, decoded; nullopt when it is no path.
+std::optional<std::string> targetPath(std::string_view target) {
+  const std::string_view rawPath = target.substr(0, target.find('?'));
+  if (rawPath.empty() || rawPath.front() != '/') return std::nullopt;
+  return decodePath(rawPath);
+}
+
+// Whether a read may come from any page: only the served site itself,
+// which holds nothing of the books. The pictures and everything below
+// "/api" read the data folder, or a folder or share the request names, so another site's image,
+// script or frame must not reach it even to read.
+bool readableByAnyPage(const http::request_header<>& request) {
+  const auto method = request.method();
+  if (method != http::verb::get && method != http::verb::head) return false;
+  const auto path = targetPath(request.target());
+  if (!path) return false;
+  const auto private_ = [](std::string_view p) {
+    return p == "/api" || p.substr(0, 5) == "/api/" || p.substr(0, kPicturePathPrefix.size()) == kPicturePathPrefix;
+  };
+  return !private_(*path) && !private_(cleanPath(*path));
+}
+
 // Only the application itself may use the server. A wrong Host means a page
 // reached us through a name that merely resolves to loopback (DNS
-// rebinding); an Origin or fetch site of another page on a changing request
-// means a cross-site form or script trying to overwrite the books.
+// rebinding); an Origin or fetch site of another page means a cross-site
+// form, script, image or frame trying to read or overwrite the books, or
+// to make the host open a folder (or another machine's share) it names.
 bool isForbidden(const http::request_header<>& request, std::uint16_t port) {
   if (request.count(http::field::host) != 1 ||
       !isLocalAuthority(request[http::field::host], "", port))
     return true;
-  const auto method = request.method();
-  if (method == http::verb::get || method == http::verb::head) return false;
+  if (readableByAnyPage(request)) return false;
   if (const auto origin = request.find(http::field::origin); origin != request.end()) {
     if (!isLocalAuthority(origin->value(), "http://", port)) return true;
   }
@@ -81,13 +103,6 @@ Reply redirect(const Request& request, std::string_view target) {
     reply.body().own("<a href=\"" + html + "\">Moved Permanently</a>.\n\n");
   }
   return reply;
-}
-
-// The target's path, decoded; nullopt when it is no path.
-std::optional<std::string> targetPath(std::string_view target) {
-  const std::string_view rawPath = target.substr(0, target.find('?'));
-  if (rawPath.empty() || rawPath.front() != '/') return std::nullopt;
-  return decodePath(rawPath);
 }
 
 Reply route(const Request& request, const ServeSettings& settings) {
@@ -163,8 +178,16 @@ bool spoolsBody(const http::request_header<>& header) {
   return path && backupSpoolsBody(header.method(), *path);
 }
 
+void refuseFraming(Reply& reply) {
+  reply.set("X-Frame-Options", "DENY");
+  reply.set("Content-Security-Policy", "frame-ancestors 'none'");
+}
+
 Reply handleRequest(const Request& request, const ServeSettings& settings) {
   Reply reply = route(request, settings);
+  // Framed by another site, the signed-in app could be made to act on a
+  // click the owner meant for that site.
+  refuseFraming(reply);
   reply.keep_alive(request.keep_alive() && reply.keep_alive());
   // A reply to HEAD says how long the body would be and carries none.
   const auto length = reply.body().view().size();

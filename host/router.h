@@ -24,6 +24,14 @@ struct ServeSettings {
   // How long a connection has to deliver a request's header block, counted
   // from its first byte (from the connection's start for the first request).
   std::chrono::milliseconds headerTimeout{10000};
+  // How long a body may go without a byte arriving before it is given up:
+  // a sender that stops, or a Content-Length that promises more than comes,
+  // must not hold a connection and a scratch file for ever.
+  std::chrono::milliseconds bodyTimeout{30000};
+  // How many bodies are read at once; a request with a body beyond them is
+  // answered 503 without its body read, so that stalled uploads can never
+  // use up the file handles the books are served with.
+  std::size_t bodiesAtOnce = 16;
   // The folder of the documents, asked afresh (and made again if it was
   // removed) for every document read or write.
   std::function<std::filesystem::path()> dataFolder = dataDir;
@@ -32,6 +40,10 @@ struct ServeSettings {
 // The whole answer to one request, without any socket: the safety checks,
 // the router's redirects, then the document API or the site.
 Reply handleRequest(const Request& request, const ServeSettings& settings);
+
+// Sets the headers by which no page of another site may frame a reply;
+// every reply carries them, the server's own refusals too.
+void refuseFraming(Reply& reply);
 
 // Whether the request's body is to be read: its header alone decides (the
 // safety checks, the method and the path), so a request that will be

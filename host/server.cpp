@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -21,6 +22,7 @@
 #include <boost/beast/http/parser.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -47,10 +49,35 @@ constexpr std::uint32_t kHeaderLimit = 1u << 20;
 // held while it is incomplete; real clients send a few bytes.
 constexpr std::size_t kFramingLimit = 64u * 1024;
 
+// A place among the bodies read at once, given back when the body has been
+// read (or given up) and with the connection in any case.
+class BodySlot {
+ public:
+  BodySlot() = default;
+  BodySlot(const BodySlot&) = delete;
+  BodySlot& operator=(const BodySlot&) = delete;
+  ~BodySlot() { release(); }
+  bool take(std::atomic<std::size_t>& count, std::size_t limit) {
+    if (count.fetch_add(1) >= limit) {
+      count.fetch_sub(1);
+      return false;
+    }
+    count_ = &count;
+    return true;
+  }
+  void release() {
+    if (count_) count_->fetch_sub(1);
+    count_ = nullptr;
+  }
+
+ private:
+  std::atomic<std::size_t>* count_ = nullptr;
+};
+
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(tcp::socket socket, const ServeSettings& settings)
-      : stream_(std::move(socket)), settings_(settings) {}
+  Connection(tcp::socket socket, const ServeSettings& settings, std::atomic<std::size_t>& bodies)
+      : stream_(std::move(socket)), bodyTimer_(stream_.get_executor()), settings_(settings), bodies_(bodies) {}
 
   void start() {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readRequest(); });
@@ -133,6 +160,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       mustClose_ = true;
       return respond();
     }
+    if (!slot_.take(bodies_, settings_.bodiesAtOnce)) return busy();
     if (spoolsBody(header)) {
       BodyBytes& body = parser_->get().body();
       if (const auto length = parser_->content_length(); length && *length > kSpooledBodyLimit) {
@@ -156,6 +184,38 @@ class Connection : public std::enable_shared_from_this<Connection> {
                               });
     }
     readBody();
+  }
+
+  // Too many bodies are being read already: this one is not read at all,
+  // and the client may try again in a moment.
+  void busy() {
+    reply_ = Reply{http::status::service_unavailable, parser_->get().version()};
+    setErrorReply(reply_, http::status::service_unavailable, "too many requests at once; try again");
+    reply_.set(http::field::retry_after, "1");
+    reply_.set(http::field::cache_control, "no-store");
+    reply_.keep_alive(false);
+    refuseFraming(reply_);
+    reply_.prepare_payload();
+    parser_.reset();
+    mustClose_ = true;
+    write();
+  }
+
+  // Each read of a body must bring a byte within the body's deadline. The
+  // read is cancelled, not the socket closed, so the sender still hears why.
+  void armBodyDeadline() {
+    bodyTimer_.expires_after(settings_.bodyTimeout);
+    bodyTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      self->bodyTimedOut_ = true;
+      beast::error_code ignored;
+      self->stream_.socket().cancel(ignored);
+    });
+  }
+
+  std::string bodyFailure(const beast::error_code& ec) const {
+    if (bodyTimedOut_) return "the body stopped arriving";
+    return ec.message();
   }
 
   // The body cannot be kept; the handler answers with the reason and the
@@ -197,11 +257,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void readBodyRest(std::size_t left) {
     if (left == 0) return respond();
     BodyBytes& body = parser_->get().body();
+    armBodyDeadline();
     stream_.socket().async_read_some(
         net::buffer(body.room(), left),
         [self = shared_from_this(), left](beast::error_code ec, std::size_t n) {
           self->parser_->get().body().commit(n);
-          if (ec) return self->failBody(ec.message());
+          if (ec) return self->failBody(self->bodyFailure(ec));
           self->readBodyRest(left - n);
         });
   }
@@ -226,10 +287,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (left == 0) return respond();
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, body.roomSize()));
+    armBodyDeadline();
     stream_.socket().async_read_some(
         net::buffer(body.room(), want), [self = shared_from_this(), left](beast::error_code ec, std::size_t n) {
           self->parser_->get().body().commit(n);
-          if (ec) return self->failBody(ec.message());
+          if (ec) return self->failBody(self->bodyFailure(ec));
           self->readSpooledRest(left - n);
         });
   }
@@ -260,10 +322,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (used == 0) break;
     }
     if (buffer_.size() > kFramingLimit) return failBody("chunk framing too long");
+    armBodyDeadline();
     stream_.async_read_some(buffer_.prepare(65536),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               if (ec == net::error::eof) return self->failBody("partial message");
-                              if (ec) return self->failBody(ec.message());
+                              if (ec) return self->failBody(self->bodyFailure(ec));
                               self->buffer_.commit(n);
                               self->readChunked();
                             });
@@ -277,6 +340,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void respond() {
+    bodyTimer_.cancel();
+    slot_.release();
     parser_->get().body().finish();
     {
       Request request = parser_->release();
@@ -297,6 +362,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     setErrorReply(reply_, status, std::to_string(static_cast<unsigned>(status)) + " " +
                                       std::string(http::obsolete_reason(status)));
     reply_.keep_alive(false);
+    refuseFraming(reply_);
     reply_.prepare_payload();
     mustClose_ = true;
     write();
@@ -360,7 +426,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   beast::tcp_stream stream_;
+  net::steady_timer bodyTimer_;
+  bool bodyTimedOut_ = false;
   const ServeSettings& settings_;
+  std::atomic<std::size_t>& bodies_;
+  BodySlot slot_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<RequestBody>> parser_;
   Reply reply_;
@@ -401,7 +471,7 @@ void Server::accept() {
   const std::size_t pick = next_++ % (more_.size() + 1);
   net::io_context& io = pick == 0 ? io_ : *more_[pick - 1];
   acceptor_.async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<Connection>(std::move(socket), settings_)->start();
+    if (!ec) std::make_shared<Connection>(std::move(socket), settings_, bodies_)->start();
     // A failed accept (too many open files, say) is no reason to stop serving.
     if (acceptor_.is_open()) accept();
   });

@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ class Server {
   std::size_t next_ = 0;
   boost::asio::ip::tcp::acceptor acceptor_;
   ServeSettings settings_;
+  // Bodies being read now, on every connection.
+  std::atomic<std::size_t> bodies_{0};
   std::vector<std::thread> threads_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/links.h"
 
+#include "fault_injection.h"
 #include "platform/file_events.h"
 #include "platform/platform.h"
 
@@ -16,6 +17,7 @@ namespace host::platform {
 std::error_code linkFile(const std::filesystem::path& existing, const std::filesystem::path& link) {
   if (::link(existing.c_str(), link.c_str()) != 0) return {errno, std::generic_category()};
   if (auto* events = fileEvents()) events->linked(existing, link);
+  if (faultOn(Fault::VersionLinkNotFlushed)) return {};
   const std::filesystem::path folder = link.parent_path();
   return flushFolder(folder.empty() ? std::filesystem::path(".") : folder);
 }

@@ -56,7 +56,8 @@ describe('pages', () => {
       assert.deepEqual(rows(workers)[0].slice(0, 5), ['রফিক মিয়া01713982465', 'স মেশিন অপারেটর', '৯০০ ৳ / দৈনিক', '১,৮০০ ৳', 'কর্মরত']);
       assert.equal(workers.querySelector('td b').textContent, 'রফিক মিয়া');
       assert.equal(workers.querySelector('td .small').textContent, '01713982465');
-      assert.deepEqual([...workers.querySelectorAll('tbody tr')[2].querySelectorAll('button')].map((b) => [b.textContent, b.className, b.getAttribute('data-stmt-w') ?? b.getAttribute('data-edit-w') ?? b.getAttribute('data-del-w')]), [
+      assert.deepEqual([...workers.querySelectorAll('tbody tr')[2].querySelectorAll('button')].map((b) => [b.textContent, b.className, b.getAttribute('data-adv-w') ?? b.getAttribute('data-stmt-w') ?? b.getAttribute('data-edit-w') ?? b.getAttribute('data-del-w')]), [
+        ['অগ্রিম', 'secondary', 'wk3'],
         ['হিসাব বিবরণী', 'secondary', 'wk3'],
         ['সম্পাদনা', 'secondary', 'wk3'],
         ['মুছুন', 'danger', 'wk3'],
@@ -169,6 +170,7 @@ describe('pages', () => {
       assert.deepEqual([...doc.querySelectorAll('#pageActions button')].map((b) => [b.textContent, b.className, b.id]), [
         ['CSV Export', 'secondary', 'csvBtn'],
         ['প্রিন্ট', 'secondary', ''],
+        ['বিক্রয়ের লাইন CSV', 'secondary', ''],
         ['লগ ক্রয় CSV', 'secondary', ''],
         ['খরচ CSV', 'secondary', ''],
         ['মজুরি CSV', 'secondary', ''],
@@ -179,8 +181,8 @@ describe('pages', () => {
         c.querySelector('.bar').firstElementChild.style.background,
       ]);
       assert.deepEqual(cards, [
-        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান 3', 'var(--purple)'],
-        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট 3', 'var(--pink)'],
+        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান ৩', 'var(--purple)'],
+        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট ৩', 'var(--pink)'],
         ['খরচ + মজুরি', '৪০,৩০০ ৳', 'অপারেশন খরচ', 'var(--gold)'],
       ]);
       const summary = [...doc.querySelectorAll('#content .grid.g2:not(.report-money):not(.lot-yield) > .card')].map((c) => [
@@ -190,7 +192,7 @@ describe('pages', () => {
       assert.deepEqual(summary, [
         ['চেরাই রিকভারি', [
           ['মোট ইনপুট লগ', '৩১০ ঘনফুট', 'B'], ['প্রস্তুত কাঠ আউটপুট', '২৩২ ঘনফুট', 'B'],
-          ['রিকভারি', '74.8%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'], ['ব্যাচ', '৩', 'B'],
+          ['রিকভারি', '৭৪.৮%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'], ['ব্যাচ', '৩', 'B'],
         ]],
         ['লাভ/বাকি সারাংশ', [
           ['আনুমানিক ফলাফল', '-৮,৬৬,৮৫০ ৳', 'B'], ['গ্রাহকের বাকি', '৪৩,০০০ ৳', 'B'],
@@ -264,7 +266,7 @@ describe('settings', () => {
       const preview = form.querySelector('.settings-head img.settings-logo-preview');
       assert.equal(preview.src, 'http://127.0.0.1:28741/brand-logo.webp');
       assert.equal(preview.alt, 'লোগো');
-      const fields = [...form.querySelectorAll('.formgrid > .field')].map((f) => {
+      const fields = [...form.querySelectorAll(':scope > .formgrid > .field')].map((f) => {
         const input = f.querySelector('input');
         return [f.querySelector('label').textContent, input.name, input.type, f.classList.contains('full')];
       });
@@ -274,6 +276,7 @@ describe('settings', () => {
         ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
         ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false], ['স মিল লাইসেন্স নম্বর', 'millLicence', 'text', false], ['লাইসেন্সের মেয়াদ শেষ', 'licenceExpiry', 'date', false],
         ['পূর্ণ ঠিকানা', 'address', 'text', true], ['Low Stock সতর্কতা (ঘনফুট)', 'lowStock', 'number', false],
+        ['চেরাই সেবার দর (প্রতি ঘনফুট)', 'hireRate', 'number', false],
         ['চালানের নোট', 'invoiceNote', 'text', true], ['স মিল/দোকানের লোগো', 'logoFile', 'file', true],
       ]);
       assert.equal(form.querySelector('[name=businessName]').value, 'স মিল ম্যানেজমেন্ট');

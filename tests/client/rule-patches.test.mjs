@@ -15,14 +15,15 @@ import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js
 import { LIST_KINDS } from '../../web/src/rules/list-kinds.js';
 import { chosenTotals, followListChange, listTotals } from '../../web/src/rules/list-totals.js';
 import { selectRows } from '../../web/src/rules/lists.js';
-import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, editMoneyMove } from '../../web/src/rules/money.js';
+import { applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, clearCheque, depositCheque, editMoneyMove, returnCheque } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
 import { applyYardStart, closeLot, followYard, keptYardView, yardBook, yardView } from '../../web/src/rules/yard.js';
-import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
+import { applyAdvance, applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
+import { applyHireJob, editHireJob } from '../../web/src/rules/hire.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
-import { copy } from './rule-fixtures.mjs';
+import { copy, emptyAndClose } from './rule-fixtures.mjs';
 
 const DAY = new Date().toISOString().slice(0, 10);
 
@@ -32,6 +33,7 @@ function books() {
   const doc = seed();
   normalize(doc);
   applySale(doc, { date: DAY, customer: doc.customers[0].name, product: doc.products[0].name, pieces: '1', cft: '2', rate: '3000', paid: '1000' });
+  applyMoneyAccount(doc, { kind: 'bank', name: 'সোনালী', number: '0012', opening: '9000', openingDate: DAY });
   applyMoneyAccount(doc, { kind: 'wallet', name: 'বিকাশ', number: '017', opening: '500', openingDate: DAY });
   applyPayment(doc, 'customer', doc.customers[1].id, { date: DAY, amount: '1000', account: 'cheque', chequeNo: '9', chequeDate: DAY });
   applyMoneyMove(doc, { type: 'transfer', date: DAY, amount: '300', from: 'cash', to: doc.moneyAccounts[0].id });
@@ -41,8 +43,24 @@ function books() {
   applyBatch(doc, { batch: 'BATCH-LOT', date: DAY, wood: 'সেগুন', outputCft: '12', product: doc.products[0].name, pieces: '4', draws: [{ lot: doc.logs[0].id, logs: 2, cft: 20 }] }, '');
   applyLogPurchase(doc, { invoice: 'LOT-B', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '4', cft: '40', rate: '1600', paid: '0', image: '' }, '');
   applyLogPurchase(doc, { invoice: 'LOT-C', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '5', cft: '45', rate: '1600', paid: '0', image: '' }, '');
+  applyHireJob(doc, { date: DAY, customer: doc.customers[1].name, cft: '10', rate: '40', paid: '100', account: 'cash' });
   return doc;
 }
+
+const bankOf = (doc) => doc.moneyAccounts.find((a) => a.kind === 'bank').id;
+
+// Three sizes with the extras: two lines of one item, one of another.
+const manySale = (doc) => ({
+  date: DAY, customer: doc.customers[2].name, product: doc.products[0].name, pieces: '4', cft: '0', rate: '2800', paid: '1000',
+  lines: [{ product: doc.products[2].name, pieces: '3', rate: '1400', unit: 'cft' }, { product: doc.products[0].name, pieces: '2', rate: '30', unit: 'rft' }],
+  loading: '150', transport: '600', discount: '50',
+});
+
+// Five logs of the customer's own, sawn at 45 ৳ a cft with a blade's damage.
+const hireJob = (doc) => ({
+  date: DAY, customer: doc.customers[0].name, wood: 'আম', rate: '45', blade: '300', loading: '100', carrying: '0', paid: '1000', account: doc.moneyAccounts[0].id,
+  tally: JSON.stringify({ method: 'middle', rows: [{ girthIn: [48], lengthIn: 120, count: 2 }, { girthIn: [60], lengthIn: 144, count: 3 }] }),
+});
 
 const sale = (doc) => ({ date: DAY, customer: doc.customers[1].name, product: doc.products[1].name, pieces: '2', cft: '4.5', rate: '1900', paid: '500' });
 
@@ -51,10 +69,19 @@ const RULES = [
   ['a sale', (b) => applySale(b, sale(b))],
   ['a sale edited to another item and customer', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: '' })],
   ['a sale given a new চালান number', (b) => editSale(b, b.sales[0].id, { ...sale(b), invoice: 'INV-NEW-1' })],
+  ['a sale of three lines with extras', (b) => applySale(b, manySale(b))],
+  ['a one-item sale edited into three lines', (b) => editSale(b, b.sales[0].id, { ...manySale(b), invoice: '' })],
+  ['a sale of three lines edited back to one item', (b) => editSale(applySale(b, manySale(b)) && b, b.sales[0].id, { ...sale(b), invoice: '' })],
+  ['a sale of three lines cancelled', (b) => cancelRecord(b, 'sales', applySale(b, manySale(b)).id, DAY)],
+  ['a hire job from a tally, part paid by wallet', (b) => applyHireJob(b, hireJob(b))],
+  ['a hire job for a walk-in paid in cash', (b) => applyHireJob(b, { date: DAY, customer: '', walkInName: 'পথের ক্রেতা', walkInPhone: '018', cft: '12.5', rate: '40', paid: '500', account: 'cash' })],
+  ['a hire job edited to a typed cft', (b) => editHireJob(applyHireJob(b, hireJob(b)) && b, b.hireJobs[0].id, { ...hireJob(b), tally: '', cft: '30', paid: '0', invoice: '' })],
+  ['a hire job cancelled', (b) => cancelRecord(b, 'hireJobs', applyHireJob(b, hireJob(b)).id, DAY)],
   ['a log purchase', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', logs: '3', cft: '40', rate: '2000', paid: '50000', image: '' }, '')],
   ['a log purchase edited', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[2].name, wood: 'গামারি', logs: '1', cft: '10', rate: '900', paid: '0', image: '' }, b.logs[1].id)],
   ['a sawing batch into stock', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', inputCft: '20', outputCft: '15', product: b.products[2].name, pieces: '9' }, '')],
   ['a yard', (b) => applyYard(b, { name: 'নতুন গুদাম', location: 'পূর্ব', capacity: '100', status: 'চালু' }, '')],
+  ['a timber item given a size of its own', (b) => applyProduct(b, { ...b.products[2], size: 'মিশ্র', thickness: '1', width: '6', lengthFt: '8', lengthIn: '0', image: '' }, b.products[2].id)],
   ['a timber item edited', (b) => applyProduct(b, { ...b.products[0], cft: '300', pieces: '90', image: '' }, b.products[0].id)],
   ['a customer', (b) => applyCustomer(b, '', { name: 'নতুন ক্রেতা', phone: '01711000000', due: '500' })],
   ['a supplier edited', (b) => applySupplier(b, b.suppliers[1].id, { name: b.suppliers[1].name, due: '1200' })],
@@ -65,6 +92,7 @@ const RULES = [
   ['a wage line edited', (b) => editWage(b, b.wages[0].id, { date: DAY, worker: b.workers[1].name, days: '2', amount: '1400', paid: '0', note: '' })],
   ['an expense', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '2500', note: '' })],
   ['the settings', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20' }, '')],
+  ['the settings with an account per kind of entry', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20', moneyDefault_sale: b.moneyAccounts[0].id, moneyDefault_expense: 'cash' }, '')],
   ['a sale cancelled', (b) => cancelRecord(b, 'sales', b.sales[0].id, DAY)],
   ['a log purchase cancelled', (b) => cancelRecord(b, 'logs', b.logs[0].id, DAY)],
   ['a batch cancelled', (b) => cancelRecord(b, 'production', b.production[0].id, DAY)],
@@ -75,7 +103,7 @@ const RULES = [
   ['a sale paid by wallet', (b) => applySale(b, { ...sale(b), account: b.moneyAccounts[0].id, ref: 'TRX1' })],
   ['a wage line paid by wallet', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '400', note: '', account: b.moneyAccounts[0].id })],
   ['a money account', (b) => applyMoneyAccount(b, { kind: 'bank', name: 'ব্যাংক', number: '1', opening: '9000', openingDate: DAY })],
-  ['a wallet closed', (b) => applyMoneyAccount(b, { ...b.moneyAccounts[0], closed: true }, b.moneyAccounts[0].id)],
+  ['a wallet emptied by a transfer and closed', (b) => emptyAndClose(b, b.moneyAccounts[0].id, DAY)],
   ['the drawer given an opening balance', (b) => applyMoneyAccount(b, { opening: '2000', openingDate: DAY }, 'cash')],
   ['a transfer', (b) => applyMoneyMove(b, { type: 'transfer', date: DAY, amount: '100', fee: '2', from: b.moneyAccounts[0].id, to: 'cash' })],
   ['the owner\'s investment', (b) => applyMoneyMove(b, { type: 'ownerIn', date: DAY, amount: '5000', account: 'cash' })],
@@ -83,8 +111,28 @@ const RULES = [
   ['a transfer edited through its dialog\'s rule, given a fee', (b) => editMoneyMove(b, b.moneyMoves[0].id, { date: DAY, amount: '250', fee: '7', from: b.moneyAccounts[0].id, to: 'cash', ref: 'TRX2' })],
   ['a transfer cancelled', (b) => cancelRecord(b, 'moneyMoves', b.moneyMoves[0].id, DAY)],
   ['the drawer counted', (b) => applyDrawerCount(b, { date: DAY, note500: '3' })],
-  ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: b.moneyAccounts[0].id })],
-  ['a cheque bounced', (b) => bounceCheque(b, b.payments[0].id, { date: DAY, reason: 'তহবিল নেই' })],
+  ['the cash book started today with a new bank', (b) => applyBookStart(b, { start: DAY, cash: '5000', ['acct' + b.moneyAccounts[0].id]: '100', newName1: 'ব্যাংক', newAmount1: '7000' })],
+  ['a cheque deposited', (b) => depositCheque(b, b.payments[0].id, { date: DAY, account: bankOf(b) })],
+  ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: bankOf(b) })],
+  ['a cheque returned while waiting', (b) => returnCheque(b, b.payments[0].id, { date: DAY, reason: 'তহবিল নেই' })],
+  ['a cheque returned after clearing, with the bank\'s charge', (b) => (clearCheque(b, b.payments[0].id, { date: DAY, account: bankOf(b) }), returnCheque(b, b.payments[0].id, { date: DAY, charge: '115' }))],
+  ['a returned cheque\'s payment cancelled', (b) => (returnCheque(b, b.payments[0].id, { date: DAY }), cancelRecord(b, 'payments', b.payments[0].id, DAY))],
+  ['a sale paid by cheque', (b) => applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY })],
+  ['a sale\'s cheque returned after clearing', (b) => {
+    const s = applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY });
+    clearCheque(b, s.id, { date: DAY, account: bankOf(b) });
+    returnCheque(b, s.id, { date: DAY, charge: '40' });
+  }],
+  ['a sale paid by cheque edited to cash', (b) => {
+    const s = applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY });
+    editSale(b, s.id, { ...sale(b), invoice: '', account: 'cash' });
+  }],
+  ['an advance to a worker', (b) => applyAdvance(b, 'worker', b.workers[0].id, { date: DAY, amount: '5000', account: 'cash' })],
+  ['a wage line taking back an advance', (b) => (applyAdvance(b, 'worker', b.workers[0].id, { date: DAY, amount: '99000', account: 'cash' }), applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '0', note: '' }))],
+  ['a collection above the due, its rest an advance', (b) => applyPayment(b, 'customer', b.customers[0].id, { date: DAY, amount: String(b.customers[0].due + 700), note: '', account: 'cash', restAsAdvance: '1' })],
+  ['an advance edited', (b) => editPayment(b, applyAdvance(b, 'supplier', b.suppliers[0].id, { date: DAY, amount: '3000', account: 'cash' }).id, { date: DAY, amount: '2500', note: '', account: 'cash' })],
+  ['an advance cancelled', (b) => cancelRecord(b, 'payments', applyAdvance(b, 'customer', b.customers[0].id, { date: DAY, amount: '800', account: 'cash' }).id, DAY)],
+  ['a cheque to a supplier passed', (b) => clearCheque(b, applyPayment(b, 'supplier', b.suppliers[0].id, { date: DAY, amount: '100', account: 'cheque', chequeNo: '7' }).id, { date: DAY, account: bankOf(b) })],
   ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],
   ['a log purchase with its tally and transit pass', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', rate: '2000', paid: '0', image: '', tally: { method: 'three', rows: [{ girthIn: [50, 48, 46], lengthIn: 150, count: 2, deductIn: 1 }] }, passNo: 'TP-7', passCft: '10', passImage: '' }, '')],
   ['a batch drawing from two lots', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', outputCft: '30', product: b.products[0].name, pieces: '9', draws: [{ lot: b.logs[0].id, logs: 2, cft: 19.5 }, { lot: b.logs[1].id, logs: 4, cft: 40 }] }, '')],

@@ -4,9 +4,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { boot } from './app-boot.mjs';
 
-const KEYS = ['version', 'settings', 'yards', 'products', 'suppliers', 'customers', 'logs', 'production', 'sales', 'workers', 'wages', 'payments', 'expenses', 'moneyAccounts', 'moneyMoves'];
+const KEYS = ['version', 'settings', 'yards', 'products', 'suppliers', 'customers', 'logs', 'production', 'sales', 'workers', 'wages', 'payments', 'expenses', 'moneyAccounts', 'moneyMoves', 'hireJobs'];
 // Lists that came later: the demo has them empty, and books without them are left without.
-const LATER = ['moneyAccounts', 'moneyMoves'];
+const LATER = ['moneyAccounts', 'moneyMoves', 'hireJobs'];
 const SEED_IDS = {
   yards: ['y1', 'y2', 'y3'],
   products: ['w1', 'w2', 'w3'],
@@ -47,7 +47,11 @@ test('the demo seed', async (t) => {
     assert.deepEqual(doc.settings, DEFAULT_SETTINGS);
     for (const [key, ids] of Object.entries(SEED_IDS)) assert.deepEqual(doc[key].map((r) => r.id), ids, key);
     assert.deepEqual(app.json('COLLECTIONS'), [...Object.keys(SEED_IDS), ...LATER]);
-    for (const key of LATER) assert.deepEqual(doc[key], [], key);
+    assert.deepEqual(doc.moneyMoves, []);
+    // The drawer and a bank open with money and the logs are paid from the
+    // bank, so the demo's drawer is never below zero.
+    assert.deepEqual(doc.moneyAccounts.map((a) => [a.id, a.kind, a.opening]), [['AC-demo-bank', 'bank', 1200000], ['cash', 'cash', 150000]]);
+    for (const l of doc.logs) assert.equal(l.account, 'AC-demo-bank', l.id);
   });
 
   await t.test('refers only to records that exist, by their names', () => {

@@ -55,17 +55,18 @@ async function checkShell(page, { footer, note }) {
     els.map((c) => [c.querySelector('.label').textContent, c.querySelector('.value').textContent, c.querySelector('.sub').textContent])
   );
   assert.deepEqual(cards, [
-    ['আজকের বিক্রয়', '৪২,৭৫০ ৳', '1টি চালান'],
+    ['আজকের বিক্রয়', '৪২,৭৫০ ৳', '১টি চালান'],
     ['প্রস্তুত কাঠ স্টক', '৪৭১.৭ ঘনফুট', '৩০০ পিস'],
-    ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', '3টি লট'],
-    ['গ্রাহকের বাকি', '৪৩,০০০ ৳', '2 জন'],
+    ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', '৩টি লট'],
+    ['গ্রাহকের বাকি', '৪৩,০০০ ৳', '২ জন'],
     ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'সব চালান'],
     ['চেরাই ব্যাচ', '৩ টি', '২৩২ ঘনফুট উৎপাদন'],
     ['আনুমানিক মার্জিন', '-৮,৬৬,৮৫০ ৳', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি'],
-    ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '2 জন'],
-    // The demo's records carry no account: all their money went through the drawer.
-    ['ক্যাশে আছে', '-৮,২৪,৩৫০ ৳', 'ড্রয়ারে এখন'],
-    ['ব্যাংকে', '০ ৳', 'সব ব্যাংক হিসাব'],
+    ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '২ জন'],
+    ['চেরাই সেবা আয়', '০ ৳', '০ টি কাজ'],
+    // The demo's drawer and bank start with money; the logs are paid from the bank.
+    ['ক্যাশে আছে', '১,৯৭,৬৫০ ৳', 'ড্রয়ারে এখন'],
+    ['ব্যাংকে', '৩,২৮,০০০ ৳', 'সব ব্যাংক হিসাব'],
     ['মোবাইল ওয়ালেটে', '০ ৳', 'বিকাশ/নগদ/রকেট'],
     ['অপেক্ষমাণ চেক', '০ টি', 'আজ বা আগের ০ টি'],
   ]);
@@ -74,7 +75,7 @@ async function checkShell(page, { footer, note }) {
   // Four figure cards side by side at this width.
   const tops = await page.$eval('#content .grid.g4', (row) => [...row.querySelectorAll(':scope > .card')].map((e) => Math.round(e.getBoundingClientRect().top)));
   assert.equal(new Set(tops).size, 1);
-  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই']);
+  assert.deepEqual(await texts(page, '#pageActions button'), ['+ বিক্রয়', '+ লগ ক্রয়', '+ চেরাই', '+ চেরাই সেবা']);
 }
 
 async function checkLanguage(page) {

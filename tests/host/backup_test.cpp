@@ -117,6 +117,9 @@ TEST_F(Backups, FolderIsAcceptedOnlyWhereATestFileWritesAndReadsBack) {
   while (deep.native().size() <= host::kBackupFolderLimit) deep /= "a-rather-long-folder-name";
   fs::create_directories(deep);
   fs::create_directories(data_ / "inner");
+  // A folder whose path passes outside but whose parent is a link into the
+  // data folder.
+  fs::create_directory_symlink(data_, root_.path() / "via");
 
   struct Case {
     std::string name;
@@ -135,6 +138,7 @@ TEST_F(Backups, FolderIsAcceptedOnlyWhereATestFileWritesAndReadsBack) {
       {"a long path", deep, {}, BackupReason::TooLong},
       {"inside the data folder", data_ / "inner", {}, BackupReason::InsideDataFolder},
       {"the data folder itself", data_, {}, BackupReason::InsideDataFolder},
+      {"inside the data folder through a link", root_.path() / "via" / "inner", {}, BackupReason::InsideDataFolder},
       {"read-only", usb_, [](FaultyDisk& d) { d.createError = std::make_error_code(std::errc::read_only_file_system); },
        BackupReason::ReadOnly},
       {"access denied", usb_, [](FaultyDisk& d) { d.createError = std::make_error_code(std::errc::permission_denied); },
@@ -163,7 +167,21 @@ TEST_F(Backups, FolderIsAcceptedOnlyWhereATestFileWritesAndReadsBack) {
     // The test file never stays, and nothing is written through the link.
     EXPECT_TRUE(namesIn(usb_).empty());
     EXPECT_TRUE(namesIn(outside).empty());
+    EXPECT_EQ(namesIn(data_ / "inner").size(), 0u);
   }
+
+  // A link on the way turned into the data folder after the folder was
+  // chosen: the backup is refused, and nothing lands there.
+  fs::create_directories(outside / "inner");
+  fs::create_directory_symlink(outside, root_.path() / "turned");
+  ASSERT_FALSE(host::checkBackupFolder(root_.path() / "turned" / "inner", data_));
+  fs::remove(root_.path() / "turned");
+  fs::create_directory_symlink(data_, root_.path() / "turned");
+  writeFile(data_ / "state.json", R"({"products":[]})");
+  const auto written = host::writeBackup(data_, root_.path() / "turned" / "inner", {}, 1'800'000'000'000);
+  ASSERT_TRUE(std::holds_alternative<host::BackupFault>(written));
+  EXPECT_EQ(host::reasonCode(std::get<host::BackupFault>(written).reason), "inside-data-folder");
+  EXPECT_EQ(namesIn(data_ / "inner").size(), 0u);
 }
 
 TEST_F(Backups, WritingKeepsTheRuleAndRemovesOnlyItsOwnFiles) {
@@ -196,6 +214,51 @@ TEST_F(Backups, WritingKeepsTheRuleAndRemovesOnlyItsOwnFiles) {
   ASSERT_TRUE(std::holds_alternative<host::BackupWritten>(again));
   EXPECT_NE(std::get<host::BackupWritten>(again).file, written.file);
   EXPECT_EQ(readFile(std::get<host::BackupWritten>(again).file), readFile(written.file));
+}
+
+// What backups cut short left on the drive: this PC's temporary files go
+// before the next backup and as the program starts, whatever their age;
+// a folder check's test file (one may be on its way beside a backup),
+// another PC's (a shared folder) and those from before the writer's tag
+// only once a day old.
+TEST_F(Backups, TemporariesLeftByBackupsCutShortGoAtTheNextStartAndBeforeEachBackup) {
+  storeBooks();
+  const std::string own = host::backupWriterTag(data_);
+  const std::string other = own == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+  const auto plant = [&](const std::string& name, bool dayOld) {
+    writeFile(usb_ / name, std::string(4096, 'x'));
+    if (dayOld) fs::last_write_time(usb_ / name, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    return name;
+  };
+  const auto plantAll = [&] {
+    return std::vector<std::pair<std::string, bool>>{
+        {plant(host::temporaryBackupName(own + "-00000000000000a1"), false), false},
+        {plant(host::temporaryBackupName(own + "-00000000000000a2", true), false), true},
+        {plant(host::temporaryBackupName(own + "-00000000000000a3", true), true), false},
+        {plant(host::temporaryBackupName(other + "-00000000000000b1"), false), true},
+        {plant(host::temporaryBackupName(other + "-00000000000000b2"), true), false},
+        {plant(host::temporaryBackupName("00000000000000c1"), false), true},
+        {plant(host::temporaryBackupName("00000000000000c2"), true), false},
+    };  // name, kept
+  };
+  const auto expectKept = [&](const std::vector<std::pair<std::string, bool>>& planted) {
+    for (const auto& [name, kept] : planted) EXPECT_EQ(fs::exists(usb_ / name), kept) << name;
+  };
+  ASSERT_FALSE(host::updateBackupFile(data_, [&](json& file) { file["folder"] = usb_.string(); }));
+  auto planted = plantAll();
+  host::tidyBackupFolder(data_);
+  expectKept(planted);
+
+  planted = plantAll();
+  const auto result = host::writeBackup(data_, usb_, {}, 1'800'000'000'000);
+  ASSERT_TRUE(std::holds_alternative<host::BackupWritten>(result));
+  expectKept(planted);
+  // The backup's own temporary is no longer there either.
+  for (const auto& name : namesIn(usb_)) {
+    if (host::isTemporaryBackupName(name) && !host::isFolderCheckName(name)) {
+      EXPECT_NE(host::temporaryBackupOwner(name), own) << name;
+    }
+  }
 }
 
 TEST_F(Backups, AFailedWriteLeavesTheBooksAndEarlierBackupsUntouched) {

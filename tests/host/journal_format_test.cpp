@@ -82,6 +82,45 @@ TEST(JournalFormat, LinesThatAreNotWholeReadAsNone) {
   for (const auto& c : headers) EXPECT_FALSE(host::readJournalHeader(c.line)) << c.name;
 }
 
+// A change line carries the identity the page gave the change, covered by
+// its hash; a line written before identities (none) still reads, and a
+// remembered change reads back as written.
+TEST(JournalFormat, ChangeIdentitiesReadBackAndOldLinesStillRead) {
+  const std::string patch = R"([{"op":"add","path":"/sales/-","value":{"id":"S-1"}}])";
+  const std::string written = withoutNewline(host::journalEntryLine(5, patch, "c-k3x9_2"));
+  const auto entry = host::readJournalEntry(written);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->sequence, 5u);
+  EXPECT_EQ(entry->patch, patch);
+  EXPECT_EQ(entry->change, "c-k3x9_2");
+  // As a journal of an earlier version wrote it.
+  const std::string oldLine = withoutNewline(host::journalEntryLine(5, "[]"));
+  const auto older = host::readJournalEntry(oldLine);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->change, "");
+  EXPECT_EQ(withoutNewline(host::journalEntryLine(5, "[]")).substr(0, 2), "5 ");
+
+  const std::string line = withoutNewline(host::journalEntryLine(5, patch, "c1"));
+  const std::vector<std::string> damaged = {
+      "5:c2" + line.substr(4),          // another identity: the hash covers it
+      "5:" + line.substr(4),            // empty identity
+      "5:c 1" + line.substr(4),         // a space inside
+      "5:" + std::string(65, 'a') + line.substr(4),
+      withoutNewline(host::journalEntryLine(5, patch)).replace(0, 1, "5:c1"),  // identity added later
+  };
+  for (const auto& d : damaged) EXPECT_FALSE(host::readJournalEntry(d)) << d;
+
+  const auto remembered = host::readJournalRemembered(withoutNewline(host::journalRememberedLine({"c-9", "n00ff.p12"})));
+  ASSERT_TRUE(remembered);
+  EXPECT_EQ(remembered->change, "c-9");
+  EXPECT_EQ(remembered->revision, "n00ff.p12");
+  for (const std::string bad : {"C c-9", "C c-9 ", "C c/9 r", "C c-9 r x", "C c-9 \"r\"", "D c-9 r"})
+    EXPECT_FALSE(host::readJournalRemembered(bad)) << bad;
+  EXPECT_TRUE(host::isChangeId(std::string(64, 'z')));
+  EXPECT_FALSE(host::isChangeId(std::string(65, 'z')));
+  EXPECT_FALSE(host::isChangeId("ক"));
+}
+
 TEST(JournalFormat, AWholeJournalReadsAgainstItsStateFile) {
   // state.json A holds change 2; a fold then wrote B, holding change 4.
   const JournalBase a{2, 100, 0xaaaaaaaaaaaaaaaaull}, b{4, 180, 0xbbbbbbbbbbbbbbbbull};
@@ -131,6 +170,29 @@ TEST(JournalFormat, AWholeJournalReadsAgainstItsStateFile) {
     for (const auto& entry : read.entries) sequences.push_back(entry.sequence);
     EXPECT_EQ(sequences, c.entries) << c.name;
   }
+}
+
+// The changes a journal remembers: its remembered lines and the changes
+// with an identity, with the revision each made; from a journal that no
+// longer belongs to state.json as well, since those changes were applied.
+TEST(JournalFormat, AJournalGivesTheChangesItRemembers) {
+  const JournalBase a{2, 100, 0xaaaaaaaaaaaaaaaaull};
+  const std::string text = host::journalHeaderLine({"n1", a}) + host::journalRememberedLine({"c-old", "n0"}) +
+                           host::journalEntryLine(3, "[3]", "c-3") + host::journalEntryLine(4, "[4]") +
+                           host::journalEntryLine(5, "[5]", "c-5");
+  for (const JournalBase state : {a, JournalBase{2, 101, 0x1ull}}) {
+    const auto read = host::readJournal(text, state.size, state.hash);
+    ASSERT_FALSE(read.damage);
+    EXPECT_EQ(read.belongs, state == a);
+    std::vector<std::string> seen;
+    for (const auto& r : read.remembered) seen.push_back(r.change + "=" + r.revision + "@" + std::to_string(r.sequence));
+    EXPECT_EQ(seen, (std::vector<std::string>{"c-old=n0@0", "c-3=n1.p3@3", "c-5=n1.p5@5"}));
+  }
+  // An old journal, written before identities, remembers nothing and reads as before.
+  const auto old = host::readJournal(host::journalHeaderLine({"n1", a}) + host::journalEntryLine(3, "[3]"), a.size, a.hash);
+  EXPECT_TRUE(old.belongs);
+  EXPECT_EQ(old.sequence, 3u);
+  EXPECT_TRUE(old.remembered.empty());
 }
 
 }  // namespace

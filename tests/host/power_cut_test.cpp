@@ -67,7 +67,7 @@ struct Change {
 
 struct Record {
   std::vector<simulated::Step> steps;
-  std::vector<Change> books, account;
+  std::vector<Change> books, account, backupSettings;
   std::map<std::string, std::string> pictures;  // name -> bytes
 };
 
@@ -118,6 +118,10 @@ class Workload {
     patch(R"([{"op":"add","path":"/logo","value":")" + picture.name + R"("}])");
     account(R"({"users":[{"name":"মালিক","pin":"1234"}]})");
     account(R"({"users":[{"name":"মালিক","pin":"4321"}]})");
+    // The backup's settings, chosen and then changed: a cut must never
+    // forget the folder (the schedule would stop).
+    backupSettings("E:\\হিসাব ব্যাকআপ");
+    backupSettings("F:\\backup");
     // Whole saves past the number of versions kept: the oldest are pruned.
     for (std::size_t i = 0; i <= host::kRecentVersions + 1; ++i) {
       json next = current_;
@@ -164,6 +168,16 @@ class Workload {
     host::waitForPruning();
   }
 
+  void backupSettings(const std::string& folder) {
+    Change c{recorder_.count(), 0, settings_, nullptr};
+    const auto error = host::updateBackupFile(folder_, [&](nlohmann::json& file) { file["folder"] = folder; });
+    ASSERT_FALSE(error) << *error;
+    c.end = recorder_.count();
+    c.after = json::parse(testing_support::readFile(folder_ / "backup.json"));
+    settings_ = c.after;
+    record_.backupSettings.push_back(std::move(c));
+  }
+
   void account(const std::string& text) {
     Change c{recorder_.count(), 0, account_, json::parse(text)};
     const auto r = host::storeDocument(folder_, "account.json", text, std::nullopt, false, clock());
@@ -176,7 +190,7 @@ class Workload {
   fs::path folder_;
   simulated::Recorder recorder_;
   Record record_;
-  json current_ = nullptr, account_ = nullptr;
+  json current_ = nullptr, account_ = nullptr, settings_ = nullptr;
   int tick_ = 0;
 };
 
@@ -226,6 +240,31 @@ std::optional<std::string> checkStartUp(const fs::path& folder, const Record& re
     if (host::platform::readWholeFile(version.file, bytes) || !host::parseJsonValue(bytes))
       return "the earlier version " + version.id + " does not read whole";
   }
+  // Every version kept by a change whose reply went out is still there,
+  // unless a later step pruned it: a restore it kept can be undone.
+  for (std::size_t i = 0; i < played; ++i) {
+    const auto& step = record.steps[i];
+    if (step.kind != simulated::Step::Kind::Linked || step.other.rfind("history/", 0) != 0) continue;
+    const auto by = std::find_if(record.books.begin(), record.books.end(),
+                                 [&](const Change& c) { return c.begin <= i && i < c.end; });
+    if (by == record.books.end() || by->end > played) continue;
+    const bool pruned = std::any_of(record.steps.begin() + static_cast<std::ptrdiff_t>(i), record.steps.begin() +
+                                    static_cast<std::ptrdiff_t>(played), [&](const simulated::Step& later) {
+                                      return later.kind == simulated::Step::Kind::Removed && later.path == step.other;
+                                    });
+    if (!pruned && !fs::exists(folder / step.other)) return "the earlier version " + step.other + " kept by an acknowledged save is gone";
+  }
+
+  // The backup's settings read, and are those last written or being written.
+  json settings = nullptr;
+  if (fs::exists(folder / "backup.json")) {
+    const auto parsed = host::parseJsonValue(testing_support::readFile(folder / "backup.json"));
+    if (!parsed) return "backup.json does not read";
+    settings = *parsed;
+  }
+  const auto wantSettings = allowed(record.backupSettings, played);
+  if (std::find(wantSettings.begin(), wantSettings.end(), settings) == wantSettings.end())
+    return "backup.json is " + settings.dump() + " where it may be only" + shown(wantSettings);
 
   std::set<std::string> named;
   host::collectPictureNames(read.bytes, named);
@@ -249,7 +288,7 @@ std::optional<std::string> checkStartUp(const fs::path& folder, const Record& re
 // that leave the same image need one check.
 std::string phase(const Record& record, std::size_t played) {
   std::string text;
-  for (const auto* changes : {&record.books, &record.account}) {
+  for (const auto* changes : {&record.books, &record.account, &record.backupSettings}) {
     std::size_t done = 0;
     bool underWay = false;
     for (const auto& c : *changes) {
@@ -454,6 +493,8 @@ TEST(PowerCut, CatchesEachDeliberateFault) {
       {host::Fault::ReplyBeforeFlush, "the reply before the journal entry's flush"},
       {host::Fault::JournalCutEarly, "the journal cut before the fold's rename is durable"},
       {host::Fault::EntryWithoutHash, "a journal entry accepted without its hash"},
+      {host::Fault::VersionLinkNotFlushed, "an earlier version's link not made durable"},
+      {host::Fault::SettingsInPlace, "backup.json written in place"},
   };
   for (const auto& [fault, name] : faults) {
     const Scratch scratch;
@@ -471,7 +512,38 @@ TEST(PowerCut, CatchesEachDeliberateFault) {
   const Outcome outcome = cutBackupEverywhere(scratch.path(), seed());
   host::activeFault() = host::Fault::None;
   EXPECT_FALSE(outcome.faults.empty()) << "not caught in a backup: a piece written and never flushed";
+  {
+    const Scratch again;
+    host::activeFault() = host::Fault::BackupUnflushed;
+    const Outcome renamed = cutBackupEverywhere(again.path(), seed());
+    host::activeFault() = host::Fault::None;
+    EXPECT_FALSE(renamed.faults.empty()) << "not caught in a backup: renamed before it was flushed";
+    std::cout << "fault \"a backup renamed before it is flushed\": " << (renamed.faults.empty() ? "NOT CAUGHT" : "caught")
+              << (renamed.faults.empty() ? "" : " at the first " + renamed.faults.front()) << "\n";
+  }
 }
 #endif
+
+// A file emptied in place, its new length never flushed: every way a cut
+// may leave it is told (the old bytes or none), none crashes the disk.
+TEST(PowerCut, TheSimulatedDiskTellsAFileEmptiedInPlace) {
+  using Kind = simulated::Step::Kind;
+  simulated::Disk disk;
+  for (const simulated::Step& step : std::vector<simulated::Step>{{Kind::Opened, "a.json", "", 0, ""},
+                                                                  {Kind::Wrote, "a.json", "", 0, std::string(5000, 'x')},
+                                                                  {Kind::FlushedFile, "a.json", "", 0, ""},
+                                                                  {Kind::FlushedFolder, "", "", 0, ""},
+                                                                  {Kind::Emptied, "a.json", "", 0, ""}})
+    disk.play(step);
+  std::mt19937_64 random(7);
+  for (Bytes b : {Bytes::Flushed, Bytes::All, Bytes::Torn, Bytes::Zeros, Bytes::OutOfOrder})
+    for (int draw = 0; draw < 8; ++draw) {
+      const simulated::Image image = disk.imageAfterCut({Names::PosixKept, b}, random);
+      const auto it = image.find("a.json");
+      ASSERT_NE(it, image.end());
+      ASSERT_TRUE(it->second);
+      EXPECT_TRUE(*it->second == "" || *it->second == std::string(5000, 'x')) << it->second->size();
+    }
+}
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST_F(Replies, RepliesFollowTheTable) {
       {"cross-site fetch", request("POST", "/api/state", {{"Sec-Fetch-Site", "cross-site"}}, "{}"), 403, text, "no-store", "forbidden\n"},
       {"same-site fetch", request("POST", "/api/state", {{"Sec-Fetch-Site", "same-site"}}, "{}"), 403, text, "no-store", "forbidden\n"},
       {"foreign origin on put", request("PUT", "/api/state", {{"Origin", "http://evil.example"}}, "{}"), 403, text, "no-store", "forbidden\n"},
-      {"foreign origin may read the site", request("GET", "/api/state", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}), 200, json, "no-store", "null"},
+      {"foreign origin may read the site", request("GET", "/app.html", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}), 200, "text/html; charset=utf-8", "no-cache", appHtml},
+      {"foreign origin may not read the books", request("GET", "/api/state", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}), 403, text, "no-store", "forbidden\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,8 @@
 // body, deadlines, the body limit). The replies themselves are tested
 // without sockets.
 #include "backup.h"
+#include "backup_api.h"
+#include "live_state.h"
 #include "pictures.h"
 #include "server.h"
 #include "test_support.h"
@@ -323,19 +325,23 @@ TEST_F(ServerTest, MalformedFramingIsAnsweredAndEndsTheConnection) {
 
 TEST_F(ServerTest, BodyIsReadUpToSixtyFourMebibytesOnly) {
   constexpr size_t limit = 64u * 1024 * 1024;
-  // One JSON string exactly at the limit, then white space that is never read.
-  std::string body = "\"" + std::string(limit - 2, 'a') + "\"";
-  body += std::string(5000, ' ');
+  // One JSON string exactly at the limit is stored whole.
+  const std::string body = "\"" + std::string(limit - 2, 'a') + "\"";
   const Answer stored = post("/api/state", body);
-  EXPECT_EQ(stored.status, 200);
-  EXPECT_EQ(stored["connection"], "close");
+  EXPECT_EQ(stored.status, 200) << stored.body;
   EXPECT_EQ(fs::file_size(dataDir_ / "state.json"), limit);
-  EXPECT_EQ(readFile(dataDir_ / "state.json"), body.substr(0, limit));
+  EXPECT_EQ(readFile(dataDir_ / "state.json"), body);
 
-  // An array cut at the limit is not well-formed.
-  std::string array = "[\"" + std::string(limit, 'b') + "\"]";
-  EXPECT_EQ(post("/api/state", array).body, "invalid json\n");
-  EXPECT_EQ(fs::file_size(dataDir_ / "state.json"), limit);
+  // Books past the limit are too large, whatever the bytes past it (white
+  // space, the rest of an array): a whole save can never take them, so
+  // none is stored, with that reason, and the rest stays unread.
+  for (const std::string& over : {body + std::string(5000, ' '), "[\"" + std::string(limit, 'b') + "\"]"}) {
+    const Answer refused = post("/api/state", over);
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.body, "books too large\n");
+    EXPECT_EQ(refused["connection"], "close");
+    EXPECT_EQ(readFile(dataDir_ / "state.json"), body);
+  }
 
   // A change past the limit is refused as too large, and nothing changes.
   const std::string tag = exchange(request("GET", "/api/state"))["etag"];
@@ -471,3 +477,349 @@ TEST_F(BackupUploadTest, TheScratchFileGoesInEveryOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// How a request reaches the host, as Chromium marks it.
+struct Sender {
+  std::string name;
+  Headers headers;  // "<own>" stands for the server's own origin
+  bool foreign;
+};
+
+const std::vector<Sender>& senders() {
+  static const std::vector<Sender> all = {
+      {"own page", {{"Origin", "<own>"}, {"Sec-Fetch-Site", "same-origin"}}, false},
+      {"own window", {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Mode", "navigate"}}, false},
+      {"no origin", {}, false},
+      // An image or a no-cors fetch: Chromium sends no Origin on a GET.
+      {"another site, no-cors", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}}, true},
+      {"another site", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}, true},
+      {"another port", {{"Origin", "http://localhost:1"}, {"Sec-Fetch-Site", "same-site"}}, true},
+      {"another site's frame",
+       {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "iframe"}},
+       true},
+      {"old browser, another origin", {{"Origin", "http://evil.example"}}, true},
+  };
+  return all;
+}
+
+}  // namespace
+
+// Every route and method, from the app's own page and from elsewhere:
+// whatever reads the books or a folder (or another machine's share) that
+// the request names answers another site with 403 and touches nothing;
+// only the site itself may be read by anyone. No reply can be framed.
+TEST_F(ServerTest, EveryRouteIsJudgedBySenderWhateverTheMethod) {
+  const fs::path listed = root_.path() / "listed";
+  fs::create_directories(listed);
+  writeFile(listed / "Sawmill-backup-marker.json", "{}");
+  const std::string folder = "folder=" + listed.string();
+  struct Route {
+    std::string target;
+    bool site;  // the served site, which any page may read
+  };
+  const std::vector<Route> routes = {
+      {"/api/state", false},
+      {"/api/state?packed=deflate-raw", false},
+      {"/api/account", false},
+      {"/api/history", false},
+      {"/api/backup", false},
+      {"/api/backup/places", false},
+      {"/api/backup/files?" + folder, false},
+      {"/%61pi/backup/files?" + folder, false},
+      {"/api/backup/check", false},
+      {"/api/backup/restore", false},
+      {"/api/backup/settings", false},
+      {"/api/pictures", false},
+      {"/pictures/0123456789abcdef.jpg", false},
+      {"/", true},
+      {"/app.html", true},
+  };
+  const std::vector<std::string> methods = {"GET", "HEAD", "POST", "PATCH", "PUT", "DELETE", "OPTIONS"};
+  for (const auto& route : routes)
+    for (const auto& method : methods)
+      for (const auto& sender : senders()) {
+        SCOPED_TRACE(method + " " + route.target + " from " + sender.name);
+        Headers headers;
+        for (auto [name, value] : sender.headers)
+          headers.emplace_back(name, value == "<own>" ? "http://" + host() : value);
+        const Answer answer = exchange(request(method, route.target, headers), method == "HEAD");
+        const bool readOnly = method == "GET" || method == "HEAD";
+        const bool refused = sender.foreign && !(route.site && readOnly);
+        if (refused) {
+          EXPECT_EQ(answer.status, 403);
+        } else {
+          EXPECT_NE(answer.status, 403);
+        }
+        if (refused || method == "HEAD") {
+          EXPECT_EQ(answer.body.find("marker"), std::string::npos);
+        }
+        EXPECT_EQ(answer["x-frame-options"], "DENY");
+        EXPECT_EQ(answer["content-security-policy"], "frame-ancestors 'none'");
+      }
+  // The refusals came from the header alone; the listing folder is as it was.
+  EXPECT_EQ(std::distance(fs::directory_iterator(listed), fs::directory_iterator()), 1);
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+  EXPECT_FALSE(fs::exists(dataDir_ / "account.json"));
+}
+
+// The server's own refusals, made before any route is looked at, cannot be
+// framed either.
+TEST_F(ServerTest, RefusalsOfTheServerItselfCannotBeFramed) {
+  const Answer answer = exchange("GET / HTTP/1.1\r\nHost: " + host() + "\r\nBad Header\r\n\r\n");
+  EXPECT_EQ(answer.status, 400);
+  EXPECT_EQ(answer["x-frame-options"], "DENY");
+  EXPECT_EQ(answer["content-security-policy"], "frame-ancestors 'none'");
+}
+
+// A body that stops arriving is given up after the body deadline, its
+// scratch file with it; and no more than so many bodies are read at once,
+// the one beyond answered 503 at once, while the books are always served.
+TEST(ServerDeadline, StalledBodiesAreGivenUpAndBoundedInNumber) {
+  TempDir root;
+  const fs::path data = root.path() / "data";
+  fs::create_directories(data);
+  host::ServeSettings settings;
+  settings.dataFolder = [data] { return data; };
+  settings.bodyTimeout = std::chrono::milliseconds(400);
+  settings.bodiesAtOnce = 2;
+  host::Server server(settings);
+  ASSERT_FALSE(server.listen("127.0.0.1", 0));
+  server.start(2);
+  const std::string hostHeader = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  const auto stalled = [&](const std::string& target, const std::string& extra = "") {
+    auto connection = std::make_unique<TimedConnection>(server.port());
+    connection->send("POST " + target + " HTTP/1.1\r\n" + hostHeader + extra + "\r\n{\"a\":");
+    return connection;
+  };
+  const auto scratchFiles = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(data))
+      n += entry.path().filename().string().find(host::kUploadScratchName) != std::string::npos;
+    return n;
+  };
+
+  struct Case {
+    std::string name, target, framing;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"lying length", "/api/state", "Content-Length: 100\r\n"},
+           {"lying length of a backup", "/api/backup/restore-upload", "Content-Length: 100000000\r\n"},
+           {"chunk that stops", "/api/state", "Transfer-Encoding: chunked\r\n\r\n10\r\n"},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    auto connection = stalled(c.target, c.framing);
+    const Answer answer = connection->read();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_NE(answer.body.find("stopped arriving"), std::string::npos) << answer.body;
+    EXPECT_GE(waited, std::chrono::milliseconds(350));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_TRUE(connection->ended());
+    EXPECT_EQ(scratchFiles(), 0);
+  }
+  EXPECT_FALSE(fs::exists(data / "state.json"));
+
+  // Two stalled uploads take every place; the third is turned away at once
+  // with the reason, and a read of the books is served meanwhile.
+  auto first = stalled("/api/backup/restore-upload", "Content-Length: 100000000\r\n");
+  auto second = stalled("/api/state", "Content-Length: 100\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    TimedConnection third(server.port());
+    third.send("POST /api/state HTTP/1.1\r\n" + hostHeader + "Content-Length: 2\r\n\r\n{}");
+    const Answer busy = third.read();
+    EXPECT_EQ(busy.status, 503);
+    EXPECT_EQ(busy["retry-after"], "1");
+    TimedConnection reader(server.port());
+    reader.send("GET /api/state HTTP/1.1\r\n" + hostHeader + "\r\n");
+    EXPECT_EQ(reader.read().status, 200);
+  }
+  EXPECT_EQ(first->read().status, 400);
+  EXPECT_EQ(second->read().status, 400);
+  // Their places are free again.
+  TimedConnection after(server.port());
+  after.send("POST /api/state HTTP/1.1\r\n" + hostHeader + "Content-Length: 2\r\n\r\n{}");
+  EXPECT_EQ(after.read().status, 200);
+  EXPECT_EQ(scratchFiles(), 0);
+}
+
+// A change sent again with the same identity, after its reply was lost, is
+// answered with the revision it made and applied once: on the same host,
+// on a host started anew on the disk a kill after the write left, and after
+// a fold. A change the page was told had not been applied never is.
+TEST(ChangeIdentity, AChangeSentTwiceCountsOnce) {
+  TempDir root;
+  const fs::path first = root.path() / "first";
+  fs::create_directories(first);
+  writeFile(first / "state.json", R"({"sales":[],"due":0})");
+  // Each step a host of its own on its folder, as after a restart.
+  struct Host {
+    explicit Host(fs::path folder) {
+      host::ServeSettings settings;
+      settings.dataFolder = [folder] { return folder; };
+      server = std::make_unique<host::Server>(settings);
+      EXPECT_FALSE(server->listen("127.0.0.1", 0));
+      server->start(1);
+    }
+    Answer send(const std::string& method, const std::string& target, const Headers& headers = {},
+                const std::optional<std::string>& body = std::nullopt) const {
+      TimedConnection connection(server->port());
+      connection.send(testing_support::rawRequest("127.0.0.1:" + std::to_string(server->port()), method, target,
+                                                  headers, body));
+      return connection.read();
+    }
+    std::unique_ptr<host::Server> server;
+  };
+  const std::string sale = R"([{"op":"add","path":"/sales/-","value":{"id":"S-1","total":5000}},)"
+                           R"({"op":"replace","path":"/due","value":5000}])";
+  const auto patch = [&](const Host& h, const std::string& etag, const std::string& change) {
+    return h.send("PATCH", "/api/state",
+                  {{"Content-Type", "application/json-patch+json"}, {"If-Match", etag}, {"Change-Id", change}}, sale);
+  };
+  const auto sales = [](const Host& h) {
+    return nlohmann::json::parse(h.send("GET", "/api/state").body)["sales"].size();
+  };
+
+  std::string before, made;
+  {
+    Host h(first);
+    before = h.send("GET", "/api/state")["etag"];
+    const Answer applied = patch(h, before, "c-sale-1");
+    ASSERT_EQ(applied.status, 200);
+    made = applied["etag"];
+    // Sent again on the revision it was made on: the same answer, once.
+    const Answer again = patch(h, before, "c-sale-1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again["etag"], made);
+    EXPECT_EQ(again["change-applied"], "earlier");
+    EXPECT_FALSE(applied.has("change-applied"));
+    EXPECT_EQ(sales(h), 1u);
+    EXPECT_EQ(h.send("GET", "/api/changes/c-sale-1").body, R"({"applied":true,"revision":)" + nlohmann::json(made).dump() + "}");
+    // Asked about before it came, a change is given up for good.
+    EXPECT_EQ(h.send("GET", "/api/changes/c-late").body, R"({"applied":false})");
+    const Answer late = patch(h, made, "c-late");
+    EXPECT_EQ(late.status, 409);
+    EXPECT_EQ(late.body, "change given up\n");
+    EXPECT_EQ(sales(h), 1u);
+    // An identity that cannot be kept is refused before anything is done.
+    EXPECT_EQ(patch(h, made, "c 1").status, 400);
+    EXPECT_EQ(patch(h, made, std::string(65, 'c')).status, 400);
+    EXPECT_EQ(h.send("GET", "/api/state")["etag"], made);
+  }
+  // The disk as a kill right after the write left it, under a new host.
+  const fs::path second = root.path() / "second";
+  fs::copy(first, second);
+  {
+    Host h(second);
+    const Answer again = patch(h, before, "c-sale-1");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again["etag"], made);
+    EXPECT_EQ(sales(h), 1u);
+    ASSERT_FALSE(host::foldState(second));
+    EXPECT_EQ(patch(h, before, "c-sale-1")["etag"], made);
+    EXPECT_EQ(sales(h), 1u);
+    // A whole save sent twice counts once too.
+    const std::string whole = R"({"sales":[{"id":"S-1"},{"id":"S-2"}],"due":9000})";
+    const Answer saved = h.send("POST", "/api/state", {{"If-Match", made}, {"Change-Id", "c-whole"}}, whole);
+    ASSERT_EQ(saved.status, 200);
+    EXPECT_EQ(h.send("POST", "/api/state", {{"If-Match", made}, {"Change-Id", "c-whole"}}, whole)["etag"],
+              saved["etag"]);
+    EXPECT_EQ(patch(h, before, "c-sale-1")["etag"], made);
+    EXPECT_EQ(sales(h), 2u);
+  }
+  // Folded and whole-saved, then started anew: still remembered.
+  const fs::path third = root.path() / "third";
+  fs::copy(second, third);
+  {
+    Host h(third);
+    EXPECT_EQ(patch(h, before, "c-sale-1").status, 200);
+    EXPECT_EQ(h.send("GET", "/api/changes/c-whole")["content-type"], "application/json");
+    EXPECT_NE(h.send("GET", "/api/changes/c-whole").body.find(R"("applied":true)"), std::string::npos);
+    EXPECT_EQ(sales(h), 2u);
+    // Changes without an identity, as earlier pages send them, still apply.
+    const std::string etag = h.send("GET", "/api/state")["etag"];
+    EXPECT_EQ(h.send("PATCH", "/api/state", {{"Content-Type", "application/json-patch+json"}, {"If-Match", etag}},
+                     R"([{"op":"replace","path":"/due","value":1}])")
+                  .status,
+              200);
+  }
+}
+
+// A path with a NUL byte (or another character no file name holds) is
+// refused with the reason before the disk is touched: the system would cut
+// it at the NUL and act on another path (remove an empty folder, read a
+// file that passes for a backup).
+TEST_F(ServerTest, PathsNoFileCanHaveAreRefusedBeforeTheDiskIsTouched) {
+  const fs::path empty = root_.path() / "D";
+  fs::create_directories(empty);
+  const fs::path secret = root_.path() / "passwd";
+  writeFile(secret, "{\"products\":[]}");
+  const std::string nul = std::string("\\u0000");
+  struct Case {
+    std::string name, method, target, body;
+  };
+  const std::string d = empty.string(), s = secret.string();
+  const std::vector<Case> cases = {
+      {"check, NUL", "POST", "/api/backup/check", R"({"folder":")" + d + nul + R"(/x"})"},
+      {"settings, NUL", "POST", "/api/backup/settings", R"({"folder":")" + d + nul + R"(/x"})"},
+      {"check, control character", "POST", "/api/backup/check", R"({"folder":")" + d + R"(\u0001x"})"},
+      {"restore, NUL before .json", "POST", "/api/backup/restore", R"({"path":")" + s + nul + R"(.json","check":true})"},
+      {"restore for real, NUL", "POST", "/api/backup/restore", R"({"path":")" + s + nul + R"(.json"})"},
+      {"files, NUL", "GET", "/api/backup/files?folder=" + d + "%00/x", ""},
+      {"files, no UTF-8", "GET", "/api/backup/files?folder=" + d + "%FF", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = c.method == "GET" ? get(c.target) : post(c.target, c.body);
+    EXPECT_EQ(answer.status, 422) << answer.body;
+    EXPECT_NE(answer.body.find(R"("error":"bad-name")"), std::string::npos) << answer.body;
+    EXPECT_TRUE(fs::is_directory(empty));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(empty), fs::directory_iterator()), 0);
+  EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
+  EXPECT_FALSE(fs::exists(dataDir_ / "backup.json"));
+}
+
+// A restore takes only books the page reads as they are and a whole save
+// accepts: anything else is refused with the reason, and the books stay
+// exactly as they were.
+TEST_F(BackupUploadTest, ARestoreRefusesWhatThePageCouldNotReadOrSaveAgain) {
+  const std::string books = R"({"version":2,"settings":{"businessName":"মিল"},"products":[{"id":"w1"}],"sales":[]})";
+  ASSERT_EQ(post("/api/state", books).status, 200);
+  const std::string etag = get("/api/state")["etag"];
+  const std::string huge = std::string(100u * 1024 * 1024, 'x');
+  struct Case {
+    std::string name, backup, error, detail;
+  };
+  const std::vector<Case> cases = {
+      {"records that are none", R"({"products":[1,"x",null],"sales":"x"})", "not-a-backup", "\"products\" entry 1"},
+      {"a collection that is no list", R"({"products":[],"sales":"x"})", "not-a-backup", "\"sales\" is not a list"},
+      {"a later collection that is no list", R"({"products":[],"moneyMoves":{}})", "not-a-backup", "\"moneyMoves\""},
+      {"settings that are no record", R"({"products":[],"settings":[]})", "not-a-backup", "\"settings\""},
+      {"a newer program's books", R"({"version":3,"products":[]})", "newer-version", "newer program"},
+      {"a version that is none", R"({"version":"2","products":[]})", "not-a-backup", "no version"},
+      {"books larger than a save takes", R"({"products":[],"settings":{"note":")" + huge + R"("}})", "too-large",
+       "64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string query : {"?check=1", ""}) {
+      const Answer answer = post(kUpload + query, c.backup, {{"Content-Type", "application/json"}});
+      EXPECT_EQ(answer.status, 422) << answer.body.substr(0, 300);
+      const auto reply = nlohmann::json::parse(answer.body, nullptr, false);
+      EXPECT_EQ(reply.value("error", ""), c.error) << answer.body.substr(0, 300);
+      EXPECT_NE(reply.value("detail", "").find(c.detail), std::string::npos) << answer.body.substr(0, 300);
+      EXPECT_EQ(get("/api/state")["etag"], etag);
+      EXPECT_EQ(readFile(dataDir_ / "state.json"), books);
+      EXPECT_TRUE(scratchGone());
+    }
+  }
+  // Books without a version (the earliest) or of this program's restore.
+  for (const std::string& good : {std::string(R"({"products":[],"sales":[{"id":"s"}]})"), books}) {
+    const Answer restored = post(kUpload, good, {{"Content-Type", "application/json"}});
+    EXPECT_EQ(restored.status, 200) << restored.body;
+  }
+}

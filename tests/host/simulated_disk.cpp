@@ -198,6 +198,9 @@ std::string Disk::bytesAfterCut(const Node& node, Bytes way, std::mt19937_64& ra
   // The bytes that may not have reached the disk: from where the two part.
   std::size_t same = 0;
   while (same < now.size() && same < durable.size() && now[same] == durable[same]) ++same;
+  // Only shortened (emptied in place, say): nothing new to tear or reorder,
+  // and the new length reached the disk or it did not.
+  if (same == now.size()) return random() % 2 ? now : durable;
   std::string bytes = now;
   switch (way) {
     case Bytes::Torn: {

@@ -377,6 +377,36 @@ describe('Windows executable under Wine', { skip: wineMissing, timeout: 300_000 
     assert.deepEqual(JSON.parse(folded.body), expected);
   });
 
+  // On Windows a share of another machine is an absolute path: a page of
+  // another site that made the host open one would offer the user's
+  // credentials to that machine. Every such request is refused from its
+  // header, before any path is looked at.
+  it('another site cannot make the host open a UNC path, whatever the method', { timeout: 60_000 }, async () => {
+    const unc = '\\\\attacker.invalid\\share';
+    const foreign = [
+      { 'Sec-Fetch-Site': 'cross-site', 'Sec-Fetch-Mode': 'no-cors' },
+      { Origin: 'http://evil.example', 'Sec-Fetch-Site': 'cross-site' },
+      { 'Sec-Fetch-Site': 'cross-site', 'Sec-Fetch-Mode': 'navigate', 'Sec-Fetch-Dest': 'iframe' },
+    ];
+    const before = await request('GET', '/api/backup');
+    const asks = [
+      ['GET', `/api/backup/files?folder=${encodeURIComponent(unc)}`, null],
+      ['HEAD', `/api/backup/files?folder=${encodeURIComponent(unc)}`, null],
+      ['POST', '/api/backup/check', Buffer.from(JSON.stringify({ folder: unc }))],
+      ['POST', '/api/backup/settings', Buffer.from(JSON.stringify({ folder: unc }))],
+      ['POST', '/api/backup/restore', Buffer.from(JSON.stringify({ path: `${unc}\\books.json`, check: true }))],
+    ];
+    for (const headers of foreign) {
+      for (const [method, target, body] of asks) {
+        const answer = await request(method, target, body, headers);
+        assert.equal(answer.status, 403, `${method} ${target} with ${JSON.stringify(headers)}`);
+        assert.equal(answer.headers['x-frame-options'], 'DENY');
+      }
+    }
+    const after = await request('GET', '/api/backup');
+    assert.deepEqual(JSON.parse(after.body).folder, JSON.parse(before.body).folder, 'the backup folder changed');
+  });
+
   // A USB drive as Wine sees one: drive E: of the prefix, a folder outside
   // drive C.
   const driveE = () => path.join(prefix, 'usb-drive');

@@ -6,13 +6,13 @@ import { state } from "./app-state.js";
 const DOC_VERSION = 2;
 
 // The collections, in document order; normalize walks them in this order.
-export const COLLECTIONS = ["yards", "products", "suppliers", "customers", "logs", "production", "sales", "workers", "wages", "payments", "expenses", "moneyAccounts", "moneyMoves"];
+export const COLLECTIONS = ["yards", "products", "suppliers", "customers", "logs", "production", "sales", "workers", "wages", "payments", "expenses", "moneyAccounts", "moneyMoves", "hireJobs"];
 
-// Lists that came later: the money accounts and the movements of money of
-// their own. Books without them have none, and read so; the first rule that
+// Lists that came later: the money accounts, the movements of money of
+// their own and the jobs of sawing for hire. Books without them have none, and read so; the first rule that
 // writes one makes the list, so old books are not written whole on their
 // first save for the sake of two empty lists.
-export const LATER_COLLECTIONS = new Set(["moneyAccounts", "moneyMoves"]);
+export const LATER_COLLECTIONS = new Set(["moneyAccounts", "moneyMoves", "hireJobs"]);
 
 function defaultSettings() {
   return {
@@ -92,7 +92,14 @@ export function seed() {
     { id: "e2", date: "2026-09-21", category: "পরিবহন", title: "গাছ আনার ট্রাক ভাড়া", amount: 18000, note: "" },
     { id: "e3", date: "2026-09-20", category: "মেশিন মেরামত", title: "ব্যান্ড স ব্লেড সার্ভিস", amount: 6500, note: "" },
   ];
-  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses, moneyAccounts: [], moneyMoves: [] };
+  // The drawer and a bank start with what a mill holds, and the logs are
+  // paid from the bank, as a mill pays lakhs: the drawer stays above zero.
+  const moneyAccounts = [
+    { id: "AC-demo-bank", kind: "bank", name: "সোনালী ব্যাংক", branch: "প্রধান শাখা", number: "", opening: 1200000, openingDate: "2026-09-20", closed: false },
+    { id: "cash", kind: "cash", name: "ক্যাশ", opening: 150000, openingDate: "2026-09-20", closed: false },
+  ];
+  for (const log of logs) log.account = moneyAccounts[0].id;
+  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses, moneyAccounts, moneyMoves: [], hireJobs: [] };
 }
 
 export const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);

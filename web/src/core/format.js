@@ -63,6 +63,10 @@ export function cft(v) {
   return VOLUME_FORMAT.format(num(v)) + " ঘনফুট";
 }
 
+export function rft(v) {
+  return VOLUME_FORMAT.format(num(v)) + " রানিং ফুট";
+}
+
 export function pcs(v) {
   return NUMBER_FORMAT.format(num(v)) + " পিস";
 }
@@ -109,8 +113,27 @@ export function today() {
   return d.getFullYear() + "-" + pad2(d.getMonth() + 1) + "-" + pad2(d.getDate());
 }
 
-export function uid(prefix) {
+function freshUid(prefix) {
   return prefix + "-" + Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 7);
+}
+
+// While a change is applied on behalf of a dialog, its ids come from the
+// dialog's own table: the n-th id of a prefix is the same in every save of
+// one opening, so a save pressed again after an outcome nobody knew makes
+// the very record the first one made, never a second.
+let idScope = null;
+
+export function useIdsOf(ids) {
+  idScope = ids ? { ids, seen: new Map() } : null;
+}
+
+export function uid(prefix) {
+  if (!idScope) return freshUid(prefix);
+  const n = (idScope.seen.get(prefix) || 0) + 1;
+  idScope.seen.set(prefix, n);
+  const key = prefix + "#" + n;
+  if (!idScope.ids.has(key)) idScope.ids.set(key, freshUid(prefix));
+  return idScope.ids.get(key);
 }
 
 // One formatter per time zone: building one costs far more than formatting,

@@ -5,17 +5,20 @@
 
 import { bumpBooksVersion, current, setBooks, state } from "../core/app-state.js";
 import { seed } from "../core/document.js";
-import { bnDigits, cft, countText, fmtDate, html, money, pcs, today } from "../core/format.js";
+import { bnDigits, cft, countText, fmtDate, html, money, num, pcs, today } from "../core/format.js";
 import { keptDashboardOf } from "../platform/kept-dashboard.js";
+import { needsBookStart } from "../rules/accounts.js";
+import { bookStartPrompt } from "./cashbook.js";
 import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from "../rules/cashbook.js";
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
-import { isLowStock } from "../rules/records.js";
+import { ADVANCE_WORD, isLowStock } from "../rules/records.js";
 import { licenceReminder } from "../rules/settings.js";
 import { ageDays, yardSummary } from "../rules/yard.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
 import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, putFirstStartBack, showBackupStatus } from "./backup.js";
+import { hireForm } from "./hire.js";
 import { currentYard, yardToCount } from "./yard.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
@@ -26,6 +29,9 @@ import { openDueReminders } from "./statements.js";
 // are read. The document in place meanwhile holds only the settings and the
 // stock; every list is empty, and the page cannot be used until the books
 // replace it. Returns whether anything was drawn.
+// Advances held are shown beside the dues, never netted against them.
+const advanceNote = (v) => (num(v) > 0 ? " • " + ADVANCE_WORD + " " + money(v) : "");
+
 export function showKeptDashboard(revision) {
   const kept = keptDashboardOf(revision);
   if (!kept) return false;
@@ -36,7 +42,7 @@ export function showKeptDashboard(revision) {
   setBooks(preview);
   bumpBooksVersion();
   useKeptFigures(preview, kept);
-  early = { doc: preview, money: kept.money, yard: kept.yard };
+  early = { doc: preview, money: kept.money, yard: kept.yard, bookStart: kept.bookStart };
   applySettings();
   openPage("dashboard");
   return true;
@@ -48,6 +54,8 @@ export const DASHBOARD_ACTIONS = {
   sale: () => saleForm(),
   log: () => logForm(),
   prod: () => productionForm(),
+  hire: () => hireForm(),
+  hirePage: () => openPage("hire"),
   dues: () => openDueReminders(),
   cashbook: () => openPage("cashbook"),
   yard: () => openPage("logyard"),
@@ -93,6 +101,10 @@ function moneyFigures() {
 }
 
 function moneyStats() {
+  // Old books' drawer reads every record as cash: its figure would mislead.
+  // The kept dashboard of a start-up holds no money records to tell by, so
+  // it says what the books it was kept from needed.
+  if (early && state === early.doc ? early.bookStart : needsBookStart(state)) return html`<div class="money-stats" style="margin-top:10px">${bookStartPrompt()}</div>`;
   const m = moneyFigures();
   const wait = "…";
   return html`<div class="grid g4 money-stats" style="margin-top:10px">${[
@@ -131,19 +143,22 @@ export function renderDashboard(c) {
   const low = state.products.filter((p) => isLowStock(p, threshold));
 
   setActions(
-    html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button>`
+    html`<button class="primary" data-act="sale">+ বিক্রয়</button><button class="secondary" data-act="log">+ লগ ক্রয়</button><button class="secondary" data-act="prod">+ চেরাই</button><button class="secondary" data-act="hire">+ চেরাই সেবা</button>`
   );
 
   c.innerHTML = String(html`${backupStatusSlot()}<div class="grid g4">${[
-    stat("আজকের বিক্রয়", money(f.todaySales), f.todayCount + "টি চালান", "var(--gold)"),
+    stat("আজকের বিক্রয়", money(f.todaySales), countText(f.todayCount) + "টি চালান", "var(--gold)"),
     stat("প্রস্তুত কাঠ স্টক", cft(f.volume), pcs(f.pieces), "var(--pink)"),
-    stat("গাছ/লগ ক্রয়", money(f.logs), f.logCount + "টি লট", "var(--purple)"),
-    stat("গ্রাহকের বাকি", money(f.customerDue), f.customersOwing + " জন", "var(--gold)", "dues"),
+    stat("গাছ/লগ ক্রয়", money(f.logs), countText(f.logCount) + "টি লট", "var(--purple)"),
+    stat("গ্রাহকের বাকি", money(f.customerDue), countText(f.customersOwing) + " জন" + advanceNote(f.customerAdvance), "var(--gold)", "dues"),
   ]}</div><div class="grid g4" style="margin-top:10px">${[
     stat("মোট বিক্রয়", money(f.sales), "সব চালান", "var(--purple)"),
     stat("চেরাই ব্যাচ", countText(f.batches) + " টি", cft(f.output) + " উৎপাদন", "var(--pink)"),
-    stat("আনুমানিক মার্জিন", money(f.margin), "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
-    stat("সাপ্লায়ার বাকি", money(f.supplierDue), f.suppliersOwed + " জন", "var(--gold)"),
+    stat("আনুমানিক মার্জিন", money(f.margin), f.hire ? "বিক্রয় + চেরাই সেবা - লগ ক্রয় - খরচ/মজুরি" : "বিক্রয় - লগ ক্রয় - খরচ/মজুরি", "var(--green)"),
+    stat("সাপ্লায়ার বাকি", money(f.supplierDue), countText(f.suppliersOwed) + " জন" + advanceNote(f.supplierAdvance), "var(--gold)"),
+  ]}</div><div class="grid g4 hire-row" style="margin-top:10px">${[
+    // Sawing customers' logs is income of its own, apart from the timber sales.
+    stat("চেরাই সেবা আয়", money(f.hire || 0), countText(f.hireCount || 0) + " টি কাজ", "var(--green)", "hirePage"),
   ]}</div>${yardStats()}${moneyStats()}<div class="grid g2" style="margin-top:10px"><div class="card"><h3>কাঠের ধরন অনুযায়ী স্টক</h3>${stockByWood().map((r) =>
     reportLine(r.category, cft(r.volume))
   )}</div><div class="card"><h3>স্টক সতর্কতা</h3>${

@@ -2,12 +2,12 @@
 // rule of rules/operations.js. An expense changes no other record.
 
 import { state } from "../core/app-state.js";
-import { fmtDate, html, money, raw, today } from "../core/format.js";
+import { fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { EXPENSE_CATEGORIES, NEW_EXPENSE, applyExpense } from "../rules/operations.js";
 import { findById, formValues } from "../rules/records.js";
 import { field, fieldsMarkup, rowButtons, selectField } from "../ui/builders.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { lotTieField } from "./yard.js";
@@ -42,9 +42,9 @@ export function expenseForm(id) {
     ),
     (data, books) => {
       const values = formValues(data);
-      const expense = applyExpense(books, values, old ? old.id : undefined);
-      rememberAccount("expense", values);
-      return expense;
+      return applyExpense(books, values, old ? old.id : undefined);
     },
+    null,
+    { guide: moneyGuideOf(state, "expense", (values) => num(values.amount), old) },
   );
 }

@@ -3,13 +3,13 @@
 // money record; it moves no stock.
 
 import { state } from "../core/app-state.js";
-import { cft, fmtDate, html, money, raw, today } from "../core/format.js";
+import { cft, fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { NEW_LOG_PURCHASE, applyLogPurchase, passShortfall } from "../rules/operations.js";
 import { findById, formValues, isCancelled, nextInvoice } from "../rules/records.js";
 import { field, imageField, selectField, thumb, woodField } from "../ui/builders.js";
 import { correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
 import { PICTURE_PLACEHOLDER, rowButton } from "../ui/builders.js";
 import { drawList } from "../ui/lists.js";
@@ -67,11 +67,10 @@ export function logForm(id) {
       values.image = await settleRecordPicture(old ? old.image : "", values);
       const pass = old && old.pass ? old.pass.image : "";
       values.passImage = await settleRecordPicture(pass, { removeImage: values.removePassImage, imageFile: values.passImageFile });
-      const purchase = applyLogPurchase(books, values, old ? old.id : "");
-      rememberAccount("log", values);
-      return purchase;
+      return applyLogPurchase(books, values, old ? old.id : "");
     },
-    () => warnAbovePass()
+    () => warnAbovePass(),
+    { guide: moneyGuideOf(state, "log", (values) => Math.min(num(values.paid), num(values.cft) * num(values.rate)), old) }
   );
   bindTallyEditor($("#modalBody"), (totals) => {
     const count = $("#logCount");

@@ -6,6 +6,7 @@ import { state } from "../core/app-state.js";
 import { bnDigits, cft, fmtDate, html, num, pcs, raw, today } from "../core/format.js";
 import { NEW_BATCH, applyBatch, nextBatch } from "../rules/operations.js";
 import { findById, formValues } from "../rules/records.js";
+import { itemSize, sizeCft } from "../rules/sizes.js";
 import { field, selectField, woodField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
@@ -55,12 +56,23 @@ export function productionForm(id) {
     field("মেশিন", "machine", b.machine),
     field("নোট", "note", b.note, "text", "full"),
   ].join("");
+  // Pieces of a sized item bring their cft, until the owner types the output.
+  let outputTyped = !!old;
+  const followSize = (event) => {
+    const form = event.target.form;
+    if (event.target.name === "outputCft") outputTyped = true;
+    if (outputTyped || !form || !["pieces", "product"].includes(event.target.name)) return;
+    const item = state.products.find((p) => p && p.name === form.elements.product.value);
+    const size = itemSize(item);
+    if (size) form.elements.outputCft.value = String(sizeCft(size, num(form.elements.pieces.value)));
+  };
   let wood = b.wood;
   modal(
     old ? "চেরাই ব্যাচ সম্পাদনা" : "নতুন চেরাই/উৎপাদন ব্যাচ",
     body,
     (data, books) => applyBatch(books, formValues(data), old ? old.id : ""),
     (e) => {
+      followSize(e);
       const t = e.target;
       if (t && t.name === "wood" && t.value !== wood) {
         wood = t.value;

@@ -11,6 +11,7 @@ import { periodLabel, periodRange } from "../core/periods.js";
 import { CSV_FILES, csvFileName, csvOf, csvRecords } from "../rules/exports.js";
 import { changePercent, recoveryText, reportData, wholePercent } from "../rules/reports.js";
 import { downloadBlob } from "../platform/files.js";
+import { dueText } from "../rules/records.js";
 import { yieldBy } from "../rules/yard.js";
 import { periodChooser, recordTable } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
@@ -110,12 +111,13 @@ export function axisTicks(low, high) {
 
 const CHART_SERIES = [
   ["sales", "বিক্রয়", "chart-sales"],
+  ["hire", "চেরাই সেবা", "chart-hire"],
   ["logs", "লগ ক্রয়", "chart-logs"],
   ["cost", "খরচ + মজুরি", "chart-cost"],
 ];
 
 function monthSummary(m) {
-  return monthName(m.key, true) + ": বিক্রয় " + money(m.sales) + " • লগ ক্রয় " + money(m.logs) + " • খরচ + মজুরি " + money(m.cost) + " • ফলাফল " + money(m.result);
+  return monthName(m.key, true) + ": বিক্রয় " + money(m.sales) + " • চেরাই সেবা " + money(m.hire) + " • লগ ক্রয় " + money(m.logs) + " • খরচ + মজুরি " + money(m.cost) + " • ফলাফল " + money(m.result);
 }
 
 // The chart as SVG from our own code: three bars and a result point a
@@ -131,14 +133,14 @@ function reportChart(months, narrow) {
   const right = 8;
   const top = 10;
   const bottom = narrow ? 46 : 30;
-  const values = months.flatMap((m) => [m.sales, m.logs, m.cost, m.result]);
+  const values = months.flatMap((m) => [m.sales, m.hire, m.logs, m.cost, m.result]);
   const ticks = axisTicks(Math.min(0, ...values), Math.max(0, ...values));
   const low = ticks[0];
   const high = ticks[ticks.length - 1];
   const ph = H - top - bottom;
   const y = (v) => top + ((high - v) / (high - low)) * ph;
   const gw = (W - left - right) / 12;
-  const bw = gw * 0.24;
+  const bw = gw * 0.18;
   const f1 = (v) => Math.round(v * 10) / 10;
   const zero = f1(y(0));
   const centre = (i) => left + gw * i + gw / 2;
@@ -163,7 +165,7 @@ function reportChart(months, narrow) {
     '<defs><pattern id="chartHatch" width="6" height="6" patternUnits="userSpaceOnUse" patternTransform="rotate(45)"><rect class="chart-pat-logs" width="6" height="6"/><line class="chart-pat-line" x1="1" y1="0" x2="1" y2="6"/></pattern>' +
       '<pattern id="chartDots" width="5" height="5" patternUnits="userSpaceOnUse"><rect class="chart-pat-cost" width="5" height="5"/><circle class="chart-pat-dot" cx="2.5" cy="2.5" r="1.2"/></pattern></defs>'
   );
-  return html`<svg class="report-chart${narrow ? " narrow" : ""}" viewBox="0 0 ${W} ${H}" role="img" aria-label="বারো মাসের বিক্রয়, লগ ক্রয়, খরচ ও ফলাফল" style="font-size:${font}px">${defs}${grid}<line class="chart-zero" x1="${left}" x2="${W - right}" y1="${zero}" y2="${zero}"/>${groups}<polyline class="chart-result" points="${points}"/>${dots}</svg>`;
+  return html`<svg class="report-chart${narrow ? " narrow" : ""}" viewBox="0 0 ${W} ${H}" role="img" aria-label="বারো মাসের বিক্রয়, চেরাই সেবা, লগ ক্রয়, খরচ ও ফলাফল" style="font-size:${font}px">${defs}${grid}<line class="chart-zero" x1="${left}" x2="${W - right}" y1="${zero}" y2="${zero}"/>${groups}<polyline class="chart-result" points="${points}"/>${dots}</svg>`;
 }
 
 function chartLegend() {
@@ -220,7 +222,7 @@ function keptMoneyCard(data) {
 
 export function renderReports(c) {
   setActions(
-    html`<button class="secondary" id="csvBtn">CSV Export</button><button class="secondary" data-print-report>প্রিন্ট</button><button class="secondary" data-csv="logs">লগ ক্রয় CSV</button><button class="secondary" data-csv="expenses">খরচ CSV</button><button class="secondary" data-csv="wages">মজুরি CSV</button><button class="secondary" data-csv="payments">লেনদেন CSV</button>`
+    html`<button class="secondary" id="csvBtn">CSV Export</button><button class="secondary" data-print-report>প্রিন্ট</button><button class="secondary" data-csv="saleLines">বিক্রয়ের লাইন CSV</button><button class="secondary" data-csv="logs">লগ ক্রয় CSV</button><button class="secondary" data-csv="expenses">খরচ CSV</button><button class="secondary" data-csv="wages">মজুরি CSV</button><button class="secondary" data-csv="payments">লেনদেন CSV</button>`
   );
   const data = keptReportData(reportRange());
   lastReport = data;
@@ -238,13 +240,13 @@ export function renderReports(c) {
   c.innerHTML = html`<div class="reportpage">
 <div class="report-print-head"><b>${millName}</b><span>রিপোর্ট</span><span>${label}</span></div>
 <div class="report-tools">${periodChooser(reportChoice, REPORT_IDS)}<span class="report-period">${label}${data.before ? html` • তুলনা: ${periodLabel(data.before)}` : ""}</span></div>
-<div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${f.salesCount}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${f.logCount}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
-<div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", recoveryText(f.recovery))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", countText(f.batches))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", money(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", money(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", money(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
-<div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে লাভ", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে লাভ", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে লাভ = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
+<div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${countText(f.salesCount)}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${countText(f.logCount)}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
+<div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", bnDigits(recoveryText(f.recovery)))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", countText(f.batches))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", dueText(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", dueText(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", dueText(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
+<div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "চেরাই সেবা (" + countText(f.hireCount) + " টি, " + cft(f.hireCft) + ")", "hire", money(f.hire))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে লাভ", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে লাভ", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে লাভ = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
 ${keptMoneyCard(data)}
 ${lotYieldCard(data.range)}
 <div class="card report-chart-card" style="margin-top:10px"><h3>বারো মাস: ${monthName(data.months[0].key, true)} – ${monthName(data.months[11].key, true)}</h3>${chartLegend()}${reportChart(data.months, narrow)}<div class="small muted" id="chartInfo">মাসের উপর রাখুন বা ট্যাপ করুন: সেই মাসের হিসাব এখানে</div></div>
-<div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => countText(r.sales)], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => countText(r.lots)], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
+<div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => countText(r.sales)], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => dueText(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => countText(r.lots)], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => dueText(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
 </div>`;
 }
 

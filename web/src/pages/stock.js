@@ -6,6 +6,7 @@ import { state } from "../core/app-state.js";
 import { cft, html, money, pcs } from "../core/format.js";
 import { NEW_PRODUCT, NEW_YARD, TIMBER_GRADES, WOOD_TYPES, YARD_STATUSES, applyProduct, applyYard, yardStock } from "../rules/operations.js";
 import { findById, formValues, isLowStock } from "../rules/records.js";
+import { itemSize } from "../rules/sizes.js";
 import { field, imageField, recordTable, rowButtons, selectField, tag, thumb } from "../ui/builders.js";
 import { modal } from "../ui/dialogs.js";
 import { setActions } from "../ui/dom.js";
@@ -63,6 +64,21 @@ export function renderProducts(c) {
   drawList(c, "products", state.products, { card: (p) => stockCard(p, threshold) });
 }
 
+// The item's size in figures, read from its text where it is written as a
+// size, so a sale of n pieces takes their cft.
+function sizeFields(p) {
+  const s = itemSize(p) || {};
+  const v = (k) => (s[k] ? s[k] : "");
+  return String(
+    html`<fieldset class="full size-box"><legend>মাপ (কাঠের সাইজ থেকে ঘনফুট)</legend><div class="size-grid">${field("পুরুত্ব (ইঞ্চি)", "thickness", v("thickness"), "number")}${field("চওড়া (ইঞ্চি)", "width", v("width"), "number")}${field(
+      "লম্বা (ফুট)",
+      "lengthFt",
+      v("lengthFt"),
+      "number"
+    )}${field("লম্বা (ইঞ্চি)", "lengthIn", s.lengthFt ? s.lengthIn : "", "number")}</div></fieldset>`
+  );
+}
+
 export function productForm(id) {
   const old = findById(state.products, id);
   const p = old || { ...NEW_PRODUCT, yard: state.yards.length ? state.yards[0].name : "" };
@@ -73,6 +89,7 @@ export function productForm(id) {
     selectField("কাঠের ধরন", "category", WOOD_TYPES, p.category),
     selectField("গ্রেড", "grade", TIMBER_GRADES, p.grade),
     field("সাইজ/মাত্রা", "size", p.size),
+    sizeFields(p),
     selectField("ইয়ার্ড/গুদাম", "yard", state.yards.map((y) => y.name), p.yard),
     field("পিস", "pieces", p.pieces, "number"),
     field("মোট ঘনফুট", "cft", p.cft, "number"),

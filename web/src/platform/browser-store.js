@@ -165,12 +165,36 @@ export async function idbRevision() {
   return storedRevision(await idbRequest("readonly", (store) => store.get(IDB_REVISION)));
 }
 
-// The stored revision and journal record, read at the start of a write
-// transaction; `then(stored, journal)` runs once both are known.
+// The changes stored lately, by the identity the page gave each, with the
+// revision each made: the same change offered again is answered with that
+// revision and stored once. Kept beside the journal, so a fold keeps them.
+const IDB_CHANGES = "changes";
+const CHANGES_KEPT = 1000;
+
+function changesList(record) {
+  return record && Array.isArray(record.list) ? record.list : [];
+}
+
+function earlierRevision(changes, changeId) {
+  if (!changeId) return undefined;
+  const found = changesList(changes).find((c) => c && c.id === changeId);
+  return found ? found.revision : undefined;
+}
+
+function rememberChange(store, changes, changeId, revision) {
+  if (!changeId) return;
+  const list = changesList(changes).concat([{ id: changeId, revision }]);
+  store.put({ list: list.slice(-CHANGES_KEPT) }, IDB_CHANGES);
+}
+
+// The stored revision, journal record and changes stored lately, read at
+// the start of a write transaction; `then(stored, journal, changes)` runs
+// once all are known.
 function readRevisionAndJournal(store, then) {
   const check = store.get(IDB_REVISION);
   const journal = store.get(IDB_JOURNAL);
-  journal.onsuccess = () => then(storedRevision(check.result), journal.result);
+  const changes = store.get(IDB_CHANGES);
+  changes.onsuccess = () => then(storedRevision(check.result), journal.result, changes.result);
 }
 
 // The entries a journal record names, whether or not it still counts.
@@ -180,29 +204,36 @@ function dropJournalEntries(store, journal) {
 }
 
 // Stores the whole document only while the stored revision is `expected`;
-// yields the new revision. The check and the write are one transaction,
-// which also empties the journal.
-export function idbWriteIfCurrent(data, expected) {
+// yields { revision }. The check and the write are one transaction,
+// which also empties the journal. A change (`changeId`) stored before is
+// not stored again: { revision it made, earlier: true }.
+export function idbWriteIfCurrent(data, expected, changeId) {
   const next = newRevisionId();
   return idbTransaction("readwrite", (store, done) =>
-    readRevisionAndJournal(store, (stored, journal) => {
+    readRevisionAndJournal(store, (stored, journal, changes) => {
+      const earlier = earlierRevision(changes, changeId);
+      if (earlier !== undefined) return done({ revision: earlier, earlier: true });
       if (stored !== expected) return done.abort(staleWriteError());
       store.put(data, IDB_RECORD);
       store.put({ id: next }, IDB_REVISION);
       dropJournalEntries(store, journal);
       store.put({ revision: next, entries: 0 }, IDB_JOURNAL);
-      done(next);
+      rememberChange(store, changes, changeId, next);
+      done({ revision: next });
     })
   );
 }
 
 // Adds one change's patch to the journal while the stored revision is
 // `expected` (never on no revision: then there is no stored document to
-// apply it to). Yields the new revision and the entries now waiting.
-export function idbJournalIfCurrent(ops, expected) {
+// apply it to). Yields the new revision and the entries now waiting; for a
+// change (`changeId`) stored before, the revision it made and `earlier`.
+export function idbJournalIfCurrent(ops, expected, changeId) {
   const next = newRevisionId();
   return idbTransaction("readwrite", (store, done) =>
-    readRevisionAndJournal(store, (stored, journal) => {
+    readRevisionAndJournal(store, (stored, journal, changes) => {
+      const earlier = earlierRevision(changes, changeId);
+      if (earlier !== undefined) return done({ revision: earlier, entries: journalLength(journal, stored), earlier: true });
       if (stored === null || stored !== expected) return done.abort(staleWriteError());
       const n = journalLength(journal, stored) + 1;
       try {
@@ -213,6 +244,7 @@ export function idbJournalIfCurrent(ops, expected) {
       }
       store.put({ revision: next, entries: n }, IDB_JOURNAL);
       store.put({ id: next }, IDB_REVISION);
+      rememberChange(store, changes, changeId, next);
       done({ revision: next, entries: n });
     })
   );

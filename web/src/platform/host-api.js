@@ -57,13 +57,73 @@ export async function desktopRead(ifNoneMatch, early) {
   return { doc, revision: reply.headers.get("ETag") || null };
 }
 
-export async function desktopWrite(doc, revision) {
+// ---- a change counts once ------------------------------------------------------
+
+const NOT_SAVED_MESSAGE = "সংরক্ষণ হয়নি";
+
+// An identity for one change, made once and sent with every try of it.
+export function newChangeId() {
+  const random =
+    typeof crypto !== "undefined" && typeof crypto.randomUUID === "function"
+      ? crypto.randomUUID()
+      : Date.now().toString(36) + "-" + Math.random().toString(36).slice(2, 12) + Math.random().toString(36).slice(2, 12);
+  return "c-" + random;
+}
+
+// How long the page keeps asking a host that does not answer whether a
+// change whose reply was lost was applied (a host starting again).
+const ASK_TRIES = 20;
+const ASK_PAUSE_MS = 300;
+
+// A write whose request went out but whose reply never came (the
+// connection dropped, the host ended): the host is asked whether it applied
+// the change. Applied: its revision, with `earlier` set. Not applied: the
+// error says so, and the host will never apply it now. No answer at all:
+// the outcome stays unknown, and sending the change again (same identity)
+// is still safe.
+async function outcomeOfLostReply(changeId, lost) {
+  for (let i = 0; i < ASK_TRIES; i++) {
+    try {
+      const reply = await fetch("/api/changes/" + encodeURIComponent(changeId), { cache: "no-store" });
+      if (reply.ok) {
+        const answer = await reply.json();
+        if (answer && answer.applied) return { revision: answer.revision || null, earlier: true };
+        const err = new Error(NOT_SAVED_MESSAGE);
+        err.notApplied = true;
+        throw err;
+      }
+    } catch (err) {
+      if (err.notApplied) throw err;
+    }
+    await new Promise((resolve) => setTimeout(resolve, ASK_PAUSE_MS));
+  }
+  lost.outcomeUnknown = true;
+  throw lost;
+}
+
+// One write of a change to the host. A reply that says the host had the
+// change already (sent before, its reply lost) is marked `earlier`.
+async function sendChange(path, opts, changeId) {
+  if (changeId) opts.headers["Change-Id"] = changeId;
+  let reply;
+  try {
+    reply = await fetch(path, opts);
+  } catch (err) {
+    if (!changeId) throw err;
+    return { outcome: await outcomeOfLostReply(changeId, err) };
+  }
+  return { reply };
+}
+
+export async function desktopWrite(doc, revision, changeId) {
   const headers = { "Content-Type": "application/json" };
   if (revision) headers["If-Match"] = revision;
-  const reply = await fetch("/api/state", { method: "POST", headers, body: JSON.stringify(doc) });
+  const sent = await sendChange("/api/state", { method: "POST", headers, body: JSON.stringify(doc) }, changeId);
+  if (sent.outcome) return sent.outcome;
+  const reply = sent.reply;
   if (reply.status === 412) throw staleWriteError();
   if (!reply.ok) throw await replyError(reply);
-  return reply.headers.get("ETag") || null;
+  return { revision: reply.headers.get("ETag") || null, earlier: !!reply.headers.get("Change-Applied") };
 }
 
 // The answer of a host that takes no patches at all.
@@ -78,15 +138,18 @@ const PATCH_UNKNOWN = new Set([404, 405, 501]);
 const PATCH_NOT_TAKEN = new Set([400, 415, 428]);
 
 // Sends one change as a JSON Patch on the revision this window holds;
-// yields the new revision, PATCHES_UNKNOWN from a host without patches, or
+// yields { revision, earlier } (earlier: the host had applied this very
+// change before), PATCHES_UNKNOWN from a host without patches, or
 // undefined when the whole document must be
 // written instead. 412: another window stored the books meanwhile. 409: the
 // host's document is not the one this window thinks it is; either way the
 // window re-reads and applies the change again, and after a 409 that change
 // goes whole, so a patch that cannot apply is never sent twice.
-export async function desktopPatch(text, revision) {
+export async function desktopPatch(text, revision, changeId) {
   const headers = { "Content-Type": "application/json-patch+json", "If-Match": revision };
-  const reply = await fetch("/api/state", { method: "PATCH", headers, body: text });
+  const sent = await sendChange("/api/state", { method: "PATCH", headers, body: text }, changeId);
+  if (sent.outcome) return sent.outcome;
+  const reply = sent.reply;
   if (reply.status === 412) throw staleWriteError();
   if (reply.status === 409) {
     const err = staleWriteError();
@@ -99,5 +162,5 @@ export async function desktopPatch(text, revision) {
     return undefined;
   }
   if (!reply.ok) throw await replyError(reply);
-  return reply.headers.get("ETag") || null;
+  return { revision: reply.headers.get("ETag") || null, earlier: !!reply.headers.get("Change-Applied") };
 }

@@ -25,10 +25,11 @@
 
 import { IS_DESKTOP, bumpBooksVersion, setBooks, setStorageMode, state } from "../core/app-state.js";
 import { normalize, seed } from "../core/document.js";
+import { useIdsOf } from "../core/format.js";
 import { patchOps, patchText, recordChange } from "../core/recorder.js";
 import { IDB_RECORD, dropMirror, hasIndexedDB, idbFoldIfCurrent, idbJournalIfCurrent, idbRequest, idbRevision, idbWriteIfCurrent, mirrorRefused, webLoadWithRevision, writeMirror } from "./browser-store.js";
 import { hooks } from "./hooks.js";
-import { PATCHES_UNKNOWN, desktopPatch, desktopRead, desktopWrite, isStaleWrite } from "./host-api.js";
+import { PATCHES_UNKNOWN, desktopPatch, desktopRead, desktopWrite, isStaleWrite, newChangeId } from "./host-api.js";
 import { holdsInlinePictures, movePicturesOfChange, movePicturesOut } from "./pictures.js";
 
 // False until start-up has read the stored document. While it is false no
@@ -162,6 +163,21 @@ export function changeBeingApplied() {
   return applying;
 }
 
+// What makes one change the same change however often it is sent: its
+// identity, sent with every write of it, and the ids of the records it
+// makes. A dialog holds one for as long as it is open, so pressing save
+// again after an outcome nobody knew sends the same change; a change
+// known to be stored, or known not to be, gets a fresh identity for the
+// next.
+export function changeIdentity() {
+  return { id: newChangeId(), ids: new Map() };
+}
+
+function renew(identity, recordIdsToo) {
+  identity.id = newChangeId();
+  if (recordIdsToo) identity.ids = new Map();
+}
+
 // One change of the books: `apply(books, change)` gets the recording view of
 // the books and changes them through it (never through an object held from
 // before); to put other books in their place it calls change.replace(doc).
@@ -172,7 +188,10 @@ export function changeBeingApplied() {
 // meanwhile is not a failure: the change is applied again to that window's
 // books and written once more; if it no longer applies there, those books
 // stay, drawn, and the change's error reaches the caller.
-export function commitChange(apply) {
+// `identity` (changeIdentity()) makes the change count once: a reply lost
+// on the way is asked about, and the same change sent again is answered
+// with what it did the first time.
+export function commitChange(apply, identity = changeIdentity()) {
   return enqueue(async () => {
     for (let attempt = 0; ; attempt++) {
       const change = recordChange(state);
@@ -183,14 +202,17 @@ export function commitChange(apply) {
       applying = change;
       try {
         try {
+          useIdsOf(identity.ids);
           await apply(change.view, change);
         } finally {
+          useIdsOf(null);
           applying = null;
           if (change.replaced) setBooks(change.replacement);
           change.finish();
           booksChanged(change);
         }
-        await writeChange(change);
+        await writeChange(change, identity.id);
+        renew(identity, true);
         return;
       } catch (err) {
         // Told before the undoing, while the change still says what it touched.
@@ -198,7 +220,12 @@ export function commitChange(apply) {
         booksChanged(change);
         if (change.replaced) setBooks(change.root);
         change.undo();
-        if (!(await catchUpAfterStaleWrite(err, attempt))) throw err;
+        if (!(await catchUpAfterStaleWrite(err, attempt))) {
+          // Known not to be stored: the next try is another change. Not
+          // known: the same one, which the store takes once at most.
+          if (!err || !err.outcomeUnknown) renew(identity, false);
+          throw err;
+        }
       }
     }
   });
@@ -232,7 +259,7 @@ function storeAs(change) {
 // Stores one applied change: its patch on the revision the window holds (to
 // the host in desktop mode, into the IndexedDB journal in browser mode), or
 // the whole books. A patch the store cannot take goes whole after all.
-async function writeChange(change) {
+async function writeChange(change, changeId) {
   if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
   if (IS_DESKTOP) {
     const found = await movePicturesOfChange(change, picturesInsideLeft);
@@ -240,18 +267,33 @@ async function writeChange(change) {
   }
   const how = storeAs(change);
   if (how === "none") return;
-  let revision;
-  if (how === "patch") revision = IS_DESKTOP ? await hostPatch(change.ops) : await webJournal(change.ops);
-  if (revision === undefined) revision = await writeWhole();
-  stored(revision);
+  let written;
+  if (how === "patch") written = IS_DESKTOP ? await hostPatch(change.ops, changeId) : await webJournal(change.ops, changeId);
+  if (written === undefined) written = await writeWhole(changeId);
+  stored(written.revision);
+  // The store had this very change already (sent before, its answer lost):
+  // its books are the truth, not this window's copy with the change made
+  // once more on top of whatever it held.
+  if (written.earlier) await takeStoredAfterEarlierChange();
+}
+
+async function takeStoredAfterEarlierChange() {
+  try {
+    const read = IS_DESKTOP ? await desktopRead(null) : await webLoadWithRevision();
+    adoptStored(read);
+  } catch (err) {
+    // The next change, refused as stale, catches up instead.
+    console.error(err);
+    stateRevision = null;
+  }
 }
 
 // Desktop mode: the change's patch to the host; undefined when it must go whole.
-async function hostPatch(ops) {
+async function hostPatch(ops, changeId) {
   const text = patchText(ops);
   if (text.length > PATCH_TEXT_LIMIT) return undefined;
-  const revision = await desktopPatch(text, stateRevision);
-  if (revision !== PATCHES_UNKNOWN) return revision;
+  const written = await desktopPatch(text, stateRevision, changeId);
+  if (written !== PATCHES_UNKNOWN) return written;
   hostTakesPatches = false;
   return undefined;
 }
@@ -259,32 +301,33 @@ async function hostPatch(ops) {
 // Browser mode: the change as a journal entry; undefined when the whole
 // document must be written instead (the store refused the entry for another
 // reason than a newer revision).
-async function webJournal(ops) {
+async function webJournal(ops, changeId) {
   let written;
   try {
-    written = await idbJournalIfCurrent(patchOps(ops), stateRevision);
+    written = await idbJournalIfCurrent(patchOps(ops), stateRevision, changeId);
   } catch (err) {
     if (isStaleWrite(err)) throw err;
     console.error(err);
     return undefined;
   }
+  if (written.earlier) return written;
   // The mirror now holds older books than IndexedDB: it goes until the fold
   // writes it again.
   dropMirror();
   scheduleJournalFold(written.entries);
-  return written.revision;
+  return written;
 }
 
-// The whole books as they are now; yields the new revision.
-async function writeWhole() {
+// The whole books as they are now; yields { revision, earlier }.
+async function writeWhole(changeId) {
   if (IS_DESKTOP) {
     // Only when there is something to move, so a plain save still sends
     // the document as it is at the moment the write starts.
     if (holdsInlinePictures(state)) await movePicturesOut(state);
     picturesInsideLeft = false;
-    return desktopWrite(state, stateRevision);
+    return desktopWrite(state, stateRevision, changeId);
   }
-  return webSave(state, stateRevision);
+  return webSaveOnce(state, stateRevision, changeId);
 }
 
 // The stored books are the ones in memory now: tell the other windows and
@@ -306,7 +349,7 @@ function stored(revision) {
 export function persist() {
   return enqueue(async () => {
     if (!storageReadOk) throw new Error(STORAGE_LOCKED_MESSAGE);
-    stored(await writeWhole());
+    stored((await writeWhole(newChangeId())).revision);
   }, true);
 }
 
@@ -318,10 +361,16 @@ export function persist() {
 // (a stale write is refused before anything is written); yields the revision
 // stored now.
 export async function webSave(data, expected = null) {
+  return (await webSaveOnce(data, expected)).revision;
+}
+
+async function webSaveOnce(data, expected, changeId) {
   let idbError = null;
   let revision = expected;
   try {
-    revision = await idbWriteIfCurrent(data, expected);
+    const written = await idbWriteIfCurrent(data, expected, changeId);
+    if (written.earlier) return written;
+    revision = written.revision;
     idbHoldsBooks = true;
     journalWaiting = 0;
   } catch (e) {
@@ -332,7 +381,7 @@ export async function webSave(data, expected = null) {
   const mirrorError = writeMirror(data);
   if (!idbError) {
     if (mirrorError) dropMirror();
-    return revision;
+    return { revision };
   }
   if (!mirrorError) {
     // Only the mirror holds the new document: an older IndexedDB record would
@@ -342,7 +391,7 @@ export async function webSave(data, expected = null) {
     } catch (e) {
       // The database cannot be reached at all, so it is not read first either.
     }
-    return revision;
+    return { revision };
   }
   const reason = (mirrorError && mirrorError.message) || (idbError && idbError.message) || "";
   throw new Error("ব্রাউজারে ডেটা সংরক্ষণ করা যায়নি" + (reason ? ": " + reason : ""));

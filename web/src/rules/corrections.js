@@ -7,7 +7,7 @@
 
 import { cft, fmtDate, money, num, roundCft, roundMoney, today } from "../core/format.js";
 import { findRecord, unwrapped } from "../core/recorder.js";
-import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
+import { byExactName, enteredText, isCancelled, paymentKind, paymentLedgerText } from "./records.js";
 import { refuseDrawnLot } from "./yard.js";
 
 const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
@@ -26,6 +26,16 @@ function partyGoneError(name) {
 
 function stockSoldError(name) {
   return new Error("এই ব্যাচের কাঠ এর মধ্যে বিক্রি হয়েছে: \u201C" + enteredText(name) + "\u201D-এর স্টক শূন্যের নিচে নেমে যেত, তাই বাতিল করা যাবে না");
+}
+
+// The lines of a sale written with several, else null (a one-item sale,
+// as every sale of older books is).
+export function saleLines(r) {
+  return r && Array.isArray(r.lines) && r.lines.length > 0 ? r.lines.filter((l) => l && typeof l === "object") : null;
+}
+
+function chequeReturned(r) {
+  return r.method === "cheque" && r.chequeState === "returned";
 }
 
 // The record with that id, refused when it is missing or already cancelled.
@@ -54,6 +64,19 @@ function restoreLastBuy(doc, sale, customer) {
   if (before !== undefined) customer.lastBuy = before;
 }
 
+// The customer a job charged, or null for a walk-in; refused when a
+// charged customer is gone, as a sale's cancellation is.
+export function hireTargets(doc, job) {
+  if (job.walkIn) return { customer: null };
+  const customer = byExactName(doc.customers, job.customer);
+  if (!customer) throw new Error("\u201C" + enteredText(job.customer) + "\u201D আর তালিকায় নেই, তাই বাকি ঠিক করা যাবে না");
+  return { customer };
+}
+
+export function undoHireJob(doc, job, { customer }) {
+  if (customer) customer.due = roundMoney(num(customer.due) - num(job.due));
+}
+
 // Per collection: the text that names a record in a question, what undoing
 // it does, the records it touches (found through the document, refused with
 // the reason when they are gone or the undoing would not be exact), and the
@@ -62,18 +85,27 @@ export const CORRECTIONS = {
   sales: {
     label: (r) => "চালান " + enteredText(r.invoice) + " • " + enteredText(r.customer) + " • " + money(r.total),
     effect: "কাঠ স্টকে ফেরত যাবে, ক্রেতার মোট ক্রয় ও বাকি কমবে।",
+    // A sale of several lines gives each line's stock back to its own item.
     targets(doc, r) {
-      const item = (r.productId != null && findRecord(doc.products, (p) => p && p.id === r.productId)) || byExactName(doc.products, r.product);
-      if (!item) throw itemGoneError(r.product);
+      const lines = saleLines(r);
+      const items = (lines || [r]).map((line) => {
+        const item = (line.productId != null && findRecord(doc.products, (p) => p && p.id === line.productId)) || byExactName(doc.products, line.product);
+        if (!item) throw itemGoneError(line.product);
+        return item;
+      });
       const customer = byExactName(doc.customers, r.customer);
       if (!customer) throw partyGoneError(r.customer);
-      return { item, customer };
+      return lines ? { item: items[0], items, customer } : { item: items[0], customer };
     },
-    undo(doc, r, { item, customer }) {
-      item.cft = roundCft(num(item.cft) + num(r.cft));
-      item.pieces = roundCft(num(item.pieces) + num(r.pieces));
+    undo(doc, r, { item, items, customer }) {
+      const lines = items ? saleLines(r) : [r];
+      (items || [item]).forEach((it, i) => {
+        it.cft = roundCft(num(it.cft) + num(lines[i].cft));
+        it.pieces = roundCft(num(it.pieces) + num(lines[i].pieces));
+      });
       customer.totalBuy = roundMoney(num(customer.totalBuy) - num(r.total));
-      customer.due = roundMoney(num(customer.due) - num(r.due));
+      // A cheque that came back put its part on the customer again.
+      customer.due = roundMoney(num(customer.due) - num(r.due) - (chequeReturned(r) ? num(r.paid) : 0));
       restoreLastBuy(doc, r, customer);
     },
   },
@@ -124,7 +156,7 @@ export const CORRECTIONS = {
     },
   },
   payments: {
-    label: (r) => paymentKind(r.type).ledger + " • " + enteredText(r.party) + " • " + money(r.amount),
+    label: (r) => paymentLedgerText(r) + " • " + enteredText(r.party) + " • " + money(r.amount),
     effect: "পরিশোধের টাকা আবার পার্টির বাকিতে যোগ হবে।",
     targets(doc, r) {
       const party = byExactName(doc[paymentKind(r.type).list], r.party);
@@ -132,8 +164,17 @@ export const CORRECTIONS = {
       return { party };
     },
     undo(doc, r, { party }) {
+      // A cheque that came back has already put its amount on the due again.
+      if (chequeReturned(r)) return;
       party.due = roundMoney(num(party.due) + num(r.amount));
     },
+  },
+  // A hire job moved no stock: only the customer's due comes back.
+  hireJobs: {
+    label: (r) => "চেরাই " + enteredText(r.invoice) + " • " + enteredText(r.customer) + " • " + money(r.total),
+    effect: "গ্রাহকের বাকি থেকে এই চেরাইয়ের বাকি কমবে।",
+    targets: (doc, r) => hireTargets(doc, r),
+    undo: (doc, r, targets) => undoHireJob(doc, r, targets),
   },
   // Transfers, the owner's money, other income and drawer counts: their
   // money is read from the record itself, so the mark alone takes it back.

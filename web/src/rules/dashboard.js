@@ -3,8 +3,11 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
-import { transferFee } from "./accounts.js";
+import { chequeCharge, transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
+
+const owed = (p) => Math.max(0, num(p && p.due));
+const held = (p) => Math.max(0, -num(p && p.due));
 
 // The figures over the whole books that the dashboard and the status panel
 // show, before formatting. Cancelled records count nowhere. Made in one
@@ -15,13 +18,14 @@ export let figuresMemo = null;
 export function dashboardFigures() {
   const d = today();
   if (figuresMemo && figuresMemo.doc === state && figuresMemo.version === booksVersion && figuresMemo.day === d) return figuresForDay(figuresMemo, d);
-  const f = { sales: 0, todaySales: 0, todayCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, batches: 0, output: 0 };
+  const f = { sales: 0, todaySales: 0, todayCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, batches: 0, output: 0, hire: 0, hireCount: 0 };
   // Sales dated today or later, by day: all that a later day's "today" can
   // take from the sales, so the figures kept for the next start-up hold on
   // every day after this one.
   const salesOn = new Map();
   for (const s of state.sales) {
     if (isCancelled(s)) continue;
+    f.expenses += chequeCharge(s);
     const total = num(s.total);
     f.sales += total;
     if (typeof s.date === "string" && s.date >= d) {
@@ -40,7 +44,17 @@ export function dashboardFigures() {
   for (const e of state.expenses) if (!isCancelled(e)) f.expenses += num(e.amount);
   // A transfer's fee is an expense too (books from before have no list).
   if (Array.isArray(state.moneyMoves)) for (const m of state.moneyMoves) f.expenses += transferFee(m);
+  // So is a bank's charge for a cheque that came back.
+  for (const p of state.payments) f.expenses += chequeCharge(p);
   for (const w of state.wages) if (!isCancelled(w)) f.wages += num(w.amount);
+  // Sawing for hire is income apart from the timber sales (older books have no list).
+  if (Array.isArray(state.hireJobs)) {
+    for (const j of state.hireJobs) {
+      if (isCancelled(j)) continue;
+      f.hire += num(j.total);
+      f.hireCount++;
+    }
+  }
   for (const p of state.production) {
     if (isCancelled(p)) continue;
     f.batches++;
@@ -51,12 +65,16 @@ export function dashboardFigures() {
     cost: f.expenses + f.wages,
     volume: sum(state.products, (p) => p.cft),
     pieces: sum(state.products, (p) => p.pieces),
-    customerDue: sum(state.customers, (c) => c.due),
+    // A balance below nothing is an advance the party holds, not a due
+    // that lowers the others'.
+    customerDue: sum(state.customers, owed),
+    customerAdvance: sum(state.customers, held),
     customersOwing: owing(state.customers),
-    supplierDue: sum(state.suppliers, (s) => s.due),
+    supplierDue: sum(state.suppliers, owed),
+    supplierAdvance: sum(state.suppliers, held),
     suppliersOwed: owing(state.suppliers),
   });
-  f.margin = f.sales - f.logs - f.cost;
+  f.margin = f.sales + f.hire - f.logs - f.cost;
   const made = { doc: state, version: booksVersion, day: d, figures: f, salesOn };
   figuresMemo = made;
   return figuresForDay(made, d);
@@ -91,6 +109,7 @@ export function useKeptFigures(doc, kept) {
 // What one record adds to the figures (before rounding), by its list.
 const CONTRIBUTIONS = {
   sales(f, r, sign, made) {
+    f.expenses += sign * chequeCharge(r);
     const total = num(r.total);
     f.sales += sign * total;
     if (typeof r.date === "string" && r.date >= made.day) {
@@ -106,7 +125,12 @@ const CONTRIBUTIONS = {
   },
   expenses: (f, r, sign) => (f.expenses += sign * num(r.amount)),
   moneyMoves: (f, r, sign) => (f.expenses += sign * transferFee(r)),
+  payments: (f, r, sign) => (f.expenses += sign * chequeCharge(r)),
   wages: (f, r, sign) => (f.wages += sign * num(r.amount)),
+  hireJobs(f, r, sign) {
+    f.hire = (f.hire || 0) + sign * num(r.total);
+    f.hireCount = (f.hireCount || 0) + sign;
+  },
   production(f, r, sign) {
     f.batches += sign;
     f.output += sign * num(r.outputCft);
@@ -119,11 +143,13 @@ const STANDING = {
     f.pieces += sign * num(r.pieces);
   },
   customers(f, r, sign) {
-    f.customerDue += sign * num(r.due);
+    f.customerDue += sign * owed(r);
+    f.customerAdvance += sign * held(r);
     f.customersOwing += sign * (num(r.due) > 0 ? 1 : 0);
   },
   suppliers(f, r, sign) {
-    f.supplierDue += sign * num(r.due);
+    f.supplierDue += sign * owed(r);
+    f.supplierAdvance += sign * held(r);
     f.suppliersOwed += sign * (num(r.due) > 0 ? 1 : 0);
   },
 };
@@ -134,7 +160,7 @@ function addRecord(made, key, record, sign) {
   else if (CONTRIBUTIONS[key] && !isCancelled(record)) CONTRIBUTIONS[key](made.figures, record, sign, made);
 }
 
-const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue"];
+const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue", "customerAdvance", "supplierAdvance", "hire"];
 const VOLUME_FIGURES = ["volume", "pieces", "output"];
 
 // The figures follow a change of the books: what each record it touched
@@ -157,5 +183,5 @@ export function followChange(change) {
   for (const key of MONEY_FIGURES) f[key] = roundTo(f[key], 2);
   for (const key of VOLUME_FIGURES) f[key] = roundTo(f[key], 3);
   f.cost = f.expenses + f.wages;
-  f.margin = f.sales - f.logs - f.cost;
+  f.margin = f.sales + (f.hire || 0) - f.logs - f.cost;
 }

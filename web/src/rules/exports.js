@@ -6,7 +6,9 @@
 import { csvText } from "../core/format.js";
 import { inRange } from "../core/periods.js";
 import { MOVE_KINDS, accountName, feeExpenses } from "./accounts.js";
+import { saleLines } from "./corrections.js";
 import { isCancelled } from "./records.js";
+import { lineUnit } from "./sizes.js";
 
 // Plain decimal with a point, no grouping, ASCII digits, also where String()
 // would switch to an exponent (1e21, 1e-7).
@@ -28,6 +30,12 @@ export const CSV_FILES = {
     list: "sales",
     name: "sawmill-sales",
     columns: [["Invoice", "invoice"], ["Date", "date"], ["Customer", "customer"], ["Product", "product"], ["Pieces", "pieces", true], ["CFT", "cft", true], ["Rate", "rate", true], ["Total", "total", true], ["Paid", "paid", true], ["Due", "due", true]],
+  },
+  // One row per line of each sale; a one-item sale is its one line.
+  saleLines: {
+    list: "sales",
+    name: "sawmill-sale-lines",
+    columns: [["Invoice", "invoice"], ["Date", "date"], ["Customer", "customer"], ["Line", "line", true], ["Product", "product"], ["Size", "size"], ["Unit", "unit"], ["Pieces", "pieces", true], ["CFT", "cft", true], ["RFT", "rft", true], ["Rate", "rate", true], ["Amount", "amount", true]],
   },
   logs: {
     list: "logs",
@@ -69,7 +77,32 @@ export function csvOf(kind, records, range) {
 // transfers' fees after them.
 export function csvRecords(doc, kind) {
   const list = Array.isArray(doc[CSV_FILES[kind].list]) ? doc[CSV_FILES[kind].list] : [];
+  if (kind === "saleLines") return lineRows(list, doc.products);
   return kind === "expenses" ? list.concat(feeExpenses(doc)) : list;
+}
+
+// The lines of the sales as rows carrying their sale's number, date,
+// customer and mark of cancellation. A one-item sale shows its item's size
+// as the stock list has it now; its running feet were never counted.
+function lineRows(sales, products) {
+  const sizeOf = new Map();
+  for (const p of Array.isArray(products) ? products : []) if (p && !sizeOf.has(p.id)) sizeOf.set(p.id, p.size);
+  const rows = [];
+  for (const s of sales) {
+    if (!s || typeof s !== "object") continue;
+    const head = { invoice: s.invoice, date: s.date, customer: s.customer, cancelled: s.cancelled };
+    const lines = saleLines(s);
+    if (!lines) {
+      rows.push({ ...head, line: 1, product: s.product, size: sizeOf.get(s.productId) || "", unit: "cft", pieces: s.pieces, cft: s.cft, rft: 0, rate: s.rate, amount: s.total });
+      continue;
+    }
+    lines.forEach((l, i) => rows.push({ ...head, line: i + 1, product: l.product, size: l.size, unit: lineUnit(l.unit), pieces: l.pieces, cft: l.cft, rft: l.rft, rate: l.rate, amount: l.amount }));
+  }
+  return rows;
+}
+
+export function saleLinesCSV(sales, range, products = []) {
+  return csvOf("saleLines", lineRows(sales, products), range);
 }
 
 export function salesCSV(sales, range) {
@@ -98,5 +131,8 @@ export function cashBookCSV(doc, book) {
     lines.push([r.date, r.time, MOVE_KINDS[r.kind] || r.kind, accountName(doc, r.account), r.party, r.ref, r.amount > 0 ? r.amount : "", r.amount < 0 ? -r.amount : "", r.balance].map(csvCell).join(","));
   }
   lines.push(["", "", "Closing", "", "", "", book.totalIn, book.totalOut, book.closing].map(csvCell).join(","));
+  // The mill's own money moved between its accounts, and openings: in the
+  // rows, left out of the totals above.
+  for (const [kind, t] of Object.entries(book.apart || {})) lines.push(["", "", (MOVE_KINDS[kind] || kind) + " (not in the totals)", "", "", "", t.in, t.out, ""].map(csvCell).join(","));
   return "\ufeff" + lines.join("\r\n") + "\r\n";
 }

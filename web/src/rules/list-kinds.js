@@ -29,6 +29,14 @@ export const LIST_KINDS = {
     search: (s, book) => [s.invoice, s.customer, phoneOf(book, s.customer), s.product],
     totals: (rows) => tradeTotals(rows),
   },
+  hireJobs: {
+    noun: "চেরাই",
+    date: (j) => j.date,
+    book: (doc) => phoneBook(doc.customers),
+    party: { of: (j) => (j.walkIn ? "" : partyKey("customer", j.customer)), lists: ["customer"] },
+    search: (j, book) => [j.invoice, j.customer, j.walkIn ? j.phone : phoneOf(book, j.customer), j.wood, j.note],
+    totals: (rows) => tradeTotals(rows),
+  },
   logs: {
     noun: "লগ ক্রয়",
     date: (l) => l.date,

@@ -11,6 +11,7 @@ export const NUMBERED = {
   sales: { key: "invoice", what: "চালান নম্বর", holder: "আরেকটি বিক্রয়ের" },
   logs: { key: "invoice", what: "চালান/লট নম্বর", holder: "আরেকটি লগ ক্রয়ের" },
   production: { key: "batch", what: "ব্যাচ নম্বর", holder: "আরেকটি ব্যাচের" },
+  hireJobs: { key: "invoice", what: "জব কার্ড নম্বর", holder: "আরেকটি চেরাইয়ের" },
 };
 
 // Numbers are compared without the spaces around them: "INV-1 " is INV-1.

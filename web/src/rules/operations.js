@@ -5,6 +5,7 @@ import { num, refuseNegative, roundCft, roundMoney, sum, uid } from "../core/for
 import { findRecord } from "../core/recorder.js";
 import { moneyFields } from "./money.js";
 import { enteredText, findById, placeRecord } from "./records.js";
+import { parseSize } from "./sizes.js";
 import { refuseTakenNumber } from "./numbers.js";
 import { readTally, tallyTotals } from "./tally.js";
 import { readDraws, refuseShrunkLot, tieToLot } from "./yard.js";
@@ -64,8 +65,27 @@ export function applyProduct(doc, values, id) {
     saleRate: num(values.saleRate),
     image: values.image === undefined ? enteredText(base.image) : enteredText(values.image),
   };
+  keepItemSize(item, values);
   placeRecord(doc, "products", item);
   return item;
+}
+
+// The item's own size, thickness × width in inches and length in feet and
+// inches, when the dialog gave all of it; a size left blank is no size, and
+// the free text is read instead (itemSize). A dialog without the fields
+// (an older caller) leaves the item as it was.
+const SIZE_KEYS = ["thickness", "width", "lengthFt", "lengthIn"];
+
+function keepItemSize(item, values) {
+  if (!SIZE_KEYS.some((k) => values[k] !== undefined)) return;
+  refuseNegative(values, SIZE_KEYS);
+  const [t, w, lf, li] = SIZE_KEYS.map((k) => num(values[k]));
+  const text = parseSize(item.size);
+  // The same size as the text says is kept by the text alone, so a later
+  // change of the text is the size.
+  const same = text && text.thickness === t && text.width === w && text.lengthFt + text.lengthIn / 12 === lf + li / 12;
+  if (t > 0 && w > 0 && lf + li > 0 && !same) Object.assign(item, { thickness: t, width: w, lengthFt: lf, lengthIn: li });
+  else for (const k of SIZE_KEYS) delete item[k];
 }
 
 // The stock lying in a yard: items name their yard by its name, exactly.

@@ -3,7 +3,8 @@
 
 import { num, roundCft, roundMoney, sum, today } from "../core/format.js";
 import { ISO_DAY, isDayText, monthStart, previousRange } from "../core/periods.js";
-import { transferFee } from "./accounts.js";
+import { chequeCharge, transferFee } from "./accounts.js";
+import { saleLines } from "./corrections.js";
 import { isCancelled } from "./records.js";
 
 // The twelve months the chart shows, as "yyyy-mm": a year or an income year
@@ -28,7 +29,7 @@ export function chartMonthKeys(range, todayText) {
 }
 
 function emptyFigures() {
-  return { sales: 0, salesCount: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, input: 0, output: 0, waste: 0, batches: 0, soldCost: 0, unpricedSales: 0, customerDueLater: 0, supplierDueLater: 0, workerDueLater: 0 };
+  return { sales: 0, salesCount: 0, hire: 0, hireCount: 0, hireCft: 0, logs: 0, logCount: 0, expenses: 0, wages: 0, input: 0, output: 0, waste: 0, batches: 0, soldCost: 0, unpricedSales: 0, customerDueLater: 0, supplierDueLater: 0, workerDueLater: 0 };
 }
 
 // Sums to figures. Dues are balances, not flows: the due at the end of a
@@ -53,10 +54,14 @@ function finishFigures(f, balances) {
     // Not capped: a batch that records more output than input shows above 100.
     recovery: f.input !== 0 ? (f.output / f.input) * 100 : 0,
     // The same figure as the dashboard's estimated margin.
-    result: roundMoney(sales - f.logs - spent),
+    // Sawing for hire is income apart from the timber sales.
+    hire: roundMoney(f.hire),
+    hireCount: f.hireCount,
+    hireCft: roundMoney(f.hireCft),
+    result: roundMoney(sales + f.hire - f.logs - spent),
     soldCost: roundMoney(f.soldCost),
     unpricedSales: f.unpricedSales,
-    margin: roundMoney(sales - f.soldCost - spent),
+    margin: roundMoney(sales + f.hire - f.soldCost - spent),
     customerDue: roundMoney(balances.customer - f.customerDueLater),
     supplierDue: roundMoney(balances.supplier - f.supplierDueLater),
     workerDue: roundMoney(balances.worker - f.workerDueLater),
@@ -111,7 +116,7 @@ export function reportData(doc, range, todayText = today()) {
   const day = isDayText(todayText) ? todayText : today();
   const before = previousRange(range, day);
   const keys = chartMonthKeys(range, day);
-  const months = keys.map((key) => ({ key, sales: 0, logs: 0, cost: 0 }));
+  const months = keys.map((key) => ({ key, sales: 0, hire: 0, logs: 0, cost: 0 }));
   const cur = emptyFigures();
   const prev = emptyFigures();
   const list = (name) => (Array.isArray(doc[name]) ? doc[name] : []);
@@ -172,21 +177,32 @@ export function reportData(doc, range, todayText = today()) {
     // A sale's timber at its item's buy rate; an item that is gone (looked
     // up by id, then by name) is counted at the sale's own amount, so it
     // adds no margin that cannot be shown.
-    const item = productsById.get(s.productId) || productsByName.get(s.product);
-    const soldCost = item ? volume * num(item.buyRate) : total;
+    // A sale of several lines counts each line at its own item.
+    const parts = saleLines(s) || [{ productId: s.productId, product: s.product, cft: s.cft, pieces: s.pieces, amount: total }];
+    let soldCost = 0;
+    let unpriced = false;
+    const partItems = parts.map((l) => {
+      const item = productsById.get(l.productId) || productsByName.get(l.product);
+      soldCost += item ? num(l.cft) * num(item.buyRate) : num(l.amount);
+      if (!item) unpriced = true;
+      return item;
+    });
     if (inCur(d)) {
       cur.sales += total;
       cur.salesCount++;
       cur.soldCost += soldCost;
-      if (!item) cur.unpricedSales++;
+      if (unpriced) cur.unpricedSales++;
       const buyer = rankRow(customers, s.customer, s.customer, CUSTOMER_FIELDS);
       buyer.cft += volume;
       buyer.amount += total;
       buyer.sales++;
-      const sold = rankRow(items, item ? "id:" + item.id : "name:" + s.product, item ? item.name : s.product, ITEM_FIELDS);
-      sold.cft += volume;
-      sold.pieces += num(s.pieces);
-      sold.amount += total;
+      parts.forEach((l, k) => {
+        const item = partItems[k];
+        const sold = rankRow(items, item ? "id:" + item.id : "name:" + l.product, item ? item.name : l.product, ITEM_FIELDS);
+        sold.cft += num(l.cft);
+        sold.pieces += num(l.pieces);
+        sold.amount += num(l.amount);
+      });
     }
     if (inPrev(d)) {
       prev.sales += total;
@@ -197,6 +213,26 @@ export function reportData(doc, range, todayText = today()) {
     if (afterPrev(d)) prev.customerDueLater += num(s.due);
     const i = month(d);
     if (i !== undefined) months[i].sales += total;
+  }
+
+  for (const j of list("hireJobs")) {
+    if (!j || typeof j !== "object" || early(j) || isCancelled(j)) continue;
+    const d = dated(j.date);
+    const total = num(j.total);
+    if (inCur(d)) {
+      cur.hire += total;
+      cur.hireCount++;
+      cur.hireCft += num(j.cft);
+    }
+    if (inPrev(d)) {
+      prev.hire += total;
+      prev.hireCount++;
+      prev.hireCft += num(j.cft);
+    }
+    if (!j.walkIn && afterCur(d)) cur.customerDueLater += num(j.due);
+    if (!j.walkIn && afterPrev(d)) prev.customerDueLater += num(j.due);
+    const i = month(d);
+    if (i !== undefined) months[i].hire += total;
   }
 
   for (const l of list("logs")) {
@@ -249,6 +285,19 @@ export function reportData(doc, range, todayText = today()) {
     if (i !== undefined) months[i].cost += fee;
   }
 
+  // A bank's charge for a cheque that came back is an expense of the day it came back.
+  for (const key of ["payments", "sales"]) {
+    for (const r of list(key)) {
+      const charge = chequeCharge(r);
+      if (!charge || early(r)) continue;
+      const d = dated(r.returnedOn);
+      if (inCur(d)) cur.expenses += charge;
+      if (inPrev(d)) prev.expenses += charge;
+      const i = month(d);
+      if (i !== undefined) months[i].cost += charge;
+    }
+  }
+
   for (const p of list("production")) {
     if (!p || typeof p !== "object" || early(p) || isCancelled(p)) continue;
     const d = dated(p.date);
@@ -275,7 +324,7 @@ export function reportData(doc, range, todayText = today()) {
     inProgress: !!(range.from && range.to && day >= range.from && day <= range.to),
     figures: finishFigures(cur, balances),
     previous: before ? finishFigures(prev, balances) : null,
-    months: months.map((m) => ({ key: m.key, sales: roundMoney(m.sales), logs: roundMoney(m.logs), cost: roundMoney(m.cost), result: roundMoney(m.sales - m.logs - m.cost) })),
+    months: months.map((m) => ({ key: m.key, sales: roundMoney(m.sales), hire: roundMoney(m.hire), logs: roundMoney(m.logs), cost: roundMoney(m.cost), result: roundMoney(m.sales + m.hire - m.logs - m.cost) })),
     customers: rankRows(customers, "amount"),
     items: rankRows(items, "cft"),
     suppliers: rankRows(suppliers, "amount"),

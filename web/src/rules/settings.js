@@ -1,6 +1,7 @@
 // The settings form's rule: which texts are kept and how.
 
 import { bnDigits, num } from "../core/format.js";
+import { MONEY_DEFAULT_KINDS, readMoneyDefaults } from "./money-guide.js";
 
 const SETTINGS_TEXT_KEYS = ["businessName", "tagline", "owner", "phone", "whatsapp", "email", "website", "tradeLicense", "millLicence", "licenceExpiry", "address", "invoiceNote"];
 
@@ -18,6 +19,7 @@ export const SETTINGS_FIELDS = [
   ["লাইসেন্সের মেয়াদ শেষ", "licenceExpiry", "date", ""],
   ["পূর্ণ ঠিকানা", "address", "text", "full"],
   ["Low Stock সতর্কতা (ঘনফুট)", "lowStock", "number", ""],
+  ["চেরাই সেবার দর (প্রতি ঘনফুট)", "hireRate", "number", ""],
   ["চালানের নোট", "invoiceNote", "text", "full"],
 ];
 
@@ -30,7 +32,11 @@ export function applySettingsForm(doc, values, logo) {
   const s = doc.settings;
   for (const key of SETTINGS_TEXT_KEYS) s[key] = values[key] == null ? "" : String(values[key]).trim();
   s.lowStock = num(values.lowStock);
+  // Books from before the sawing service have no rate and keep none until one is typed.
+  if (values.hireRate !== undefined && (s.hireRate !== undefined || num(values.hireRate) !== 0)) s.hireRate = num(values.hireRate);
   s.logo = logo;
+  // A form without the account choices (an older caller) leaves them be.
+  if (Object.keys(MONEY_DEFAULT_KINDS).some((kind) => values["moneyDefault_" + kind] !== undefined)) s.moneyDefaults = readMoneyDefaults(doc, values);
 }
 
 // How many backups are kept: every one of the last `keepDays` days and one a
