@@ -257,7 +257,7 @@ test('the yard follows each change as one worked out anew over the books after w
     bumpBooksVersion();
     followYard(change);
     const followed = copy(keptYardView(doc));
-    if (!remade.has(what)) assert.equal(yardBook(doc), book, `${what}: followed, not made anew`);
+    if (!remade.has(what)) assert.ok(yardBook(doc) === book, `${what}: followed, not made anew`);
     assert.deepEqual(followed, copy(yardView(doc)), what);
   }
 });

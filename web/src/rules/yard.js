@@ -229,7 +229,7 @@ export function followYard(change) {
       for (const b of [before, gone ? null : record]) for (const d of drawsOf(b)) lotsTouched.add(d.lot);
       addDraws(book.drawn, before, -1);
       if (!gone) addDraws(book.drawn, record, 1);
-    } else if (key === "settings") remake = true;
+    } else if (key === "settings" && record === book.start) remake = true;
   });
   if (!followed || remake || yardStart(change.root) !== book.start) {
     keptBook = null;
