@@ -1,6 +1,6 @@
 // The log yard as the books grow, in Chromium against the real host: the
-// yard's first screen (menu press to the page drawn and laid out, the yard
-// worked out anew), a lot's page, the purchase dialog opened on a lot with
+// yard's first screen (menu press to the page drawn and laid out, just
+// after a saved change the yard follows), a lot's page, the purchase dialog opened on a lot with
 // a 60-log tally, and the save of a new purchase with a 60-log tally (save
 // button to the "saved" toast, so the host's flushed write is in it). One
 // month, one year and ten years of a busy mill with its yard (bench/books.mjs
@@ -24,9 +24,27 @@ const SAVED = 'সংরক্ষণ হয়েছে';
 const SIXTY = { method: 'middle', unit: 'suta', rows: Array.from({ length: 60 }, (_, i) => ({ girthIn: [40 + i], lengthIn: 12 * (10 + (i % 10)), count: 1, deductIn: 0 })) };
 
 
-// The yard page from the dashboard; the books' version moves first, so the
-// yard is worked out anew as it is after a change.
+// The yard page from the dashboard just after a change (an expense saved,
+// so the yard follows it rather than being kept from before).
 async function yardScreen(page) {
+  await page.evaluate(() => openPage('dashboard'));
+  return page.evaluate(async () => {
+    await commitChange((books) => applyExpense(books, { date: today(), category: 'পরিবহন', title: 'বেঞ্চ', amount: '10' }));
+    // The owner's next press comes after the save's idle work (the kept
+    // dashboard) is done.
+    await new Promise((r) => requestIdleCallback(() => setTimeout(r, 50)));
+    const t0 = performance.now();
+    document.querySelector('#sidebar [data-page="logyard"]').click();
+    void document.getElementById('content').getBoundingClientRect().height;
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    return performance.now() - t0;
+  });
+}
+
+// The same with the kept yard forgotten (the books' version moved with no
+// change to follow): the yard worked out anew over every lot and draw, as
+// at start-up and as every first screen was before the yard followed changes.
+async function yardScreenAnew(page) {
   await page.evaluate(() => openPage('dashboard'));
   return page.evaluate(async () => {
     booksVersion = booksVersion + 1;
@@ -100,7 +118,7 @@ async function tallySave(page) {
   }, SAVED);
 }
 
-const FIGURES = ['the yard\'s first screen', 'a lot\'s page', 'the purchase dialog with a 60-log tally', 'save of a purchase with a 60-log tally'];
+const FIGURES = ['the yard\'s first screen', 'the yard\'s first screen, made anew', 'a lot\'s page', 'the purchase dialog with a 60-log tally', 'save of a purchase with a 60-log tally'];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const texts = {};
@@ -131,10 +149,11 @@ try {
         for (const slow of SLOWDOWNS) {
           await cdp.send('Emulation.setCPUThrottlingRate', { rate: slow });
           const f = results[slow][size];
+          f[FIGURES[1]].push(await yardScreenAnew(page));
           f[FIGURES[0]].push(await yardScreen(page));
-          f[FIGURES[1]].push(await lotScreen(page));
-          f[FIGURES[2]].push(await tallyDialog(page, firstLot));
-          f[FIGURES[3]].push(await tallySave(page));
+          f[FIGURES[2]].push(await lotScreen(page));
+          f[FIGURES[3]].push(await tallyDialog(page, firstLot));
+          f[FIGURES[4]].push(await tallySave(page));
         }
         await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
         if (page.errors.length) throw new Error(`${size}: ${page.errors[0].message}`);

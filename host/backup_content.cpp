@@ -29,7 +29,8 @@ using ojson = nlohmann::ordered_json;
 constexpr std::string_view kJpegDataUrl = "data:image/jpeg;base64,";
 
 // Every place of the document that may hold a picture, as the page's
-// backup walks them: timber stock items, log purchases, then the logo.
+// backup walks them: timber stock items, log purchases (each its picture,
+// then its transit pass's photo), then the logo.
 template <class Visit>
 void forEachPictureSlot(ojson& doc, Visit visit) {
   if (!doc.is_object()) return;
@@ -40,6 +41,10 @@ void forEachPictureSlot(ojson& doc, Visit visit) {
       if (record.is_object()) {
         auto image = record.find("image");
         if (image != record.end() && image->is_string()) visit(*image);
+        auto pass = record.find("pass");
+        if (pass == record.end() || !pass->is_object()) continue;
+        auto photo = pass->find("image");
+        if (photo != pass->end() && photo->is_string()) visit(*photo);
       }
   }
   auto settings = doc.find("settings");

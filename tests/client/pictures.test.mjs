@@ -12,6 +12,9 @@ const plank = fs.readFileSync(new URL('../host/fixtures/plank.jpg', import.meta.
 // A second, different picture: one byte of the coded data changed.
 const plank2 = Buffer.from(plank);
 plank2[plank2.length - 20] ^= 0x01;
+// A third: the transit pass's photo.
+const plank3 = Buffer.from(plank);
+plank3[plank3.length - 21] ^= 0x01;
 const dataURL = (bytes) => 'data:image/jpeg;base64,' + bytes.toString('base64');
 const nameOf = (bytes) => `pictures/${createHash('sha256').update(bytes).digest('hex')}.jpg`;
 
@@ -29,7 +32,7 @@ function books() {
     ],
     logs: [
       { id: 'l1', wood: 'সেগুন', image: dataURL(plank) },
-      { id: 'l2', wood: 'শাল', image: CUT_URL },
+      { id: 'l2', wood: 'শাল', image: CUT_URL, pass: { number: 'TP-1', image: dataURL(plank3) } },
       { id: 'l3', wood: 'কড়ই', image: '' },
     ],
     sales: [],
@@ -45,8 +48,8 @@ describe('desktop saves move pictures out', () => {
       assert.equal(posts(host, '/api/pictures').length, 0, 'start-up moves nothing');
       await app.run('commitChange(() => { state.settings.owner = "করিম"; })');
       const uploads = posts(host, '/api/pictures');
-      assert.deepEqual(uploads.map((r) => Buffer.from(r.body).equals(plank)), [true, false]);
-      assert.ok(Buffer.from(uploads[1].body).equals(plank2));
+      // Document order: the items, each purchase's picture and then its pass's photo, the logo.
+      assert.deepEqual(uploads.map((r) => [plank, plank3, plank2].findIndex((b) => Buffer.from(r.body).equals(b))), [0, 1, 2]);
       assert.equal(uploads[0].headers['Content-Type'], 'image/jpeg');
 
       const saved = JSON.parse(host.files['state.json']);
@@ -55,13 +58,38 @@ describe('desktop saves move pictures out', () => {
         // Pictures the host would not take (not a JPEG, cut short) stay inside.
         [[nameOf(plank), 'sample-timber-2.svg', PNG_URL], [nameOf(plank), CUT_URL, ''], nameOf(plank2)],
       );
+      assert.equal(saved.logs[1].pass.image, nameOf(plank3), 'old books\' pass photo is moved like their other pictures');
       assert.equal(saved.settings.owner, 'করিম');
       assert.deepEqual(app.json('state'), saved, 'the document in memory holds the names too');
 
       // The next save posts nothing again.
       await app.run('commitChange(() => { state.settings.owner = "রহিম"; })');
-      assert.equal(posts(host, '/api/pictures').length, 2);
+      assert.equal(posts(host, '/api/pictures').length, 3);
     });
+  });
+
+  test('a pass photo a change puts in is posted and the patch carries its name', async () => {
+    const photo = JSON.stringify(dataURL(plank3));
+    const cases = [
+      ['a purchase written whole', `state.logs.unshift({ id: 'l9', wood: 'শাল', image: '', pass: { number: 'TP-9', image: ${photo} } })`, 0],
+      ['a pass written whole', `state.logs[2].pass = { number: 'TP-9', image: ${photo} }`, 2],
+      ['a pass given a photo', `state.logs[1].pass.image = ${photo}`, 1],
+    ];
+    for (const [what, write, at] of cases) {
+      const host = fakeHost({ 'state.json': JSON.stringify({ ...books(), logs: books().logs.map((l) => ({ ...l, pass: l.pass && { ...l.pass, image: '' } })) }) });
+      await withApp({ url: DESKTOP_URL, host }, async (app) => {
+        await app.run('commitChange(() => {})');
+        const before = posts(host, '/api/pictures').length;
+        await app.run(`commitChange(() => { ${write}; })`);
+        const uploads = posts(host, '/api/pictures').slice(before);
+        assert.equal(uploads.length, 1, what);
+        assert.ok(Buffer.from(uploads[0].body).equals(plank3), what);
+        const sent = host.requests.filter((r) => r.path === '/api/state').map((r) => String(r.body)).join('');
+        assert.ok(!sent.includes(plank3.toString('base64').slice(-200)), `${what}: the photo is not sent with the books`);
+        assert.equal(JSON.parse(host.files['state.json']).logs[at].pass.image, nameOf(plank3), what);
+        assert.equal(app.json('state').logs[at].pass.image, nameOf(plank3), what);
+      });
+    }
   });
 
   test('a failed upload stops the save and changes nothing', async () => {
@@ -132,6 +160,7 @@ describe('backups carry the pictures inside', () => {
       const backup = JSON.parse(await backupText(app));
       assert.equal(backup.products[0].image, dataURL(plank));
       assert.equal(backup.logs[0].image, dataURL(plank));
+      assert.equal(backup.logs[1].pass.image, dataURL(plank3));
       assert.equal(backup.settings.logo, dataURL(plank2));
       assert.equal(backup.products[1].image, 'sample-timber-2.svg');
       assert.deepEqual(app.json('state'), stored);

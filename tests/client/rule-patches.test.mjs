@@ -17,7 +17,7 @@ import { chosenTotals, followListChange, listTotals } from '../../web/src/rules/
 import { selectRows } from '../../web/src/rules/lists.js';
 import { applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, clearCheque, depositCheque, editMoneyMove, returnCheque } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
-import { applyYardStart, closeLot } from '../../web/src/rules/yard.js';
+import { applyYardStart, closeLot, followYard, keptYardView, yardBook, yardView } from '../../web/src/rules/yard.js';
 import { applyAdvance, applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
@@ -142,6 +142,9 @@ const RULES = [
   ['an expense tied to a lot', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '6000', lot: b.logs[0].id })],
   ['a wage line tied to a lot', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '0', lot: b.logs[0].id })],
   ['sawdust sold as income of a lot', (b) => applyMoneyMove(b, { type: 'income', date: DAY, amount: '1500', account: 'cash', note: 'ভুসি', lot: b.logs[0].id })],
+  ['a batch taking the rest of a lot', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', outputCft: '25', product: b.products[0].name, pieces: '8', draws: [{ lot: b.logs[1].id, logs: 4, cft: 40 }] }, '')],
+  ['a drawn lot\'s purchase edited to more logs', (b) => applyLogPurchase(b, { invoice: 'LOT-A', date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', logs: '8', cft: '80', rate: '1500', paid: '0', image: '' }, b.logs.find((p) => p.invoice === 'LOT-A').id)],
+  ['a batch deleted', (b) => b.production.splice(b.production.findIndex((p) => p.batch === 'BATCH-LOT'), 1)],
   ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],
 ];
 
@@ -236,5 +239,25 @@ test('the money figures follow each change as a walk of the books after would ma
     const followed = seen();
     bumpBooksVersion();
     assert.deepEqual(followed, seen(), what);
+  }
+});
+
+test('the yard follows each change as one worked out anew over the books after would show it', () => {
+  // The yard's start is kept in the settings: a change of it makes the yard anew.
+  const remade = new Set(['the yard counted on the day it starts']);
+  for (const [what, rule] of RULES) {
+    const doc = books();
+    setBooks(doc);
+    bumpBooksVersion();
+    keptYardView(doc);
+    const book = yardBook(doc);
+    const change = recordChange(doc);
+    rule(change.view);
+    change.finish();
+    bumpBooksVersion();
+    followYard(change);
+    const followed = copy(keptYardView(doc));
+    if (!remade.has(what)) assert.ok(yardBook(doc) === book, `${what}: followed, not made anew`);
+    assert.deepEqual(followed, copy(yardView(doc)), what);
   }
 });

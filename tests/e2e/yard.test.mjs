@@ -5,7 +5,9 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { launchBrowser } from './harness.mjs';
+import fs from 'node:fs';
+import path from 'node:path';
+import { grainyPhoto, launchBrowser } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
 import { answerDialogs, openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
 
@@ -167,6 +169,76 @@ describe('the yard, its lots and the paper', () => {
       'সাপ্লায়ারের স্বাক্ষর মিলের স্বাক্ষর',
     ]), [], paper.text);
     await popup.close();
+    assert.equal(page.errors.length, 0, String(page.errors));
+  });
+
+  test('a transit pass photo is kept in the pictures folder, the purchase holds its name, and the lot shows it from there', async () => {
+    const photo = await grainyPhoto(browser);
+    await useDocument(await yardBooks(), 'logs');
+    await page.click('#pageActions #addLog');
+    await page.selectOption('#modalForm [name=supplier]', { index: 0 });
+    await page.fill('#modalForm [name=invoice]', 'LOT-TP-PHOTO');
+    await page.fill('#modalForm [name=logs]', '4');
+    await page.fill('#modalForm [name=cft]', '40');
+    await page.fill('#modalForm [name=rate]', '1000');
+    await page.fill('#modalForm [name=passNo]', 'TP-5150');
+    await page.setInputFiles('#passImageFile', { name: 'pass.jpg', mimeType: 'image/jpeg', buffer: photo });
+    await hideToast();
+    await page.click('#modalForm button[type="submit"]');
+    await waitToast(page, 'সংরক্ষণ হয়েছে');
+    const p = stored().logs.find((l) => l.invoice === 'LOT-TP-PHOTO');
+    assert.match(p.pass.image, /^pictures\/[0-9a-f]{64}\.jpg$/, 'the books hold the picture\'s name');
+    assert.ok(fs.existsSync(path.join(host.dataDir, p.pass.image)), 'the photo is a file beside the books');
+    assert.ok(!host.read('state.json').includes('data:image/jpeg'), 'no photo inside the books');
+
+    await page.click('#sidebar [data-page="logyard"]');
+    await page.click(`#content [data-lot-open="${p.id}"]`);
+    const img = '#content img.pass-photo';
+    await page.waitForFunction((sel) => document.querySelector(sel)?.complete, img);
+    assert.equal(await page.getAttribute(img, 'src'), p.pass.image);
+    assert.ok((await page.$eval(img, (el) => el.naturalWidth)) > 0, 'the photo is drawn from the pictures folder');
+    assert.equal(page.errors.length, 0, String(page.errors));
+  });
+
+  test('a truck expense, a crew\'s wage and sawdust sold, each tied to a lot in its own dialog, are the lot\'s costs and income and move its cost per sawn cft', async () => {
+    const doc = await yardBooks();
+    const wood = doc.logs.find((l) => l.id === 'l0').wood;
+    // 4 of the lot's 5 logs sawn (48 of 60 cft) into 40 cft; one log still waits.
+    doc.production.unshift({ id: 'b-tie', batch: 'B-TIE', date: '2026-08-05', wood, inputCft: 48, outputCft: 40, wasteCft: 8, product: doc.products[0].name, pieces: 10, draws: [{ lot: 'l0', logs: 4, cft: 48 }] });
+    await useDocument(doc, 'expenses');
+    const worker = doc.workers[0].name;
+    const dialogs = [
+      ['expenses', '#pageActions #addExpense', { title: 'লগের ট্রাক ভাড়া', amount: '6000' }],
+      ['workers', '#pageActions #addWage', { amount: '5000', paid: '0' }],
+      ['cashbook', '#cbIncome', { amount: '1500', note: 'ভুসি বিক্রি' }],
+    ];
+    for (const [pageId, open, fields] of dialogs) {
+      await page.click(`#sidebar [data-page="${pageId}"]`);
+      await page.click(open);
+      for (const [name, value] of Object.entries(fields)) await page.fill(`#modalForm [name=${name}]`, value);
+      await page.selectOption('#modalForm [name=lot]', 'l0');
+      await hideToast();
+      await page.click('#modalForm button[type="submit"]');
+      await waitToast(page, 'সংরক্ষণ হয়েছে');
+    }
+    const books = stored();
+    assert.equal(books.expenses.find((e) => e.title === 'লগের ট্রাক ভাড়া').lot, 'l0');
+    assert.equal(books.wages.find((w) => w.amount === 5000).lot, 'l0');
+    assert.equal(books.moneyMoves.find((m) => m.type === 'income' && m.note === 'ভুসি বিক্রি').lot, 'l0');
+
+    await page.click('#sidebar [data-page="logyard"]');
+    await page.click('#content [data-lot-open="l0"]');
+    const card = (title) => page.$eval(`xpath=//div[contains(@class,"card")][h3[normalize-space()="${title}"]]`, (el) => el.innerText);
+    const costs = await card('লটের খরচ');
+    const income = await card('লটের আয়');
+    const [m6000, m5000, m1500, perCft] = await page.evaluate(() => [6000, 5000, 1500, (132000 + 6000 + 5000 - 1500) / 40].map((v) => money(v)));
+    assert.ok(costs.includes('লগের ট্রাক ভাড়া') && costs.includes(m6000), costs);
+    assert.ok(costs.includes('মজুরি • ' + worker) && costs.includes(m5000), costs);
+    assert.ok(income.includes('ভুসি বিক্রি') && income.includes(m1500), income);
+    const line = (label) => page.$eval(`xpath=//div[@class="reportline"][span[normalize-space()="${label}"]]/b`, (el) => el.textContent);
+    assert.equal(await line('লটের খরচ'), await page.evaluate(() => money(11000)));
+    assert.equal(await line('লটের আয় (ভুসি/টুকরা)'), m1500);
+    assert.equal(await line('প্রতি চেরাই ঘনফুটের খরচ'), perCft, '(৳132,000 + ৳11,000 − ৳1,500) ÷ 40 cft');
     assert.equal(page.errors.length, 0, String(page.errors));
   });
 

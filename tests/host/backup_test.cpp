@@ -3,6 +3,7 @@
 // backup taken while changes keep coming. Disk faults come through a disk
 // of the test's own in front of the real one.
 #include "backup.h"
+#include "base64.h"
 #include "history_pruning.h"
 #include "json_patch.h"
 #include "live_state.h"
@@ -337,6 +338,33 @@ TEST_F(Backups, ABackupRestoresOnAnotherPcWithItsPictures) {
   EXPECT_EQ(namesIn(fresh / "pictures"), namesIn(data_ / "pictures"));
   for (const auto& name : namesIn(data_ / "pictures"))
     EXPECT_EQ(readFile(fresh / "pictures" / name), readFile(data_ / "pictures" / name));
+}
+
+TEST_F(Backups, ATransitPassPhotoTravelsInsideTheBackupAndBackBesideTheBooks) {
+  const std::string photoBytes = jpeg(4000, 'p');
+  const auto photo = host::storePicture(data_, photoBytes);
+  const json books = {{"version", 2},
+                      {"settings", {{"businessName", "মিল"}}},
+                      {"products", json::array()},
+                      {"logs", json::array({{{"id", "l1"}, {"image", ""}, {"pass", {{"number", "TP-7"}, {"image", photo.name}}}},
+                                            {{"id", "l2"}, {"pass", "not a pass"}}})}};
+  ASSERT_EQ(host::storeState(data_, books.dump(), std::nullopt).outcome, host::StoreResult::Outcome::Stored);
+  host::waitForPruning();
+  const auto result = host::writeBackup(data_, usb_, {}, 1'800'000'000'000);
+  ASSERT_TRUE(std::holds_alternative<host::BackupWritten>(result));
+  EXPECT_EQ(std::get<host::BackupWritten>(result).pictures, 1u);
+  const std::string file = readFile(std::get<host::BackupWritten>(result).file);
+  EXPECT_EQ(json::parse(file)["logs"][0]["pass"]["image"], "data:image/jpeg;base64," + host::base64(photoBytes));
+  EXPECT_EQ(file.find("pictures/"), std::string::npos);
+
+  const fs::path fresh = root_.path() / "new-pc";
+  fs::create_directories(fresh);
+  const auto restored = host::restoreBackup(fresh, file);
+  ASSERT_TRUE(std::holds_alternative<host::BackupSummary>(restored));
+  EXPECT_EQ(std::get<host::BackupSummary>(restored).pictures, 1u);
+  host::waitForPruning();
+  EXPECT_EQ(json::parse(readFile(fresh / "state.json")), books);
+  EXPECT_EQ(readFile(fresh / photo.name), photoBytes);
 }
 
 TEST_F(Backups, RestoreChecksTheFileWholeBeforeReplacingAnything) {

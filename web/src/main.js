@@ -21,6 +21,7 @@ import { followChange } from "./rules/dashboard.js";
 import { forgetSearchTextsOf } from "./rules/list-search.js";
 import { followListChange } from "./rules/list-totals.js";
 import { followMoney } from "./rules/cashbook.js";
+import { followYard } from "./rules/yard.js";
 import { bindDialogButtons } from "./ui/dialogs.js";
 import { $, followDateEchoes, nextFrame, toast } from "./ui/dom.js";
 import { bindListPrinting } from "./ui/lists.js";
@@ -162,6 +163,7 @@ setHooks({
     followChange(change);
     followListChange(change);
     followMoney(change);
+    followYard(change);
     if (change) forgetSearchTextsOf(change);
   },
   stored() {

@@ -13,13 +13,13 @@ import { moneyBookReady, moneyRecordCount, moneySummary, summaryFromKept } from 
 import { dashboardFigures, stockByWood, useKeptFigures } from "../rules/dashboard.js";
 import { ADVANCE_WORD, isLowStock } from "../rules/records.js";
 import { licenceReminder } from "../rules/settings.js";
-import { ageDays, needsYardStart, yardSummary } from "../rules/yard.js";
+import { ageDays, yardSummary } from "../rules/yard.js";
 import { reportLine } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { applySettings, openPage, stat } from "../ui/shell.js";
 import { BACKUP_DASHBOARD_ACTIONS, backupStatusSlot, putFirstStartBack, showBackupStatus } from "./backup.js";
 import { hireForm } from "./hire.js";
-import { currentYard } from "./yard.js";
+import { currentYard, yardToCount } from "./yard.js";
 import { logForm } from "./logs.js";
 import { productionForm } from "./production.js";
 import { saleForm } from "./sales.js";
@@ -118,7 +118,7 @@ function moneyStats() {
 // The yard's logs, cft and value, and the licence when it is due. The
 // kept dashboard of a start-up has no purchases yet and leaves them out.
 function yardStats() {
-  const y = early && state === early.doc ? early.yard : yardSummary(currentYard(), needsYardStart(state));
+  const y = early && state === early.doc ? early.yard : yardSummary(currentYard(), yardToCount());
   const due = licenceReminder(state.settings, today());
   const licence = due
     ? html`<div class="notice" role="status" style="margin-top:10px">⚠️ স মিল লাইসেন্স${state.settings.millLicence ? html` ${state.settings.millLicence}` : ""}: ${

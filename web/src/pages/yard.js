@@ -8,7 +8,7 @@ import { commitChange } from "../platform/store.js";
 import { passShortfall } from "../rules/operations.js";
 import { isCancelled } from "../rules/records.js";
 import { girthParts, hasTally, lengthParts, tallyMethod, tallyTotals, tallyUnit } from "../rules/tally.js";
-import { allLots, applyYardStart, closeLot, lotYield, needsYardStart, yardView } from "../rules/yard.js";
+import { allLots, applyYardStart, closeLot, keptYardView, lotYield, yardBook, yardNeedsStart } from "../rules/yard.js";
 import { recordTable, reportLine, selectField, tag } from "../ui/builders.js";
 import { errorText, redrawAfterSave } from "../ui/dialogs.js";
 import { $, setActions, toast } from "../ui/dom.js";
@@ -20,12 +20,18 @@ export const OLD_LOT_DAYS = 30;
 
 let memo = null;
 
-// The yard once per version of the books: the page and the dashboard share it.
+// The yard once per version of the books, from the yard the rules keep and
+// follow through each change: the page and the dashboard share it.
 export function currentYard() {
   const d = today();
   if (memo && memo.doc === state && memo.version === booksVersion && memo.day === d) return memo.view;
-  memo = { doc: state, version: booksVersion, day: d, view: yardView(state) };
+  memo = { doc: state, version: booksVersion, day: d, view: keptYardView(state) };
   return memo.view;
+}
+
+// Whether the books in memory must have their yard counted first.
+export function yardToCount() {
+  return yardNeedsStart(yardBook(state));
 }
 
 export const lotView = { id: "", back: "logyard" };
@@ -75,7 +81,7 @@ const WOOD_COLUMNS = [
 
 export function renderYard(c) {
   setActions(html`<button class="secondary" data-yard-act="log">+ লগ ক্রয়</button><button class="secondary" data-yard-act="prod">+ চেরাই</button>`);
-  if (needsYardStart(state)) {
+  if (yardToCount()) {
     c.innerHTML = String(yardStartForm());
     return;
   }

@@ -6,7 +6,7 @@ import { today } from "../core/format.js";
 import { dashboardFigures, figuresMemo } from "../rules/dashboard.js";
 import { keptMoney, readKeptMoney } from "../rules/cashbook.js";
 import { needsBookStart } from "../rules/accounts.js";
-import { needsYardStart, readKeptYard, yardSummary, yardView } from "../rules/yard.js";
+import { keptYardView, readKeptYard, yardBook, yardNeedsStart, yardSummary } from "../rules/yard.js";
 import { changesPending, stateRevision, storageReadOk } from "./store.js";
 
 // What start-up needs to draw the dashboard and the status panels before it
@@ -53,7 +53,7 @@ function keepDashboard() {
     const products = state.products.map((p) => ({ name: p.name, category: p.category, cft: p.cft }));
     const settings = Object.assign({}, state.settings);
     if (typeof settings.logo === "string" && settings.logo.length > KEPT_LOGO_LIMIT) delete settings.logo;
-    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products, bookStart: needsBookStart(state), money: needsBookStart(state) ? null : keptMoney(state, made.day), yard: yardSummary(yardView(state), needsYardStart(state)) };
+    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products, bookStart: needsBookStart(state), money: needsBookStart(state) ? null : keptMoney(state, made.day), yard: yardSummary(keptYardView(state), yardNeedsStart(yardBook(state))) };
     localStorage.setItem(KEPT_DASHBOARD_KEY, JSON.stringify(kept));
     keptRevision = stateRevision;
   } catch (e) {

@@ -24,14 +24,23 @@ function isPictureName(value) {
   return typeof value === "string" && PICTURE_NAME.test(value);
 }
 
+// The transit pass a log purchase carries, photo and all, or null.
+const passOf = (rec) => (isRecord(rec) && isRecord(rec.pass) ? rec.pass : null);
+
 // The places of a document that hold a picture, as [object, key] pairs in
-// document order: timber stock items, log purchases, then the logo.
+// document order: timber stock items, log purchases (each its own picture,
+// then its transit pass's photo), then the logo.
 function pictureSlots(doc) {
   const slots = [];
   if (!doc || typeof doc !== "object") return slots;
   for (const key of ["products", "logs"]) {
     const list = Array.isArray(doc[key]) ? doc[key] : [];
-    for (const rec of list) if (rec && typeof rec === "object") slots.push([rec, "image"]);
+    for (const rec of list) {
+      if (!rec || typeof rec !== "object") continue;
+      slots.push([rec, "image"]);
+      const pass = key === "logs" && passOf(rec);
+      if (pass) slots.push([pass, "image"]);
+    }
   }
   if (doc.settings && typeof doc.settings === "object") slots.push([doc.settings, "logo"]);
   return slots;
@@ -150,9 +159,17 @@ function changedPictureSlots(ops) {
       if (n === 1 && isRecord(v)) places.push([v, "logo", null]);
       else if (n === 2 && second === "logo") places.push([op.holder, "logo", op]);
     } else if (top === "products" || top === "logs") {
-      if (n === 1 && Array.isArray(v)) for (const rec of v) isRecord(rec) && places.push([rec, "image", null]);
-      else if (n === 2 && isRecord(v)) places.push([v, "image", null]);
+      const whole = (rec) => {
+        if (!isRecord(rec)) return;
+        places.push([rec, "image", null]);
+        const pass = top === "logs" && passOf(rec);
+        if (pass) places.push([pass, "image", null]);
+      };
+      if (n === 1 && Array.isArray(v)) v.forEach(whole);
+      else if (n === 2) whole(v);
       else if (n === 3 && third === "image") places.push([op.holder, "image", op]);
+      else if (top === "logs" && n === 3 && third === "pass" && isRecord(v)) places.push([v, "image", null]);
+      else if (top === "logs" && n === 4 && third === "pass" && op.segments[3] === "image") places.push([op.holder, "image", op]);
     }
   }
   return places;

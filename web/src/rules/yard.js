@@ -9,6 +9,7 @@
 // (`settings.yardStart`): logs and cft by wood, or what is left of some of
 // the old purchases; the other old purchases count as sawn.
 
+import { booksVersion, followTouched } from "../core/app-state.js";
 import { bnDigits, cft, num, roundCft, roundMoney, today, uid } from "../core/format.js";
 import { recordIndex, unwrapped } from "../core/recorder.js";
 import { enteredText, isCancelled } from "./records.js";
@@ -55,54 +56,77 @@ function lotRecord(id, invoice, date, supplier, wood, rate, logs, volume, closed
   return { id, invoice, date, supplier, wood, rate, logs, cft: volume, closed, purchase, drawnLogs: 0, drawnCft: 0, waitingLogs: 0, waitingCft: 0, closedWaste: 0, value: 0, age: 0 };
 }
 
-// Every lot of the books, oldest first: the purchases marked as lots, the
-// old purchases counted by lot at the yard's start, and the start's count
-// by wood. `start` is what the lot held when it came into the yard.
-export function allLots(doc) {
-  const start = yardStart(doc);
+const countedLots = (start) => {
   const counted = new Map();
   if (start && Array.isArray(start.lots)) for (const c of start.lots) if (c && typeof c.lot === "string") counted.set(c.lot, c);
-  const lots = [];
-  for (const p of unwrapped(doc.logs)) {
-    if (!p || isCancelled(p)) continue;
-    let logs = num(p.logs);
-    let volume = num(p.cft);
-    if (isOldPurchase(p)) {
-      const c = counted.get(p.id);
-      if (!c) continue;
-      logs = num(c.logs);
-      volume = num(c.cft);
-    }
-    lots.push(lotRecord(p.id, enteredText(p.invoice), enteredText(p.date), enteredText(p.supplier), enteredText(p.wood), num(p.rate), logs, volume, enteredText(p.lotClosed), p));
+  return counted;
+};
+
+// The lot a purchase is, or null: cancelled, or old and not counted at the
+// yard's start.
+function lotOfPurchase(p, counted) {
+  if (!p || isCancelled(p)) return null;
+  let logs = num(p.logs);
+  let volume = num(p.cft);
+  if (isOldPurchase(p)) {
+    const c = counted.get(p.id);
+    if (!c) return null;
+    logs = num(c.logs);
+    volume = num(c.cft);
   }
+  return lotRecord(p.id, enteredText(p.invoice), enteredText(p.date), enteredText(p.supplier), enteredText(p.wood), num(p.rate), logs, volume, enteredText(p.lotClosed), p);
+}
+
+function startLots(start) {
+  const lots = [];
   if (start && Array.isArray(start.woods)) {
     for (const w of start.woods) {
       if (!w || typeof w.id !== "string") continue;
       lots.push(lotRecord(w.id, "শুরুর গণনা", enteredText(start.date), "", enteredText(w.wood), num(w.rate), num(w.logs), num(w.cft), enteredText(w.closed), null));
     }
   }
-  return lots.sort((a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0));
+  return lots;
+}
+
+const byDate = (a, b) => (a.date < b.date ? -1 : a.date > b.date ? 1 : 0);
+
+// Every lot of the books, oldest first: the purchases marked as lots, the
+// old purchases counted by lot at the yard's start, and the start's count
+// by wood. `start` is what the lot held when it came into the yard.
+export function allLots(doc) {
+  const start = yardStart(doc);
+  const counted = countedLots(start);
+  const lots = [];
+  for (const p of unwrapped(doc.logs)) {
+    const lot = lotOfPurchase(p, counted);
+    if (lot) lots.push(lot);
+  }
+  lots.push(...startLots(start));
+  return lots.sort(byDate);
 }
 
 // What each lot has given to the batches that stand, by lot id, leaving out
 // one batch (the one being edited).
 export function drawnByLot(doc, exceptBatchId = "") {
   const drawn = new Map();
-  for (const b of unwrapped(doc.production)) {
-    if (!b || isCancelled(b) || b.id === exceptBatchId) continue;
-    const draws = b.draws;
-    if (!Array.isArray(draws)) continue;
-    for (const d of draws) {
-      if (!d || typeof d.lot !== "string") continue;
-      let t = drawn.get(d.lot);
-      if (!t) drawn.set(d.lot, (t = { logs: 0, cft: 0 }));
-      t.logs += num(d.logs);
-      t.cft += num(d.cft);
-    }
-  }
-  // Summed as they come and rounded once: the draws are figures of two decimals.
-  for (const t of drawn.values()) t.cft = round2(t.cft);
+  for (const b of unwrapped(doc.production)) if (b && b.id !== exceptBatchId) addDraws(drawn, b, 1);
   return drawn;
+}
+
+// A batch's draws added to (sign 1) or taken off (-1) what each lot gave.
+// Counted in hundredths of a cft, each draw at its two-decimal figure, so
+// figures that follow a change in any order equal those summed anew.
+function addDraws(drawn, batch, sign) {
+  if (!batch || isCancelled(batch) || !Array.isArray(batch.draws)) return;
+  for (const d of batch.draws) {
+    if (!d || typeof d.lot !== "string") continue;
+    let t = drawn.get(d.lot);
+    if (!t) drawn.set(d.lot, (t = { logs: 0, cents: 0, cft: 0 }));
+    t.logs += sign * num(d.logs);
+    t.cents += sign * Math.round(num(d.cft) * 100);
+    t.cft = t.cents / 100;
+    if (t.logs === 0 && t.cents === 0) drawn.delete(d.lot);
+  }
 }
 
 // The lots with what they have waiting. A closed lot has nothing waiting:
@@ -135,34 +159,150 @@ function putWaiting(lot, drawn, on) {
 // truck with no count, cft.
 const isWaiting = (l) => !l.closed && (l.logs > 0 ? l.waitingLogs > 0 : l.waitingCft > 0);
 
-// The yard: the lots with logs waiting (oldest first), by wood, and the totals.
-export function yardView(doc) {
-  // A closed lot waits for nothing: only the open ones are worked out.
-  const drawn = drawnByLot(doc);
-  const on = dayNumber(today());
-  const lots = [];
-  for (const lot of allLots(doc)) {
-    if (lot.closed) continue;
-    putWaiting(lot, drawn.get(lot.id), on);
-    if (isWaiting(lot)) lots.push(lot);
+// ---- the yard kept per version of the books ----
+//
+// The yard's first screen must not walk ten years of purchases and batches
+// after each change. A yard book holds every lot (by id), what the standing
+// batches drew from each, and which lots have logs waiting; it is made once
+// per books and follows each change through the purchases and batches it
+// touched. The view (the waiting lots oldest first, by wood, the totals) is
+// made from the waiting lots alone.
+
+let keptBook = null;
+
+function putLot(book, lot) {
+  book.lots.set(lot.id, lot);
+  putWaiting(lot, book.drawn.get(lot.id), 0);
+  if (!lot.closed && isWaiting(lot)) book.waiting.add(lot.id);
+  else book.waiting.delete(lot.id);
+}
+
+function dropLot(book, id) {
+  book.lots.delete(id);
+  book.waiting.delete(id);
+}
+
+const oldStanding = (p) => (p && typeof p === "object" && !isCancelled(p) && isOldPurchase(p) ? 1 : 0);
+
+function makeYardBook(doc) {
+  const start = yardStart(doc);
+  const book = { doc, version: booksVersion, start, counted: countedLots(start), lots: new Map(), drawn: drawnByLot(doc), waiting: new Set(), oldStanding: 0 };
+  for (const p of unwrapped(doc.logs)) {
+    book.oldStanding += oldStanding(p);
+    const lot = lotOfPurchase(p, book.counted);
+    if (lot) putLot(book, lot);
   }
-  const woods = new Map();
+  for (const lot of startLots(start)) putLot(book, lot);
+  return book;
+}
+
+// The yard book of the books in memory at this version: kept, followed, or
+// made anew.
+export function yardBook(doc) {
+  if (keptBook && keptBook.doc === doc && keptBook.version === booksVersion) return keptBook;
+  keptBook = makeYardBook(doc);
+  return keptBook;
+}
+
+// The kept yard follows a change: a purchase touched puts its lot back as
+// it is now, a batch touched takes its draws before off and adds its draws
+// now, and the lots they name are judged waiting or not anew. A change of
+// the yard's start (rare: once, or a counted lot closed) or one the records
+// cannot follow leaves the yard to be made anew.
+export function followYard(change) {
+  const book = keptBook;
+  if (!book || !change) return;
+  let remake = false;
+  const lotsTouched = new Set();
+  const arriving = [];
+  const followed = followTouched(change, book, (record, key, before, gone) => {
+    if (key === "logs") {
+      book.oldStanding += (gone ? 0 : oldStanding(record)) - oldStanding(before);
+      if (before && typeof before.id === "string") {
+        dropLot(book, before.id);
+        lotsTouched.add(before.id);
+      }
+      // Put back once every purchase touched is taken off: an edit may
+      // replace a record by another of the same id.
+      if (!gone) arriving.push(record);
+    } else if (key === "production") {
+      for (const b of [before, gone ? null : record]) for (const d of drawsOf(b)) lotsTouched.add(d.lot);
+      addDraws(book.drawn, before, -1);
+      if (!gone) addDraws(book.drawn, record, 1);
+    } else if (key === "settings" && record === book.start) remake = true;
+  });
+  if (!followed || remake || yardStart(change.root) !== book.start) {
+    keptBook = null;
+    return;
+  }
+  for (const p of arriving) {
+    const lot = lotOfPurchase(p, book.counted);
+    if (lot) book.lots.set(lot.id, lot);
+    if (p && typeof p.id === "string") lotsTouched.add(p.id);
+  }
+  for (const id of lotsTouched) {
+    const lot = book.lots.get(id);
+    if (lot) putLot(book, lot);
+    else book.waiting.delete(id);
+  }
+}
+
+// Whether the books must be counted before the yard can be shown, from the
+// kept book.
+export function yardNeedsStart(book) {
+  return !book.start && book.oldStanding > 0;
+}
+
+// The yard of a yard book, in the order allLots gives: by date, a tie in
+// the purchases' order in their list and the start's lots after them.
+function viewOfBook(book) {
+  const on = dayNumber(today());
+  const list = unwrapped(book.doc.logs);
+  const woods = book.start && Array.isArray(book.start.woods) ? book.start.woods : [];
+  const places = new Map();
+  const place = (l) => {
+    let i = places.get(l);
+    if (i === undefined) {
+      i = l.purchase ? list.indexOf(l.purchase) : list.length + woods.findIndex((w) => w && w.id === l.id);
+      places.set(l, i);
+    }
+    return i;
+  };
+  const lots = [];
+  for (const id of book.waiting) {
+    const lot = { ...book.lots.get(id) };
+    putWaiting(lot, book.drawn.get(id), on);
+    lots.push(lot);
+  }
+  lots.sort((a, b) => byDate(a, b) || place(a) - place(b));
+  const byWood = new Map();
   for (const l of lots) {
-    const w = woods.get(l.wood) || { wood: l.wood, lots: 0, logs: 0, cft: 0, value: 0, oldest: l.age };
+    const w = byWood.get(l.wood) || { wood: l.wood, lots: 0, logs: 0, cft: 0, value: 0, oldest: l.age };
     w.lots++;
     w.logs += l.waitingLogs;
     w.cft = roundMoney(w.cft + l.waitingCft);
     w.value = roundMoney(w.value + l.value);
     w.oldest = Math.max(w.oldest, l.age);
-    woods.set(l.wood, w);
+    byWood.set(l.wood, w);
   }
   const total = { lots: lots.length, logs: 0, cft: 0, value: 0 };
-  for (const w of woods.values()) {
+  for (const w of byWood.values()) {
     total.logs += w.logs;
     total.cft = roundMoney(total.cft + w.cft);
     total.value = roundMoney(total.value + w.value);
   }
-  return { lots, woods: Array.from(woods.values()), total };
+  return { lots, woods: Array.from(byWood.values()), total };
+}
+
+// The yard: the lots with logs waiting (oldest first), by wood, and the
+// totals, worked out anew over the books.
+export function yardView(doc) {
+  return viewOfBook(makeYardBook(doc));
+}
+
+// The yard of the books in memory, from the kept book.
+export function keptYardView(doc) {
+  return viewOfBook(yardBook(doc));
 }
 
 // The lots a batch of this wood may draw from: waiting, oldest first, with
