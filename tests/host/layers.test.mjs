@@ -27,6 +27,9 @@ function includeGraph() {
           // file (platform's own) is found there first.
           const beside = path.posix.join(path.posix.dirname(file), included);
           const target = fs.existsSync(path.join(host, beside)) ? beside : included;
+          // A header the build makes from a template (X.h.in) includes
+          // nothing and so sits below everything.
+          if (fs.existsSync(path.join(host, target + '.in'))) continue;
           assert.ok(fs.existsSync(path.join(host, target)), `${file} includes ${included}, which is no host file`);
           if (moduleOf(target) !== from) graph.get(from).add(moduleOf(target));
         }
