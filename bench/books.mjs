@@ -254,3 +254,79 @@ export function addMoney(doc, size = 'year') {
 if (import.meta.url === `file://${process.argv[1]}`) {
   process.stdout.write(JSON.stringify(makeBooks(process.argv[2] || 'year', process.argv[3] || undefined)));
 }
+
+// The log yard added to books of makeBooks: every purchase a lot, every
+// third with a tally of its logs (the purchase's count, cft and amount made
+// the tally's), the batches drawing their input from the lots of their wood
+// oldest first, and each lot's truck and unloading as expenses tied to it.
+// Lots whose rest lay four months are closed; the newer ones keep logs
+// waiting, as a working yard does.
+export async function addYard(books) {
+  const { tallyTotals } = await import('../web/src/rules/tally.js');
+  const rnd = randomSequence(0x7a2d);
+  const oldestFirst = [...books.logs].reverse();
+  for (const [i, p] of oldestFirst.entries()) {
+    p.lot = true;
+    if (i % 3 !== 0) continue;
+    const rows = Array.from({ length: p.logs }, () => ({ girthIn: [36 + Math.floor(rnd() * 60)], lengthIn: 12 * (8 + Math.floor(rnd() * 12)), count: 1, deductIn: 0 }));
+    const tally = { method: 'middle', unit: 'suta', rows };
+    const t = tallyTotals(tally);
+    p.tally = tally;
+    const paidShare = p.total > 0 ? p.paid / p.total : 1;
+    const before = p.total;
+    p.cft = t.cft;
+    p.total = Math.round(t.cft * p.rate * 100) / 100;
+    p.paid = Math.round(p.total * paidShare * 100) / 100;
+    p.due = Math.round((p.total - p.paid) * 100) / 100;
+    const s = books.suppliers.find((x) => x.name === p.supplier);
+    if (s) {
+      s.totalPurchase = Math.round((s.totalPurchase - before + p.total) * 100) / 100;
+    }
+  }
+  // Suppliers' dues follow their purchases and payments anew.
+  for (const s of books.suppliers) s.due = 0;
+  for (const p of books.logs) {
+    const s = books.suppliers.find((x) => x.name === p.supplier);
+    if (s) s.due = Math.round((s.due + p.due) * 100) / 100;
+  }
+  for (const pay of books.payments) {
+    if (pay.type !== 'supplier') continue;
+    const s = books.suppliers.find((x) => x.name === pay.party);
+    if (s) s.due = Math.round((s.due - pay.amount) * 100) / 100;
+  }
+  const left = new Map(oldestFirst.map((p) => [p.id, { logs: p.logs, cft: p.cft }]));
+  const byWood = new Map();
+  for (const p of oldestFirst) {
+    if (!byWood.has(p.wood)) byWood.set(p.wood, []);
+    byWood.get(p.wood).push(p);
+  }
+  for (const b of [...books.production].reverse()) {
+    const lots = (byWood.get(b.wood) || []).filter((p) => p.date <= b.date && left.get(p.id).logs > 0);
+    let want = b.inputCft;
+    const draws = [];
+    for (const p of lots) {
+      if (want <= 0 || draws.length === 3) break;
+      const l = left.get(p.id);
+      const perLog = l.cft / l.logs;
+      const n = Math.min(l.logs, Math.max(1, Math.round(want / perLog)));
+      const cft = n === l.logs ? l.cft : Math.round(perLog * n * 100) / 100;
+      draws.push({ lot: p.id, logs: n, cft });
+      l.logs -= n;
+      l.cft = Math.round((l.cft - cft) * 100) / 100;
+      want -= cft;
+    }
+    if (!draws.length) continue;
+    b.draws = draws;
+    b.inputCft = Math.round(draws.reduce((t, d) => t + d.cft, 0) * 100) / 100;
+  }
+  // The owner closes a lot whose rest has lain four months: the rest is waste.
+  const end = books.production.length ? books.production[0].date : '';
+  const closeBefore = end ? new Date(Date.parse(end + 'T00:00:00Z') - 120 * 86400000).toISOString().slice(0, 10) : '';
+  for (const p of oldestFirst) if (p.date < closeBefore && left.get(p.id).logs > 0) p.lotClosed = end;
+  let e = books.expenses.length;
+  for (const p of oldestFirst) {
+    books.expenses.unshift({ id: `EY${++e}`, date: p.date, category: 'পরিবহন', title: 'লগের ট্রাক ভাড়া', amount: 4000 + Math.floor(rnd() * 40) * 100, note: '', lot: p.id });
+  }
+  books.expenses.sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0));
+  return books;
+}

@@ -7,12 +7,16 @@
 // addMoney: accounts, transfers, cheques, drawer counts). Goals: each first
 // screen within 150 ms and 1.5x one month; the save within 100 ms and 1.5x
 // one month. Not part of the test suite; run by hand after a build:
-//   scripts/isolated.sh node bench/cash_book.mjs [ROUNDS]
+//   scripts/isolated.sh node bench/cash_book.mjs [ROUNDS] [CPU_SLOWDOWN]
+// One month and ten years are also measured with the page's CPU slowed
+// down CPU_SLOWDOWN times (default 4; 1 for none), as on a mill's PC.
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
-import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
+import { signIn } from '../tests/e2e/client-helpers.mjs';
 import { addMoney, makeBooks } from './books.mjs';
+import { SLOWED_SIZES, columns, loopMs, measuredRate, openAppAt, slowdownArg } from './cpu_slowdown.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
+const SLOWDOWN = slowdownArg(process.argv, 3);
 const REPEATS = 5;
 const SIZES = ['month', 'year', 'tenyears'];
 const ZONE = 'Asia/Dhaka';
@@ -51,7 +55,8 @@ async function saveSale(page) {
     document.querySelector('#modalForm button[type="submit"]').click();
     const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
     await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    if (text !== saved) throw new Error('the save was refused: ' + text);
+    // A sale into a wallet says where its money went after the word.
+    if (!text.startsWith(saved)) throw new Error('the save was refused: ' + text);
     return performance.now() - t0;
   }, SAVED);
 }
@@ -66,27 +71,36 @@ for (const size of SIZES) {
   counts[size] = `${doc.moneyMoves.length} moves, ${doc.payments.filter((p) => p.method === 'cheque').length} cheques`;
   texts[size] = JSON.stringify(doc);
 }
-const figures = Object.fromEntries(SIZES.map((s) => [s, Object.fromEntries(NAMES.map((n) => [n, []]))]));
+// A visit: one size at one CPU rate; the slowed visits take their turn in
+// each round beside the others.
+const visits = SIZES.map((size) => ({ size, rate: 1 }));
+if (SLOWDOWN > 1) for (const size of SLOWED_SIZES) visits.push({ size, rate: SLOWDOWN });
+const key = ({ size, rate }) => `${size}@${rate}`;
+const figures = Object.fromEntries(visits.map((v) => [key(v), Object.fromEntries(NAMES.map((n) => [n, []]))]));
+const loops = { 1: [], [SLOWDOWN]: [] };
 
 const browser = await launchBrowser();
 try {
   for (let r = 0; r < ROUNDS; r++) {
-    for (const size of SIZES) {
+    for (const visit of visits) {
+      const { size, rate } = visit;
       const host = await startHost({ files: { 'state.json': texts[size] } });
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: ZONE });
       try {
-        const page = await openApp(context, host.url);
+        const page = await openAppAt(context, host.url, rate);
         await signIn(page);
+        const put = figures[key(visit)];
         for (let i = 0; i < REPEATS; i++) {
-          for (const [name, code] of VIEWS) figures[size][name].push(await page.evaluate((code) => new Function(code)(), code));
+          for (const [name, code] of VIEWS) put[name].push(await page.evaluate((code) => new Function(code)(), code));
         }
-        for (let i = 0; i < 3; i++) figures[size]['save a sale paid by bKash'].push(await saveSale(page));
+        for (let i = 0; i < 3; i++) put['save a sale paid by bKash'].push(await saveSale(page));
         if (page.errors.length) throw new Error(`${size}: ${page.errors[0].message}`);
+        loops[rate].push(await loopMs(page));
       } finally {
         await context.close();
         await host.stop();
       }
-      console.error(`round ${r + 1}: ${size} (${(texts[size].length / 1e6).toFixed(1)} MB, ${counts[size]}) done`);
+      console.error(`round ${r + 1}: ${size}${rate > 1 ? `, CPU ${rate}x slower` : ''} (${(texts[size].length / 1e6).toFixed(1)} MB, ${counts[size]}) done`);
     }
   }
 } finally {
@@ -94,13 +108,21 @@ try {
 }
 
 console.log(`Medians of ${ROUNDS} rounds, ms; ratio = ten years / one month. Books end ${TODAY}.`);
-console.log(`Books: ${SIZES.map((s) => `${s} ${(texts[s].length / 1e6).toFixed(1)} MB (${counts[s]})`).join('; ')}.\n`);
-console.log('| figure | one month | one year | ten years | ratio | goal |');
-console.log('|---|--:|--:|--:|--:|---|');
+console.log(`Books: ${SIZES.map((s) => `${s} ${(texts[s].length / 1e6).toFixed(1)} MB (${counts[s]})`).join('; ')}.`);
+if (SLOWDOWN > 1) console.log(`CPU slowed ${SLOWDOWN}x (measured on a fixed loop in the slowed pages: ${measuredRate(loops, SLOWDOWN).toFixed(1)}x); the goal is judged at full speed.`);
+console.log('');
+const head = columns(SLOWDOWN);
+console.log(`| figure | ${head.join(' | ')} | goal |`);
+console.log(`|---|${head.map(() => '--:|').join('')}---|`);
 for (const name of NAMES) {
-  const [m, y, t] = SIZES.map((s) => median(figures[s][name]));
+  const [m, y, t] = SIZES.map((s) => median(figures[key({ size: s, rate: 1 })][name]));
   const save = name.startsWith('save');
   const limit = save ? 100 : 150;
   const met = t <= limit && t / m <= 1.5;
-  console.log(`| ${name} | ${m.toFixed(1)} | ${y.toFixed(1)} | ${t.toFixed(1)} | ${(t / m).toFixed(2)} | ${met ? 'met' : 'not met'} (≤ ${limit} ms, ≤ 1.5x) |`);
+  let row = `| ${name} | ${m.toFixed(1)} | ${y.toFixed(1)} | ${t.toFixed(1)} | ${(t / m).toFixed(2)} |`;
+  if (SLOWDOWN > 1) {
+    const [sm, st] = SLOWED_SIZES.map((s) => median(figures[key({ size: s, rate: SLOWDOWN })][name]));
+    row += ` ${sm.toFixed(1)} | ${st.toFixed(1)} | ${(st / sm).toFixed(2)} |`;
+  }
+  console.log(`${row} ${met ? 'met' : 'not met'} (≤ ${limit} ms, ≤ 1.5x) |`);
 }

@@ -8,7 +8,7 @@
 //
 //   scripts/isolated.sh node bench/kill_bench.mjs [KILLS]
 //
-// It prints the figures the README quotes: kills, writes acknowledged and
+// It prints the figures bench/README.md quotes: kills, writes acknowledged and
 // unanswered, kills that came during a write, how often state.json was
 // replaced (folds and whole saves), and how long a restart took to serve
 // the books.

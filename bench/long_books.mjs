@@ -7,7 +7,10 @@
 // ten years within 1.5x of one month, every first screen and redraw under
 // 150 ms at ten years. Not part of the test suite; run by hand after a
 // build, on a quiet machine:
-//   scripts/isolated.sh node bench/long_books.mjs [ROUNDS]
+//   scripts/isolated.sh node bench/long_books.mjs [ROUNDS] [CPU_SLOWDOWN]
+// One month and ten years are also measured with the page's CPU slowed
+// down CPU_SLOWDOWN times (default 4; 1 for none), as on a mill's PC; the
+// goals are judged at full speed.
 //
 // Every page of the menu is measured, so a new page is in the table without
 // a change here. A figure that is not a page's first screen goes into
@@ -16,10 +19,12 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
-import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
+import { signIn } from '../tests/e2e/client-helpers.mjs';
 import { makeBooks } from './books.mjs';
+import { SLOWED_SIZES, columns, loopMs, measuredRate, openAppAt, slowdownArg } from './cpu_slowdown.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
+const SLOWDOWN = slowdownArg(process.argv, 3);
 const SIZES = ['month', 'year', 'tenyears'];
 const ZONE = 'Asia/Dhaka';
 const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
@@ -97,11 +102,12 @@ async function foldedAway(host) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-async function measureSize(browser, size) {
+async function measureSize(browser, size, rate) {
   const books = makeBooks(size, TODAY);
   const host = await startHost({ files: { 'state.json': JSON.stringify(books) } });
   const figures = new Map(); // name -> ms
   const elements = new Map(); // page id -> element count
+  const loops = [];
   const put = (name, ms) => figures.set(name, [...(figures.get(name) || []), ms]);
   // One browser profile per size, as the app window keeps its own: the first
   // round is the first start ever, later rounds start as on any other day,
@@ -122,7 +128,7 @@ async function measureSize(browser, size) {
   });
   try {
     for (let r = 0; r < ROUNDS; r++) {
-      const page = await openApp(context, host.url);
+      const page = await openAppAt(context, host.url, rate);
       try {
         // From the start of navigation to the dashboard drawn from the stored books.
         const ready = await page.evaluate(`(async () => { await startup; await ${FRAME}; return performance.now(); })()`);
@@ -151,6 +157,7 @@ async function measureSize(browser, size) {
           }
           if (action.after) await action.after(page);
         }
+        loops.push(await loopMs(page));
       } finally {
         await page.close();
       }
@@ -160,15 +167,22 @@ async function measureSize(browser, size) {
     await context.close();
     await host.stop();
   }
-  return { figures: new Map([...figures].map(([k, v]) => [k, median(v)])), elements };
+  return { figures: new Map([...figures].map(([k, v]) => [k, median(v)])), elements, loops };
 }
 
 const browser = await launchBrowser();
-const results = {};
+const results = {}; // size -> result at full speed
+const slowed = {}; // size -> result at SLOWDOWN
 try {
   for (const size of SIZES) {
-    results[size] = await measureSize(browser, size);
+    results[size] = await measureSize(browser, size, 1);
     console.error(`${size}: done`);
+  }
+  if (SLOWDOWN > 1) {
+    for (const size of SLOWED_SIZES) {
+      slowed[size] = await measureSize(browser, size, SLOWDOWN);
+      console.error(`${size}, CPU ${SLOWDOWN}x slower: done`);
+    }
   }
 } finally {
   await browser.close();
@@ -176,12 +190,23 @@ try {
 
 const ms = (v) => (v === undefined ? '—' : v.toFixed(0));
 const ratio = (a, b) => (a && b ? (b / a).toFixed(2) : '—');
-console.log(`Median of ${ROUNDS} rounds, ms; ratio = ten years / one month. Books end ${TODAY}.\n`);
-console.log('| figure | one month | one year | ten years | ratio |');
-console.log('|---|--:|--:|--:|--:|');
+console.log(`Median of ${ROUNDS} rounds, ms; ratio = ten years / one month. Books end ${TODAY}.`);
+if (SLOWDOWN > 1) {
+  const loops = { 1: SIZES.flatMap((s) => results[s].loops), [SLOWDOWN]: SLOWED_SIZES.flatMap((s) => slowed[s].loops) };
+  console.log(`CPU slowed ${SLOWDOWN}x (measured on a fixed loop in the slowed pages: ${measuredRate(loops, SLOWDOWN).toFixed(1)}x).`);
+}
+console.log('');
+const head = columns(SLOWDOWN);
+console.log(`| figure | ${head.join(' | ')} |`);
+console.log(`|---|${head.map(() => '--:|').join('')}`);
 for (const name of results.month.figures.keys()) {
   const [m, y, t] = SIZES.map((s) => results[s].figures.get(name));
-  console.log(`| ${name} | ${ms(m)} | ${ms(y)} | ${ms(t)} | ${ratio(m, t)} |`);
+  let row = `| ${name} | ${ms(m)} | ${ms(y)} | ${ms(t)} | ${ratio(m, t)} |`;
+  if (SLOWDOWN > 1) {
+    const [sm, st] = SLOWED_SIZES.map((s) => slowed[s].figures.get(name));
+    row += ` ${ms(sm)} | ${ms(st)} | ${ratio(sm, st)} |`;
+  }
+  console.log(row);
 }
 console.log('\n| page: elements | one month | one year | ten years | ratio |');
 console.log('|---|--:|--:|--:|--:|');

@@ -8,12 +8,16 @@
 // machine that slows down part way through does not favour one size. Goals:
 // a save at ten years within 1.5x of one month and under 100 ms. Not part
 // of the test suite; run by hand after a build, on a quiet machine:
-//   scripts/isolated.sh node bench/save_books.mjs [ROUNDS]
+//   scripts/isolated.sh node bench/save_books.mjs [ROUNDS] [CPU_SLOWDOWN]
+// One month and ten years are also measured with the page's CPU slowed
+// down CPU_SLOWDOWN times (default 4; 1 for none), as on a mill's PC.
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
-import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
+import { signIn } from '../tests/e2e/client-helpers.mjs';
 import { makeBooks } from './books.mjs';
+import { SLOWED_SIZES, columns, loopMs, measuredRate, openAppAt, slowdownArg } from './cpu_slowdown.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
+const SLOWDOWN = slowdownArg(process.argv, 3);
 // Saves of each kind per visit to one size's books; all are counted.
 const SAVES = 3;
 const SIZES = ['month', 'year', 'tenyears'];
@@ -73,27 +77,35 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const texts = {};
 for (const size of SIZES) texts[size] = JSON.stringify(makeBooks(size, TODAY));
 
-const figures = {}; // size -> kind name -> [ms]
-for (const size of SIZES) figures[size] = Object.fromEntries(KINDS.map((k) => [k.name, []]));
+// A visit: one size at one CPU rate; the slowed visits take their turn in
+// each round beside the others.
+const visits = SIZES.map((size) => ({ size, rate: 1 }));
+if (SLOWDOWN > 1) for (const size of SLOWED_SIZES) visits.push({ size, rate: SLOWDOWN });
+const key = ({ size, rate }) => `${size}@${rate}`;
+const figures = {}; // visit key -> kind name -> [ms]
+for (const v of visits) figures[key(v)] = Object.fromEntries(KINDS.map((k) => [k.name, []]));
+const loops = { 1: [], [SLOWDOWN]: [] };
 
 const browser = await launchBrowser();
 try {
   for (let r = 0; r < ROUNDS; r++) {
-    for (const size of SIZES) {
+    for (const visit of visits) {
+      const { size, rate } = visit;
       const host = await startHost({ files: { 'state.json': texts[size] } });
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, timezoneId: ZONE });
       try {
-        const page = await openApp(context, host.url);
+        const page = await openAppAt(context, host.url, rate);
         await signIn(page);
         for (let i = 0; i < SAVES; i++) {
-          for (const kind of KINDS) figures[size][kind.name].push(await saveOnce(page, kind));
+          for (const kind of KINDS) figures[key(visit)][kind.name].push(await saveOnce(page, kind));
         }
         if (page.errors.length) throw new Error(`${size}: ${page.errors[0].message}`);
+        loops[rate].push(await loopMs(page));
       } finally {
         await context.close();
         await host.stop();
       }
-      console.error(`round ${r + 1}: ${size} (${(texts[size].length / 1e6).toFixed(1)} MB) done`);
+      console.error(`round ${r + 1}: ${size}${rate > 1 ? `, CPU ${rate}x slower` : ''} (${(texts[size].length / 1e6).toFixed(1)} MB) done`);
     }
   }
 } finally {
@@ -102,11 +114,19 @@ try {
 
 const ms = (v) => v.toFixed(0);
 console.log(`Median of ${ROUNDS} rounds x ${SAVES} saves, ms; ratio = ten years / one month. Books end ${TODAY}.`);
-console.log(`Books: ${SIZES.map((s) => `${s} ${(texts[s].length / 1e6).toFixed(1)} MB`).join(', ')}.\n`);
-console.log('| figure | one month | one year | ten years | ratio | goal |');
-console.log('|---|--:|--:|--:|--:|---|');
+console.log(`Books: ${SIZES.map((s) => `${s} ${(texts[s].length / 1e6).toFixed(1)} MB`).join(', ')}.`);
+if (SLOWDOWN > 1) console.log(`CPU slowed ${SLOWDOWN}x (measured on a fixed loop in the slowed pages: ${measuredRate(loops, SLOWDOWN).toFixed(1)}x); the goal is judged at full speed.`);
+console.log('');
+const head = columns(SLOWDOWN);
+console.log(`| figure | ${head.join(' | ')} | goal |`);
+console.log(`|---|${head.map(() => '--:|').join('')}---|`);
 for (const kind of KINDS) {
-  const [m, y, t] = SIZES.map((s) => median(figures[s][kind.name]));
+  const [m, y, t] = SIZES.map((s) => median(figures[key({ size: s, rate: 1 })][kind.name]));
   const met = t / m <= 1.5 && t < 100;
-  console.log(`| ${kind.name} | ${ms(m)} | ${ms(y)} | ${ms(t)} | ${(t / m).toFixed(2)} | ${met ? 'met' : 'not met'} (≤ 1.5x and < 100 ms) |`);
+  let row = `| ${kind.name} | ${ms(m)} | ${ms(y)} | ${ms(t)} | ${(t / m).toFixed(2)} |`;
+  if (SLOWDOWN > 1) {
+    const [sm, st] = SLOWED_SIZES.map((s) => median(figures[key({ size: s, rate: SLOWDOWN })][kind.name]));
+    row += ` ${ms(sm)} | ${ms(st)} | ${(st / sm).toFixed(2)} |`;
+  }
+  console.log(`${row} ${met ? 'met' : 'not met'} (≤ 1.5x and < 100 ms) |`);
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Renews the pictures of the owner's guide in the README: builds the app and
+# Renews the pictures of docs/owners-guide.md: builds the app and
 # runs the screenshot test of the end-to-end suite against the real host, with
 # the demo books, writing docs/screenshots/<page>.png at 1280 px.
 set -euo pipefail

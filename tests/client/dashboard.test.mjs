@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { boot, freezeTime } from './app-boot.mjs';
 
 function readDashboard(doc) {
-  const cards = [...doc.querySelectorAll('#content .grid.g4 > .card.stat')].map((c) => ({
+  // The yard's row has its own test (yard-dashboard).
+  const cards = [...doc.querySelectorAll('#content .grid.g4:not(.yard-stats) > .card.stat')].map((c) => ({
     label: c.querySelector('.label').textContent,
     value: c.querySelector('.value').textContent,
     sub: c.querySelector('.sub').textContent,
@@ -28,22 +29,22 @@ test('the dashboard of the demo document', async () => {
     app.run('openPage("dashboard")');
     const d = readDashboard(app.doc);
     assert.deepEqual(d.cards, [
-      { label: 'আজকের বিক্রয়', value: '০ ৳', sub: '0টি চালান', bar: 'var(--gold)' },
+      { label: 'আজকের বিক্রয়', value: '০ ৳', sub: '০টি চালান', bar: 'var(--gold)' },
       { label: 'প্রস্তুত কাঠ স্টক', value: '৪৭১.৭ ঘনফুট', sub: '৩০০ পিস', bar: 'var(--pink)' },
-      { label: 'গাছ/লগ ক্রয়', value: '৯,৭৫,০০০ ৳', sub: '3টি লট', bar: 'var(--purple)' },
-      { label: 'গ্রাহকের বাকি', value: '৪৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
+      { label: 'গাছ/লগ ক্রয়', value: '৯,৭৫,০০০ ৳', sub: '৩টি লট', bar: 'var(--purple)' },
+      { label: 'গ্রাহকের বাকি', value: '৪৩,০০০ ৳', sub: '২ জন', bar: 'var(--gold)' },
       { label: 'মোট বিক্রয়', value: '১,৪৮,৪৫০ ৳', sub: 'সব চালান', bar: 'var(--purple)' },
       { label: 'চেরাই ব্যাচ', value: '৩ টি', sub: '২৩২ ঘনফুট উৎপাদন', bar: 'var(--pink)' },
       { label: 'আনুমানিক মার্জিন', value: '-৮,৬৬,৮৫০ ৳', sub: 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', bar: 'var(--green)' },
-      { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '2 জন', bar: 'var(--gold)' },
-      // The demo's records carry no account: all their money moved through
-      // the drawer, which was never given an opening balance or counted.
-      { label: 'ক্যাশে আছে', value: '-৮,২৪,৩৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
-      { label: 'ব্যাংকে', value: '০ ৳', sub: 'সব ব্যাংক হিসাব', bar: 'var(--purple)' },
+      { label: 'সাপ্লায়ার বাকি', value: '১,০৩,০০০ ৳', sub: '২ জন', bar: 'var(--gold)' },
+      // The demo's drawer and bank start with money and the logs are paid
+      // from the bank: the drawer is above zero.
+      { label: 'ক্যাশে আছে', value: '১,৯৭,৬৫০ ৳', sub: 'ড্রয়ারে এখন', bar: 'var(--green)' },
+      { label: 'ব্যাংকে', value: '৩,২৮,০০০ ৳', sub: 'সব ব্যাংক হিসাব', bar: 'var(--purple)' },
       { label: 'মোবাইল ওয়ালেটে', value: '০ ৳', sub: 'বিকাশ/নগদ/রকেট', bar: 'var(--pink)' },
       { label: 'অপেক্ষমাণ চেক', value: '০ টি', sub: 'আজ বা আগের ০ টি', bar: 'var(--gold)' },
     ]);
-    assert.equal(app.doc.querySelectorAll('#content .grid.g4').length, 3);
+    assert.equal(app.doc.querySelectorAll('#content .grid.g4:not(.yard-stats)').length, 3);
     assert.equal(d.woodHeading, 'কাঠের ধরন অনুযায়ী স্টক');
     assert.deepEqual(d.wood, [['সেগুন', '২২৬.৭ ঘনফুট'], ['মেহগনি', '১৫০ ঘনফুট'], ['গামারি', '৯৫ ঘনফুট']]);
     assert.equal(d.alertHeading, 'স্টক সতর্কতা');
@@ -91,13 +92,13 @@ test('dashboard edge cases', async (t) => {
       },
     },
     {
-      name: 'negative dues lower the sums but are not counted as owing',
+      name: 'a balance below nothing is an advance, shown apart: it lowers no sum and is not owing',
       code: 'state.customers[2].due = -3000; state.suppliers[1].due = -1000',
       check: (d) => {
-        assert.equal(card(d, 'গ্রাহকের বাকি').value, '৪০,০০০ ৳');
-        assert.equal(card(d, 'গ্রাহকের বাকি').sub, '2 জন');
-        assert.equal(card(d, 'সাপ্লায়ার বাকি').value, '১,০২,০০০ ৳');
-        assert.equal(card(d, 'সাপ্লায়ার বাকি').sub, '2 জন');
+        assert.equal(card(d, 'গ্রাহকের বাকি').value, '৪৩,০০০ ৳');
+        assert.equal(card(d, 'গ্রাহকের বাকি').sub, '২ জন • অগ্রিম ৩,০০০ ৳');
+        assert.equal(card(d, 'সাপ্লায়ার বাকি').value, '১,০৩,০০০ ৳');
+        assert.equal(card(d, 'সাপ্লায়ার বাকি').sub, '২ জন • অগ্রিম ১,০০০ ৳');
       },
     },
     {
@@ -105,7 +106,7 @@ test('dashboard edge cases', async (t) => {
       code: 'state.sales.unshift({ id: "S-t", date: today(), total: 10000 }, { id: "S-u", date: today(), total: 550 })',
       check: (d) => {
         assert.equal(card(d, 'আজকের বিক্রয়').value, '১০,৫৫০ ৳');
-        assert.equal(card(d, 'আজকের বিক্রয়').sub, '2টি চালান');
+        assert.equal(card(d, 'আজকের বিক্রয়').sub, '২টি চালান');
         assert.equal(card(d, 'মোট বিক্রয়').value, '১,৫৯,০০০ ৳');
       },
     },
@@ -127,7 +128,7 @@ test('dashboard edge cases', async (t) => {
       code: 'for (const k of COLLECTIONS) state[k] = []',
       check: (d) => {
         assert.deepEqual(d.cards.map((c) => c.value), ['০ ৳', '০ ঘনফুট', '০ ৳', '০ ৳', '০ ৳', '০ টি', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ ৳', '০ টি']);
-        assert.deepEqual(d.cards.map((c) => c.sub), ['0টি চালান', '০ পিস', '0টি লট', '0 জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '0 জন', 'ড্রয়ারে এখন', 'সব ব্যাংক হিসাব', 'বিকাশ/নগদ/রকেট', 'আজ বা আগের ০ টি']);
+        assert.deepEqual(d.cards.map((c) => c.sub), ['০টি চালান', '০ পিস', '০টি লট', '০ জন', 'সব চালান', '০ ঘনফুট উৎপাদন', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি', '০ জন', 'ড্রয়ারে এখন', 'সব ব্যাংক হিসাব', 'বিকাশ/নগদ/রকেট', 'আজ বা আগের ০ টি']);
         assert.deepEqual(d.wood, []);
         assert.equal(d.empty, 'কোন Low Stock নেই');
       },

@@ -40,16 +40,18 @@ describe('earlier versions on the settings page', () => {
       const asked = [];
       let answer = false;
       app.win.confirm = (q) => (asked.push(q), answer);
-      const bringBack = async (n) => {
+      // Waits for the question, and then for what a yes should have done.
+      const bringBack = async (n, done = () => true) => {
+        const before = asked.length;
         app.doc.querySelectorAll('[data-restore-version]')[n].click();
-        await settle(60);
+        await until(() => asked.length > before && done());
       };
       await bringBack(1);
       assert.deepEqual(asked, ['এই সংস্করণের হিসাব ফিরিয়ে আনবেন? ' + NOTE]);
       assert.equal(stored(host).settings.businessName, 'এখনকার');
 
       answer = true;
-      await bringBack(1);
+      await bringBack(1, () => app.toast().text === 'আগের সংস্করণ ফিরিয়ে আনা হয়েছে');
       assert.equal(app.toast().text, 'আগের সংস্করণ ফিরিয়ে আনা হয়েছে');
       assert.equal(stored(host).settings.businessName, 'প্রথম');
       assert.equal(stored(host).sales.length, 3);
@@ -58,7 +60,7 @@ describe('earlier versions on the settings page', () => {
       // The books just replaced head the list, so the step can be undone.
       await openVersions(app);
       assert.deepEqual(rows(app)[0].slice(1), ['৭টি', '৪টি']);
-      await bringBack(0);
+      await bringBack(0, () => stored(host).settings.businessName === 'এখনকার');
       assert.equal(stored(host).settings.businessName, 'এখনকার');
     });
   });
@@ -70,7 +72,7 @@ describe('earlier versions on the settings page', () => {
       app.win.confirm = () => true;
       await openVersions(app);
       app.doc.querySelector('[data-restore-version]').click();
-      await settle(60);
+      await until(() => app.toast().shown);
       assert.deepEqual(app.toast(), { text: 'এই সংস্করণ পড়া যায়নি', error: true, shown: true });
       assert.equal(stored(host).settings.businessName, 'এখনকার');
       host.down = true;
@@ -99,13 +101,14 @@ test('in desktop mode a restore from a file asks first, saying the current books
     let answer = false;
     app.win.confirm = (q) => (asked.push(q), answer);
     const choose = async () => {
+      const before = asked.length;
       app.run(`(() => {
         const input = document.querySelector('#restoreInput');
         const file = new File([${JSON.stringify(JSON.stringify(books('ফাইলের', 0, 0)))}], 'b.json', { type: 'application/json' });
         Object.defineProperty(input, 'files', { value: [file], configurable: true });
         input.dispatchEvent(new Event('change'));
       })()`);
-      await settle(60);
+      await until(() => asked.length > before);
     };
     await choose();
     assert.deepEqual(asked, ['ব্যাকআপ ফাইলের হিসাব দিয়ে বর্তমান হিসাব বদলে দেবেন? ' + NOTE]);

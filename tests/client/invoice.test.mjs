@@ -92,3 +92,17 @@ describe('the invoice', () => {
     assert.ok(align);
   });
 });
+
+test('the invoice says how the part paid was paid, and says nothing when nothing was paid', () => {
+  const cases = [
+    [{ paid: 500 }, 'পরিশোধ: ক্যাশ'],
+    [{ paid: 500, method: 'cheque', chequeNo: '4411', chequeBank: 'ইসলামী ব্যাংক', chequeState: 'returned' }, 'পরিশোধ: চেক 4411, ইসলামী ব্যাংক — ফেরত এসেছে'],
+    [{ paid: 0 }, null],
+  ];
+  for (const [fields, line] of cases) {
+    const sale = { id: 'S-x', invoice: 'INV-1', date: '2026-12-01', customer: 'রহিম', product: 'সেগুন', pieces: 1, cft: 1, rate: 500, total: 500, due: 500 - fields.paid, ...fields };
+    const doc = app.run(`String(invoiceDocument(${JSON.stringify(sale)}, {}, '', null))`);
+    const m = /<p class="paidby">([^<]*)<\/p>/.exec(doc);
+    assert.equal(m ? m[1] : null, line, JSON.stringify(fields));
+  }
+});

@@ -38,6 +38,16 @@ test('the search finds records by the texts a person looks for', async () => {
       ['KARIM', ['b', 'd']],
       ['সেগুন ২×৪', ['a', 'd']],
       ['2026-11', ['b', 'c']],
+      // A day as the lists show it finds that day only, not every record
+      // whose phone, amount or number holds its digits.
+      ['০১ নভে', ['c']],
+      ['১ নভে', ['c']],
+      ['৩০ নভে, ২০২৬', ['b']],
+      ['০২ ডিসে ২০২৫', []],
+      ['01/11/2026', ['c']],
+      ['2026-11-30', ['b']],
+      ['০২ ডিসে রহিম', ['a']],
+      ['০২ ডিসে karim', []],
       ['কেউ নেই', []],
       ['', ['a', 'b', 'c', 'd', 'e']],
     ];

@@ -9,16 +9,18 @@ import { bumpBooksVersion, setBooks } from '../../web/src/core/app-state.js';
 import { normalize } from '../../web/src/core/document.js';
 import { applyPatch } from '../../web/src/core/apply-patch.js';
 import { patchOps, recordChange } from '../../web/src/core/recorder.js';
-import { CASH } from '../../web/src/rules/accounts.js';
-import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary } from '../../web/src/rules/cashbook.js';
+import { CASH, needsBookStart, paidByText } from '../../web/src/rules/accounts.js';
+import { accountBalances, balanceAfter, balanceBefore, cashBook, followMoney, moneyBook, moneyByKind, moneySummary, staleCount, cashBookPaper } from '../../web/src/rules/cashbook.js';
 import { cancelRecord } from '../../web/src/rules/corrections.js';
 import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js';
 import { cashBookCSV, csvOf, csvRecords } from '../../web/src/rules/exports.js';
-import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, countNotes, editMoneyMove } from '../../web/src/rules/money.js';
+import { applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, clearCheque, countNotes, depositCheque, editMoneyMove, returnCheque } from '../../web/src/rules/money.js';
 import { applyExpense, applyLogPurchase } from '../../web/src/rules/operations.js';
 import { reportFigures } from '../../web/src/rules/reports.js';
+import { emptyAndClose } from './rule-fixtures.mjs';
 import { applyPayment, applyWage, editPayment, editWage } from '../../web/src/rules/people.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
+import { NEGATIVE, copy, freezeClock } from './rule-fixtures.mjs';
 
 const D1 = '2026-12-01';
 const D2 = '2026-12-02';
@@ -82,8 +84,8 @@ test('books saved before the accounts read as cash, their cash book the cash of 
   assert.deepEqual(d2.totals, { sale: { in: 2000, out: 0 }, supplier: { in: 0, out: 250 }, wage: { in: 0, out: 300 }, expense: { in: 0, out: 150 } });
   // The reports' totals, made without the rows, are the cash book's.
   for (const range of [{ from: D2, to: D2 }, { from: D1, to: null }, {}]) {
-    const { totals, totalIn, totalOut } = cashBook(made, null, range);
-    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut }, JSON.stringify(range));
+    const { totals, totalIn, totalOut, apart } = cashBook(made, null, range);
+    assert.deepEqual(moneyByKind(made, range), { totals, totalIn, totalOut, apart }, JSON.stringify(range));
   }
   assert.equal(JSON.stringify(doc), before, 'nothing rewritten');
 });
@@ -128,14 +130,18 @@ test('a refused movement changes nothing', () => {
   const cases = [
     ['a transfer to the same account', (b) => applyMoneyMove(b, { type: 'transfer', date: D3, amount: '10', from: CASH, to: CASH })],
     ['an account that is not there', (b) => applySale(b, { date: D3, customer: 'রহিম', product: 'সেগুন', pieces: '1', cft: '1', rate: '1000', paid: '1', account: 'AC-none' })],
-    ['a closed account', (b) => {
-      applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(b));
-      applyExpense(b, { date: D3, category: 'x', title: 'y', amount: '1', account: wallet(b) });
-    }],
+    ['a closed account', (b) => applyExpense(b, { date: D3, category: 'x', title: 'y', amount: '1', account: wallet(b) }), (b) => emptyAndClose(b, wallet(b), D3)],
     ['no amount', (b) => applyMoneyMove(b, { type: 'income', date: D3, amount: '0', account: CASH })],
+    ['a wallet closed while it holds money', (b) => applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(b)), (b) => applyMoneyMove(b, { type: 'income', date: D3, amount: '500', account: wallet(b) })],
+    ['a bank closed while it is overdrawn', (b) => applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'bank'), closed: true }, bank(b)), (b) => {
+      emptyAndClose(b, bank(b), D3);
+      applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'bank'), closed: false }, bank(b));
+      applyExpense(b, { date: D3, category: 'x', title: 'y', amount: '5', account: bank(b) });
+    }],
   ];
-  for (const [what, rule] of cases) {
+  for (const [what, rule, first] of cases) {
     const doc = books();
+    if (first) first(doc);
     const start = balances(doc);
     assert.throws(() => rule(doc), Error, what);
     assert.deepEqual(balances(fresh(doc) && doc), start, what);
@@ -199,42 +205,111 @@ test('cancel and edit of each kind of movement give back the balances exactly', 
   }
 });
 
-test('a cheque received, cleared and bounced: the due and the bank at each step', () => {
+const D4 = '2026-12-04';
+const D5 = '2026-12-05';
+
+// A cheque as the bank handles it, step by step: [step, rule(doc, id), the
+// customer's due, the bank's balance by day (D1..D5), cheques waiting].
+// Due at the start 5000, bank 10000. The cheque of 1500 is dated D3.
+test('a cheque received: deposited, cleared, returned after clearing with the charge; the due and the bank at each step', () => {
   const doc = books();
-  const due = () => doc.customers[0].due;
-  const bankNow = () => balances(doc)[bank(doc)];
-  const [due0, bank0] = [due(), bankNow()];
+  const b = bank(doc);
   const p = applyPayment(doc, 'customer', 'c1', { date: D1, amount: '1500', account: 'cheque', chequeBank: 'ডাচ-বাংলা', chequeNo: '778812', chequeDate: D3 });
+  const steps = [
+    ['recorded', () => {}, 3500, [10000, 10000, 10000, 10000, 10000], 1],
+    ['deposited (জমা দেওয়া হয়েছে)', () => depositCheque(doc, p.id, { date: D2, account: b }), 3500, [10000, 10000, 10000, 10000, 10000], 1],
+    ['cleared into the bank it went to', () => clearCheque(doc, p.id, { date: D3 }), 3500, [10000, 10000, 11500, 11500, 11500], 0],
+    ['returned two days later, charge 115', () => returnCheque(doc, p.id, { date: D5, charge: '115', reason: 'তহবিল নেই' }), 5000, [10000, 10000, 11500, 11500, 9885], 0],
+  ];
+  for (const [step, rule, due, bankByDay, waiting] of steps) {
+    rule();
+    fresh(doc);
+    assert.equal(doc.customers[0].due, due, `${step}: due`);
+    assert.deepEqual([D1, D2, D3, D4, D5].map((d) => balances(doc, d)[b]), bankByDay, `${step}: the bank by day`);
+    assert.equal(moneySummary(doc, D5).chequesWaiting, waiting, `${step}: waiting`);
+  }
+  assert.equal(doc.payments[0].deposited, undefined);
+  assert.ok(!doc.payments[0].cancelled, 'a return is no বাতিল');
+  // The clearing day reads as it did; the return is a movement of its own on its own day.
+  const d3 = cashBook(moneyBook(doc), b, { from: D3, to: D3 });
+  assert.deepEqual(d3.rows.map((r) => [r.kind, r.amount]), [['collection', 1500]]);
+  const d5 = cashBook(moneyBook(doc), b, { from: D5, to: D5 });
+  assert.deepEqual(d5.rows.map((r) => [r.kind, r.amount]), [['chequeReturn', -1500], ['expense', -115]]);
+  // The charge is an expense of the mill wherever expenses are summed.
+  assert.ok(csvRecords(doc, 'expenses').some((e) => e.amount === 115 && e.date === D5), 'in the expenses file');
+  // Cancelling the returned cheque's record gives back all it did: the due
+  // stays where the return put it, the bank loses nothing.
+  const cancelled = JSON.parse(JSON.stringify(doc));
+  cancelRecord(cancelled, 'payments', p.id, D5);
+  fresh(cancelled);
+  assert.equal(cancelled.customers[0].due, 5000);
+  assert.equal(balances(cancelled, D5)[b], 10000);
+});
+
+test('cheque refusals: the drawer or a wallet, a day before clearing, a cheque without its number, a return twice', () => {
+  const cases = [
+    ['cleared into the drawer', (d, id) => clearCheque(d, id, { date: D3, account: CASH }), 'চেক শুধু ব্যাংক হিসাবে জমা বা পাস হয়'],
+    ['deposited in a wallet', (d, id) => depositCheque(d, id, { date: D3, account: wallet(d) }), 'চেক শুধু ব্যাংক হিসাবে জমা বা পাস হয়'],
+    ['returned before the day it cleared', (d, id) => (clearCheque(d, id, { date: D3, account: bank(d) }), returnCheque(d, id, { date: D2 })), 'চেক ফেরতের তারিখ জমা বা ক্লিয়ারের দিনের আগে হতে পারে না'],
+    ['returned twice', (d, id) => (returnCheque(d, id, { date: D3 }), returnCheque(d, id, { date: D4 })), 'চেকটি অপেক্ষমাণ নেই'],
+    ['a charge on a cheque never deposited', (d, id) => returnCheque(d, id, { date: D3, charge: '50' }), 'জমা না দেওয়া চেকে ব্যাংকের চার্জ হয় না'],
+    ['a returned cheque edited', (d, id) => (returnCheque(d, id, { date: D3 }), editPayment(d, id, { date: D1, amount: '100', account: CASH })), 'ফেরত আসা চেকের এন্ট্রি সম্পাদনা করা যায় না: বাতিল করে নতুন এন্ট্রি দিন'],
+  ];
+  for (const [what, rule, message] of cases) {
+    const doc = books();
+    const p = applyPayment(doc, 'customer', 'c1', { date: D1, amount: '1500', account: 'cheque', chequeNo: '5', chequeDate: D3 });
+    assert.throws(() => rule(doc, p.id), { message }, what);
+  }
+  const doc = books();
+  assert.throws(() => applyPayment(doc, 'customer', 'c1', { date: D1, amount: '100', account: 'cheque', chequeNo: ' ' }), { message: 'চেক নম্বর দিন' });
+  assert.equal(doc.customers[0].due, 5000, 'refused: nothing changed');
+});
+
+test('a sale paid by cheque, and a cheque the mill writes that passes from its bank and comes back', () => {
+  const doc = books();
+  const b = bank(doc);
+  const s = applySale(doc, { date: D1, customer: 'রহিম', product: 'সেগুন', pieces: '1', cft: '2', rate: '1000', paid: '2000', account: 'cheque', chequeNo: '4411', chequeBank: 'ইসলামী ব্যাংক', chequeDate: D1 });
   fresh(doc);
-  assert.equal(due(), due0 - 1500, 'the due falls when the cheque is recorded');
-  assert.equal(bankNow(), bank0, 'the cheque is in no account yet');
+  assert.equal(doc.customers[0].due, 5000, 'paid in full by the cheque');
+  assert.equal(balances(doc, D3)[CASH], balances(books(), D3)[CASH], 'no cash moved');
   assert.equal(moneySummary(doc, D3).chequesWaiting, 1);
-  assert.equal(moneySummary(doc, D3).chequesDue, 1);
-  assert.equal(moneySummary(doc, D2).chequesDue, 0, 'dated ahead: not due yet');
-
-  const cleared = JSON.parse(JSON.stringify(doc));
-  clearCheque(cleared, p.id, { date: D3, account: bank(cleared) });
-  fresh(cleared);
-  assert.equal(balances(cleared)[bank(cleared)], bank0 + 1500, 'cleared: in the bank');
-  assert.equal(balances(cleared, D2)[bank(cleared)], bank0, 'on the day it cleared, not before');
-  assert.equal(moneySummary(cleared, D3).chequesWaiting, 0);
-  assert.throws(() => bounceCheque(cleared, p.id, { date: D3, reason: 'x' }), Error, 'a cleared cheque cannot bounce');
-
-  bounceCheque(doc, p.id, { date: D3, reason: 'তহবিল নেই' });
+  depositCheque(doc, s.id, { date: D2, account: b });
+  clearCheque(doc, s.id, { date: D3 });
   fresh(doc);
-  assert.equal(due(), due0, 'bounced: the due is back');
-  assert.equal(bankNow(), bank0);
-  assert.equal(doc.payments[0].bounceReason, 'তহবিল নেই');
-  assert.ok(doc.payments[0].cancelled, 'kept, struck through');
-  assert.equal(moneySummary(doc, D3).chequesWaiting, 0);
+  assert.equal(balances(doc, D3)[b], 12000);
+  returnCheque(doc, s.id, { date: D4, charge: '50' });
+  fresh(doc);
+  assert.equal(doc.customers[0].due, 7000, 'the cheque is owed again');
+  assert.equal(balances(doc, D4)[b], 9950);
+  cancelRecord(doc, 'sales', s.id, D4);
+  fresh(doc);
+  assert.equal(doc.customers[0].due, 5000, 'the sale cancelled: all of it given back');
+  assert.equal(balances(doc, D4)[b], 10000);
+  assert.throws(() => applySale(books(), { date: D1, customer: 'রহিম', product: 'সেগুন', pieces: '1', cft: '1', rate: '1000', paid: '0', account: 'cheque', chequeNo: '1' }), { message: 'চেকে পরিশোধের পরিমাণ দিন' });
 
-  // From the other side: a cheque given to a supplier leaves the bank when cleared.
   const sup = books();
   const q = applyPayment(sup, 'supplier', 'sp1', { date: D2, amount: '3000', account: 'cheque', chequeNo: '1', chequeDate: D3 });
+  assert.throws(() => depositCheque(sup, q.id, { date: D2, account: bank(sup) }), Error, 'the mill deposits no cheque of its own');
   clearCheque(sup, q.id, { date: D3, account: bank(sup) });
   fresh(sup);
-  assert.equal(balances(sup)[bank(sup)], bank0 - 3000);
-  assert.equal(sup.suppliers[0].due, 8000 - 3000);
+  assert.equal(balances(sup)[bank(sup)], 7000, 'passed from the bank');
+  assert.equal(sup.suppliers[0].due, 5000);
+  returnCheque(sup, q.id, { date: D4, charge: '20' });
+  fresh(sup);
+  assert.equal(sup.suppliers[0].due, 8000, 'the supplier is owed again');
+  assert.equal(balances(sup, D4)[bank(sup)], 9980);
+});
+
+// Books of before returns were movements: a bounced cheque is cancelled, the due already back.
+test('a cheque bounced in books of before still reads as it did', () => {
+  const doc = books();
+  const p = applyPayment(doc, 'customer', 'c1', { date: D1, amount: '1500', account: 'cheque', chequeNo: '9', chequeDate: D3 });
+  Object.assign(p, { chequeState: 'bounced', bouncedOn: D3, bounceReason: 'তহবিল নেই', cancelled: D3 });
+  doc.customers[0].due = 5000;
+  fresh(doc);
+  assert.equal(balances(doc)[bank(doc)], 10000);
+  assert.equal(moneySummary(doc, D3).chequesWaiting, 0);
+  assert.throws(() => returnCheque(doc, p.id, { date: D4 }), Error);
 });
 
 test('a drawer count records the difference and the next day opens on the counted figure', () => {
@@ -323,7 +398,7 @@ test('an edit of a transfer, the owner\'s money or other income equals a cancel 
 });
 
 test('a refused edit says why and changes nothing', () => {
-  const closeWallet = (b) => applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(b));
+  const closeWallet = (b) => emptyAndClose(b, wallet(b), D3);
   // [what, what is done first, the edit refused]
   const cases = [
     ['to the same account', null, (b, t) => editMoneyMove(b, t.id, { date: D3, amount: '10', from: CASH, to: CASH })],
@@ -347,7 +422,7 @@ test('a refused edit says why and changes nothing', () => {
   // A transfer from an account since closed can still be edited, keeping it.
   const doc = books();
   const t = applyMoneyMove(doc, { type: 'transfer', date: D2, amount: '100', from: wallet(doc), to: CASH });
-  applyMoneyAccount(doc, { ...doc.moneyAccounts.find((a) => a.kind === 'wallet'), closed: true }, wallet(doc));
+  emptyAndClose(doc, wallet(doc), D3);
   assert.equal(editMoneyMove(doc, t.id, { date: D2, amount: '90', from: wallet(doc), to: CASH }).amount, 90);
 });
 
@@ -408,4 +483,165 @@ test('a change on a day not seen before keeps the days in order', () => {
     bumpBooksVersion();
     assert.deepEqual(followed, seen(), date);
   }
+});
+
+test('how a record was paid, as paper says it', () => {
+  const doc = books();
+  const cases = [
+    [{}, 'ক্যাশ'],
+    [{ account: wallet(doc), ref: '9AB3KX21' }, 'বিকাশ 01711000000 (TrxID 9AB3KX21)'],
+    [{ account: bank(doc), ref: 'SL-77' }, 'সোনালী ব্যাংক 0012 (স্লিপ SL-77)'],
+    [{ method: 'cheque', chequeNo: '778812', chequeBank: 'ডাচ-বাংলা' }, 'চেক 778812, ডাচ-বাংলা'],
+  ];
+  for (const [record, words] of cases) assert.equal(paidByText(doc, record), words, JSON.stringify(record));
+});
+
+// Old books started on D2 with what is there "today" (D3): the drawer holds
+// 5000 and a new bank 20000. The D1 records stay in their lists and count
+// nowhere; the drawer's opening on D2 is 5000 less D2's net of 1300.
+test('old books started on a day: the balances before and after it, the records before it kept', () => {
+  const restore = freezeClock(D3 + 'T10:00:00');
+  try {
+    const doc = oldBooks();
+    assert.equal(needsBookStart(doc), true);
+    const change = recordChange(doc);
+    applyBookStart(change.view, { start: D2, cash: '5000', newKind1: 'bank', newName1: 'সোনালী ব্যাংক', newNumber1: '0012', newAmount1: '20000', newName2: '  ', newAmount2: '99' });
+    change.finish();
+    assert.equal(needsBookStart(doc), false, 'asked once');
+    assert.equal(doc.sales.length, 2, 'the records before the start stay');
+    const made = fresh(doc);
+    const bankId = doc.moneyAccounts.find((a) => a.kind === 'bank').id;
+    const cases = [
+      [CASH, D1, 0, 0],
+      [CASH, D2, 0, 5000],
+      [CASH, D3, 5000, 5000],
+      [bankId, D1, 0, 0],
+      [bankId, D2, 0, 20000],
+    ];
+    for (const [account, day, opening, closing] of cases) {
+      assert.equal(balanceBefore(made, account, day), opening, `${account} ${day} opening`);
+      assert.equal(balanceAfter(made, account, day), closing, `${account} ${day} closing`);
+    }
+    assert.equal(doc.moneyAccounts.length, 2, 'a blank name makes no account');
+    assert.deepEqual(cashBook(made, CASH, { from: D1, to: D1 }).rows, []);
+    assert.deepEqual(moneySummary(doc, D3), { cash: 5000, bank: 20000, wallet: 0, chequesWaiting: 0, chequesDue: 0 });
+    // An edit or a cancel of a record before the start moves no balance.
+    const edit = recordChange(doc);
+    editSale(edit.view, 's1', { date: D1, customer: 'রহিম', product: 'সেগুন', pieces: '1', cft: '3', rate: '1000', paid: '3000', invoice: 'INV-1' });
+    cancelRecord(edit.view, 'logs', 'l1', D3);
+    edit.finish();
+    bumpBooksVersion();
+    followMoney(edit);
+    assert.deepEqual(moneySummary(doc, D3), { cash: 5000, bank: 20000, wallet: 0, chequesWaiting: 0, chequesDue: 0 });
+    // A record dated on or after the start counts from its day.
+    applyExpense(doc, { date: D3, category: 'পরিবহন', title: 'ভ্যান', amount: '500', note: '' });
+    assert.equal(balanceAfter(fresh(doc), CASH, D3), 4500);
+  } finally {
+    restore();
+  }
+});
+
+test('a start refused: a day after today, a negative amount; nothing changes', () => {
+  const restore = freezeClock(D2 + 'T10:00:00');
+  try {
+    const cases = [
+      [{ start: D3, cash: '10' }, 'শুরুর দিন আজকের পরে হতে পারে না'],
+      [{ start: 'কাল', cash: '10' }, 'শুরুর দিন আজকের পরে হতে পারে না'],
+      [{ start: D1, cash: '-1' }, NEGATIVE],
+      [{ start: D1, cash: '1', newName1: 'বিকাশ', newKind1: 'wallet', newAmount1: '-5' }, NEGATIVE],
+    ];
+    for (const [values, message] of cases) {
+      const doc = oldBooks();
+      const before = copy(doc);
+      assert.throws(() => applyBookStart(doc, values), { message }, JSON.stringify(values));
+      assert.deepEqual(copy(doc), before);
+    }
+  } finally {
+    restore();
+  }
+});
+
+// D1: the bank opens with 10000; a sale paid 1000 and a collection of 700
+// come in, a purchase pays 400; 500 go from the drawer to the bank with a
+// fee of 5. Across all accounts the transfer and the opening are no money in.
+test('totals without own transfers and openings; an account opened on the first day opens the range', () => {
+  const doc = books();
+  applyMoneyMove(doc, { type: 'transfer', date: D1, amount: '500', fee: '5', from: 'cash', to: bank(doc) });
+  const made = fresh(doc);
+  const cases = [
+    ['all, D1', null, D1, { opening: 10000, totalIn: 1700, totalOut: 405, closing: 11295, apart: { opening: { in: 10000, out: 0 }, transfer: { in: 500, out: 500 } } }],
+    ['bank, D1', bank(doc), D1, { opening: 10000, totalIn: 500, totalOut: 0, closing: 10500, apart: { opening: { in: 10000, out: 0 } } }],
+    ['drawer, D1', CASH, D1, { opening: 0, totalIn: 1700, totalOut: 905, closing: 795, apart: {} }],
+    ['all, D2', null, D2, { opening: 11295, totalIn: 2000, totalOut: 700, closing: 12595, apart: {} }],
+    ['all, whole books', null, null, { opening: 10000, totalIn: 3700, totalOut: 1105, closing: 12595, apart: { opening: { in: 10000, out: 0 }, transfer: { in: 500, out: 500 } } }],
+  ];
+  for (const [what, account, day, want] of cases) {
+    const book = cashBook(made, account, { from: day, to: day });
+    const { opening, totalIn, totalOut, closing, apart } = book;
+    assert.deepEqual({ opening, totalIn, totalOut, closing, apart }, want, what);
+    assert.ok(!book.rows.some((r) => r.kind === 'opening'), `${what}: the opening is no row`);
+    assert.equal(book.rows.length ? book.rows[book.rows.length - 1].balance : opening, closing, what);
+  }
+  // An account opened after the range's first day shows its opening as a row, apart from money in.
+  const later = cashBook(made, null, { from: '2026-11-30', to: D1 });
+  assert.equal(later.opening, 0);
+  assert.deepEqual(later.rows.filter((r) => r.kind === 'opening').map((r) => r.amount), [10000]);
+  assert.equal(later.totalIn, 1700);
+  assert.deepEqual(moneyByKind(made, { from: D1, to: D1 }).apart, cases[0][3].apart);
+  // The file's closing line sums as the page does; the own money follows it apart.
+  const csv = cashBookCSV(doc, cashBook(made, null, { from: D1, to: D1 })).trim().split('\r\n');
+  assert.match(csv.find((l) => l.includes('Closing')), /,1700,405,11295$/);
+  assert.ok(csv.includes('"","","ট্রান্সফার (not in the totals)","","","",500,500,""'), csv.join('\n'));
+});
+
+// The drawer counted on D2 (book 2600); then an expense of 100 on D1 and a
+// sale on D3. Only the change on or before the count's day makes it stale.
+test('a drawer count whose day changed afterwards is stale, with the book as it is now', () => {
+  const doc = oldBooks();
+  const count = applyDrawerCount(doc, { date: D2, counted: '2500', at: '2026-12-02T18:00:00Z' });
+  assert.equal(count.book, 2600);
+  assert.equal(staleCount(fresh(doc), count), null, 'fresh count');
+  applyExpense(doc, { date: D3, category: 'পরিবহন', title: 'পরের দিন', amount: '70', note: '' });
+  assert.equal(staleCount(fresh(doc), count), null, 'a later day changes nothing');
+  const second = applyDrawerCount(doc, { date: D2, counted: '2500', at: '2026-12-02T19:00:00Z' });
+  assert.equal(staleCount(fresh(doc), count), null, 'a second count the same day');
+  assert.equal(staleCount(fresh(doc), second), null);
+  applyExpense(doc, { date: D1, category: 'পরিবহন', title: 'ভুলে যাওয়া', amount: '100', note: '' });
+  const made = fresh(doc);
+  assert.deepEqual(staleCount(made, count), { bookNow: 2500 });
+  assert.deepEqual(staleCount(made, second), { bookNow: 2400 });
+  cancelRecord(doc, 'moneyMoves', count.id, D3);
+  assert.equal(staleCount(fresh(doc), count), null, 'a cancelled count');
+});
+
+// The paper book of the whole books over all accounts: each day opens on
+// the balances the day before closed on and closes on the book's balances;
+// the transfer is one row of two cells; a count on a day that moved nothing
+// else is a day of its own.
+test('the cash book on paper: per day and per account, as the balances are', () => {
+  const doc = books();
+  applyMoneyMove(doc, { type: 'transfer', date: D2, amount: '500', fee: '5', from: 'cash', to: bank(doc) });
+  applyDrawerCount(doc, { date: D3, counted: '2095', note500: '4', note50: '1' });
+  const made = fresh(doc);
+  // A day that moved nothing in the account is not printed.
+  for (const [account, dates] of [[null, [D1, D2, D3]], [CASH, [D1, D2, D3]], [bank(doc), [D2]]]) {
+    const book = cashBook(made, account, {});
+    const paper = cashBookPaper(made, doc, book);
+    assert.deepEqual(paper.days.map((d) => d.date), dates, String(account));
+    // The first day opens with the accounts opened on it.
+    const first = { cash: 0, [bank(doc)]: 10000, [wallet(doc)]: 0 };
+    if (dates[0] === D1) assert.deepEqual(paper.days[0].opening, account ? { [account]: first[account] } : first);
+    for (const [k, d] of paper.days.entries()) {
+      for (const id of paper.accounts) {
+        if (k) assert.equal(d.opening[id], balanceBefore(made, id, d.date), `${account} ${d.date} ${id} opening`);
+        assert.equal(d.closing[id], balanceAfter(made, id, d.date), `${account} ${d.date} ${id} closing`);
+      }
+    }
+    const transfer = paper.days.find((d) => d.date === D2).rows.filter((r) => r.kind === 'transfer');
+    assert.equal(transfer.length, 1);
+    if (!account) assert.deepEqual(transfer[0].cells, { cash: -500, [bank(doc)]: 500 });
+    if (account === bank(doc)) assert.equal(transfer[0].party, '← ক্যাশ');
+  }
+  const count = cashBookPaper(made, doc, cashBook(made, CASH, { from: D3, to: D3 })).days[0].rows[0];
+  assert.deepEqual(count.count, { notes: [[500, 4], [50, 1]], counted: 2050, book: 2095, difference: -45 });
 });

@@ -55,7 +55,7 @@ describe('log purchase rule', () => {
     const { result } = apply('', `applyLogPurchase(doc, ${values({})}, "")`);
     assert.deepEqual(
       { ...result, id: undefined },
-      { id: undefined, invoice: 'LOT-9', date: '2026-10-02', supplier: sp1.name, wood: 'শাল', source: 'বন', logs: 12, cft: 185, rate: 2200, total: 407000, paid: 342000, due: 65000, vehicle: 'ট্রাক', image: '' },
+      { id: undefined, invoice: 'LOT-9', date: '2026-10-02', supplier: sp1.name, wood: 'শাল', source: 'বন', logs: 12, cft: 185, rate: 2200, total: 407000, paid: 342000, due: 65000, vehicle: 'ট্রাক', image: '', lot: true },
     );
   });
 
@@ -267,7 +267,7 @@ describe('pages', () => {
     const lines = [...card.querySelectorAll('.small, .big')].map((e) => e.textContent);
     assert.match(lines[0], / • /);
     assert.deepEqual(lines.slice(1), ['১৮৫ ঘনফুট', '12 লগ • ২,২০০ ৳/ঘনফুট • মোট ৪,০৭,০০০ ৳', 'বাকি ৬৫,০০০ ৳ • ']);
-    assert.deepEqual([...card.querySelectorAll('button')].map((b) => b.getAttribute('data-edit-log') ?? b.getAttribute('data-cancel-log') ?? b.getAttribute('data-del-log')), ['l1', 'l1', 'l1']);
+    assert.deepEqual([...card.querySelectorAll('button')].map((b) => b.getAttribute('data-lot-open') ?? b.getAttribute('data-print-tally') ?? b.getAttribute('data-edit-log') ?? b.getAttribute('data-cancel-log') ?? b.getAttribute('data-del-log')), ['l1', 'l1', 'l1', 'l1', 'l1']);
   });
 
   test('production: one row per batch', () => {

@@ -56,7 +56,8 @@ describe('pages', () => {
       assert.deepEqual(rows(workers)[0].slice(0, 5), ['রফিক মিয়া01713982465', 'স মেশিন অপারেটর', '৯০০ ৳ / দৈনিক', '১,৮০০ ৳', 'কর্মরত']);
       assert.equal(workers.querySelector('td b').textContent, 'রফিক মিয়া');
       assert.equal(workers.querySelector('td .small').textContent, '01713982465');
-      assert.deepEqual([...workers.querySelectorAll('tbody tr')[2].querySelectorAll('button')].map((b) => [b.textContent, b.className, b.getAttribute('data-stmt-w') ?? b.getAttribute('data-edit-w') ?? b.getAttribute('data-del-w')]), [
+      assert.deepEqual([...workers.querySelectorAll('tbody tr')[2].querySelectorAll('button')].map((b) => [b.textContent, b.className, b.getAttribute('data-adv-w') ?? b.getAttribute('data-stmt-w') ?? b.getAttribute('data-edit-w') ?? b.getAttribute('data-del-w')]), [
+        ['অগ্রিম', 'secondary', 'wk3'],
         ['হিসাব বিবরণী', 'secondary', 'wk3'],
         ['সম্পাদনা', 'secondary', 'wk3'],
         ['মুছুন', 'danger', 'wk3'],
@@ -84,7 +85,7 @@ describe('pages', () => {
       assert.equal(modalShown(app), true);
       assert.equal(app.doc.querySelector('#modalTitle').textContent, 'মজুরি এন্ট্রি');
       const form = app.doc.querySelector('#modalForm');
-      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মোট মজুরি', 'পরিশোধ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট']);
+      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'শ্রমিক', 'দিন/ইউনিট', 'মোট মজুরি', 'পরিশোধ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট', 'লট (ঐচ্ছিক: গাড়ি, আনলোড, পাস, চেরাই, ভুসি বিক্রি)']);
       const value = (n) => form.querySelector(`[name="${n}"]`).value;
       assert.deepEqual(['date', 'worker', 'days', 'amount', 'paid', 'note'].map(value), [app.run('today()'), 'রফিক মিয়া', '1', '900', '0', '']);
       assert.deepEqual(texts(form, '[name=worker] option'), ['রফিক মিয়া', 'সুমন আলী', 'জামাল উদ্দিন']);
@@ -138,8 +139,8 @@ describe('pages', () => {
       doc.querySelector('#addExpense').click();
       const form = doc.querySelector('#modalForm');
       assert.equal(doc.querySelector('#modalTitle').textContent, 'খরচ যোগ');
-      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'ক্যাটাগরি', 'বিবরণ', 'পরিমাণ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট']);
-      assert.deepEqual([...form.querySelectorAll('.field')].map((f) => f.classList.contains('full')), [false, false, true, false, false, false, true]);
+      assert.deepEqual(texts(form, 'label'), ['তারিখ', 'ক্যাটাগরি', 'বিবরণ', 'পরিমাণ', 'মাধ্যম', 'রেফারেন্স (TrxID/স্লিপ নং)', 'নোট', 'লট (ঐচ্ছিক: গাড়ি, আনলোড, পাস, চেরাই, ভুসি বিক্রি)']);
+      assert.deepEqual([...form.querySelectorAll('.field')].map((f) => f.classList.contains('full')), [false, false, true, false, false, false, true, false]);
       assert.equal(form.querySelector('[name=date]').value, app.run('today()'));
       assert.equal(form.querySelector('[name=category]').value, 'বিদ্যুৎ/ডিজেল');
       assert.equal(texts(form, '[name=category] option').length, 8);
@@ -179,18 +180,18 @@ describe('pages', () => {
         c.querySelector('.bar').firstElementChild.style.background,
       ]);
       assert.deepEqual(cards, [
-        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান 3', 'var(--purple)'],
-        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট 3', 'var(--pink)'],
+        ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'চালান ৩', 'var(--purple)'],
+        ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', 'লট ৩', 'var(--pink)'],
         ['খরচ + মজুরি', '৪০,৩০০ ৳', 'অপারেশন খরচ', 'var(--gold)'],
       ]);
-      const summary = [...doc.querySelectorAll('#content .grid.g2:not(.report-money) > .card')].map((c) => [
+      const summary = [...doc.querySelectorAll('#content .grid.g2:not(.report-money):not(.lot-yield) > .card')].map((c) => [
         c.querySelector('h3').textContent,
         [...c.querySelectorAll('.reportline')].map((l) => [l.firstElementChild.textContent, l.lastElementChild.textContent, l.lastElementChild.tagName]),
       ]);
       assert.deepEqual(summary, [
         ['চেরাই রিকভারি', [
           ['মোট ইনপুট লগ', '৩১০ ঘনফুট', 'B'], ['প্রস্তুত কাঠ আউটপুট', '২৩২ ঘনফুট', 'B'],
-          ['রিকভারি', '74.8%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'], ['ব্যাচ', '৩', 'B'],
+          ['রিকভারি', '৭৪.৮%', 'B'], ['বর্জ্য/করাত', '৭৮ ঘনফুট', 'B'], ['ব্যাচ', '৩', 'B'],
         ]],
         ['লাভ/বাকি সারাংশ', [
           ['আনুমানিক ফলাফল', '-৮,৬৬,৮৫০ ৳', 'B'], ['গ্রাহকের বাকি', '৪৩,০০০ ৳', 'B'],
@@ -264,7 +265,7 @@ describe('settings', () => {
       const preview = form.querySelector('.settings-head img.settings-logo-preview');
       assert.equal(preview.src, 'http://127.0.0.1:28741/brand-logo.webp');
       assert.equal(preview.alt, 'লোগো');
-      const fields = [...form.querySelectorAll('.formgrid > .field')].map((f) => {
+      const fields = [...form.querySelectorAll(':scope > .formgrid > .field')].map((f) => {
         const input = f.querySelector('input');
         return [f.querySelector('label').textContent, input.name, input.type, f.classList.contains('full')];
       });
@@ -272,7 +273,7 @@ describe('settings', () => {
         ['স মিল/ব্যবসার নাম', 'businessName', 'text', false], ['ট্যাগলাইন', 'tagline', 'text', false],
         ['মালিকের নাম', 'owner', 'text', false], ['মোবাইল', 'phone', 'text', false],
         ['হোয়াটসঅ্যাপ', 'whatsapp', 'text', false], ['ই-মেইল', 'email', 'email', false],
-        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false],
+        ['ওয়েবসাইট', 'website', 'text', false], ['ট্রেড লাইসেন্স', 'tradeLicense', 'text', false], ['স মিল লাইসেন্স নম্বর', 'millLicence', 'text', false], ['লাইসেন্সের মেয়াদ শেষ', 'licenceExpiry', 'date', false],
         ['পূর্ণ ঠিকানা', 'address', 'text', true], ['Low Stock সতর্কতা (ঘনফুট)', 'lowStock', 'number', false],
         ['চালানের নোট', 'invoiceNote', 'text', true], ['স মিল/দোকানের লোগো', 'logoFile', 'file', true],
       ]);

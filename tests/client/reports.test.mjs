@@ -273,7 +273,7 @@ test('the page follows the chosen period', async () => {
   await new Promise((resolve) => setTimeout(resolve, 800));
   // The 23rd against the 22nd: one sale of 42,750 against two of 105,700.
   assert.deepEqual(values(), ['৪২,৭৫০ ৳', '২,৪৮,০০০ ৳', '৮০০ ৳']);
-  assert.deepEqual(subs(), ['চালান 1 ▼ ৬০%', 'লট 1 ▼ ২৩%', 'অপারেশন খরচ ▼ ৯৫%']);
+  assert.deepEqual(subs(), ['চালান ১ ▼ ৬০%', 'লট ১ ▼ ২৩%', 'অপারেশন খরচ ▼ ৯৫%']);
   // A loss is never a green bar: the day's purchases make a loss of the
   // estimated result while the timber sold that day made a margin.
   assert.deepEqual([...doc.querySelectorAll('.result-bar')].map((b) => [b.className, b.querySelector('span').textContent]), [

@@ -5,6 +5,8 @@
 // and cancels of each kind of entry over ENTRY_BOOKS.
 import assert from 'node:assert/strict';
 import { normalize } from '../../web/src/core/document.js';
+import { applyMoneyAccount, applyMoneyMove } from '../../web/src/rules/money.js';
+import { accountBalanceNow } from '../../web/src/rules/money-guide.js';
 
 export const copy = (v) => (v === undefined ? undefined : JSON.parse(JSON.stringify(v)));
 
@@ -159,4 +161,13 @@ export function freezeClock(instant) {
     }
   };
   return () => (globalThis.Date = Real);
+}
+
+// An account closed the way the owner must close one that holds money: its
+// balance moved to the drawer first, then the account closed at zero.
+export function emptyAndClose(b, id, day) {
+  const held = accountBalanceNow(b, id);
+  if (held > 0) applyMoneyMove(b, { type: 'transfer', date: day, amount: String(held), from: id, to: 'cash' });
+  if (held < 0) applyMoneyMove(b, { type: 'transfer', date: day, amount: String(-held), from: 'cash', to: id });
+  return applyMoneyAccount(b, { ...b.moneyAccounts.find((a) => a.id === id), closed: true }, id);
 }

@@ -15,13 +15,14 @@ import { dashboardFigures, followChange } from '../../web/src/rules/dashboard.js
 import { LIST_KINDS } from '../../web/src/rules/list-kinds.js';
 import { chosenTotals, followListChange, listTotals } from '../../web/src/rules/list-totals.js';
 import { selectRows } from '../../web/src/rules/lists.js';
-import { applyDrawerCount, applyMoneyAccount, applyMoneyMove, bounceCheque, clearCheque, editMoneyMove } from '../../web/src/rules/money.js';
+import { applyBookStart, applyDrawerCount, applyMoneyAccount, applyMoneyMove, clearCheque, depositCheque, editMoneyMove, returnCheque } from '../../web/src/rules/money.js';
 import { applyBatch, applyExpense, applyLogPurchase, applyProduct, applyYard } from '../../web/src/rules/operations.js';
-import { applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
+import { applyYardStart, closeLot } from '../../web/src/rules/yard.js';
+import { applyAdvance, applyCustomer, applyPayment, applySupplier, applyWage, applyWorker, editPayment, editWage } from '../../web/src/rules/people.js';
 import { placeRecord, upsert } from '../../web/src/rules/records.js';
 import { applySettingsForm } from '../../web/src/rules/settings.js';
 import { applySale, editSale } from '../../web/src/rules/trade.js';
-import { copy } from './rule-fixtures.mjs';
+import { copy, emptyAndClose } from './rule-fixtures.mjs';
 
 const DAY = new Date().toISOString().slice(0, 10);
 
@@ -31,11 +32,20 @@ function books() {
   const doc = seed();
   normalize(doc);
   applySale(doc, { date: DAY, customer: doc.customers[0].name, product: doc.products[0].name, pieces: '1', cft: '2', rate: '3000', paid: '1000' });
+  applyMoneyAccount(doc, { kind: 'bank', name: 'সোনালী', number: '0012', opening: '9000', openingDate: DAY });
   applyMoneyAccount(doc, { kind: 'wallet', name: 'বিকাশ', number: '017', opening: '500', openingDate: DAY });
   applyPayment(doc, 'customer', doc.customers[1].id, { date: DAY, amount: '1000', account: 'cheque', chequeNo: '9', chequeDate: DAY });
   applyMoneyMove(doc, { type: 'transfer', date: DAY, amount: '300', from: 'cash', to: doc.moneyAccounts[0].id });
+  // Three lots of the yard, the oldest drawn from by a batch; the two
+  // newest lead the list, where the rows above edit and cancel.
+  applyLogPurchase(doc, { invoice: 'LOT-A', date: DAY, supplier: doc.suppliers[0].name, wood: 'সেগুন', logs: '6', cft: '60', rate: '1500', paid: '0', image: '' }, '');
+  applyBatch(doc, { batch: 'BATCH-LOT', date: DAY, wood: 'সেগুন', outputCft: '12', product: doc.products[0].name, pieces: '4', draws: [{ lot: doc.logs[0].id, logs: 2, cft: 20 }] }, '');
+  applyLogPurchase(doc, { invoice: 'LOT-B', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '4', cft: '40', rate: '1600', paid: '0', image: '' }, '');
+  applyLogPurchase(doc, { invoice: 'LOT-C', date: DAY, supplier: doc.suppliers[1].name, wood: 'সেগুন', logs: '5', cft: '45', rate: '1600', paid: '0', image: '' }, '');
   return doc;
 }
+
+const bankOf = (doc) => doc.moneyAccounts.find((a) => a.kind === 'bank').id;
 
 const sale = (doc) => ({ date: DAY, customer: doc.customers[1].name, product: doc.products[1].name, pieces: '2', cft: '4.5', rate: '1900', paid: '500' });
 
@@ -58,6 +68,7 @@ const RULES = [
   ['a wage line edited', (b) => editWage(b, b.wages[0].id, { date: DAY, worker: b.workers[1].name, days: '2', amount: '1400', paid: '0', note: '' })],
   ['an expense', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '2500', note: '' })],
   ['the settings', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20' }, '')],
+  ['the settings with an account per kind of entry', (b) => applySettingsForm(b, { businessName: 'মিল', lowStock: '20', moneyDefault_sale: b.moneyAccounts[0].id, moneyDefault_expense: 'cash' }, '')],
   ['a sale cancelled', (b) => cancelRecord(b, 'sales', b.sales[0].id, DAY)],
   ['a log purchase cancelled', (b) => cancelRecord(b, 'logs', b.logs[0].id, DAY)],
   ['a batch cancelled', (b) => cancelRecord(b, 'production', b.production[0].id, DAY)],
@@ -68,7 +79,7 @@ const RULES = [
   ['a sale paid by wallet', (b) => applySale(b, { ...sale(b), account: b.moneyAccounts[0].id, ref: 'TRX1' })],
   ['a wage line paid by wallet', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '400', note: '', account: b.moneyAccounts[0].id })],
   ['a money account', (b) => applyMoneyAccount(b, { kind: 'bank', name: 'ব্যাংক', number: '1', opening: '9000', openingDate: DAY })],
-  ['a wallet closed', (b) => applyMoneyAccount(b, { ...b.moneyAccounts[0], closed: true }, b.moneyAccounts[0].id)],
+  ['a wallet emptied by a transfer and closed', (b) => emptyAndClose(b, b.moneyAccounts[0].id, DAY)],
   ['the drawer given an opening balance', (b) => applyMoneyAccount(b, { opening: '2000', openingDate: DAY }, 'cash')],
   ['a transfer', (b) => applyMoneyMove(b, { type: 'transfer', date: DAY, amount: '100', fee: '2', from: b.moneyAccounts[0].id, to: 'cash' })],
   ['the owner\'s investment', (b) => applyMoneyMove(b, { type: 'ownerIn', date: DAY, amount: '5000', account: 'cash' })],
@@ -76,9 +87,37 @@ const RULES = [
   ['a transfer edited through its dialog\'s rule, given a fee', (b) => editMoneyMove(b, b.moneyMoves[0].id, { date: DAY, amount: '250', fee: '7', from: b.moneyAccounts[0].id, to: 'cash', ref: 'TRX2' })],
   ['a transfer cancelled', (b) => cancelRecord(b, 'moneyMoves', b.moneyMoves[0].id, DAY)],
   ['the drawer counted', (b) => applyDrawerCount(b, { date: DAY, note500: '3' })],
-  ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: b.moneyAccounts[0].id })],
-  ['a cheque bounced', (b) => bounceCheque(b, b.payments[0].id, { date: DAY, reason: 'তহবিল নেই' })],
+  ['the cash book started today with a new bank', (b) => applyBookStart(b, { start: DAY, cash: '5000', ['acct' + b.moneyAccounts[0].id]: '100', newName1: 'ব্যাংক', newAmount1: '7000' })],
+  ['a cheque deposited', (b) => depositCheque(b, b.payments[0].id, { date: DAY, account: bankOf(b) })],
+  ['a cheque cleared', (b) => clearCheque(b, b.payments[0].id, { date: DAY, account: bankOf(b) })],
+  ['a cheque returned while waiting', (b) => returnCheque(b, b.payments[0].id, { date: DAY, reason: 'তহবিল নেই' })],
+  ['a cheque returned after clearing, with the bank\'s charge', (b) => (clearCheque(b, b.payments[0].id, { date: DAY, account: bankOf(b) }), returnCheque(b, b.payments[0].id, { date: DAY, charge: '115' }))],
+  ['a returned cheque\'s payment cancelled', (b) => (returnCheque(b, b.payments[0].id, { date: DAY }), cancelRecord(b, 'payments', b.payments[0].id, DAY))],
+  ['a sale paid by cheque', (b) => applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY })],
+  ['a sale\'s cheque returned after clearing', (b) => {
+    const s = applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY });
+    clearCheque(b, s.id, { date: DAY, account: bankOf(b) });
+    returnCheque(b, s.id, { date: DAY, charge: '40' });
+  }],
+  ['a sale paid by cheque edited to cash', (b) => {
+    const s = applySale(b, { ...sale(b), account: 'cheque', chequeNo: '31', chequeDate: DAY });
+    editSale(b, s.id, { ...sale(b), invoice: '', account: 'cash' });
+  }],
+  ['an advance to a worker', (b) => applyAdvance(b, 'worker', b.workers[0].id, { date: DAY, amount: '5000', account: 'cash' })],
+  ['a wage line taking back an advance', (b) => (applyAdvance(b, 'worker', b.workers[0].id, { date: DAY, amount: '99000', account: 'cash' }), applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '0', note: '' }))],
+  ['a collection above the due, its rest an advance', (b) => applyPayment(b, 'customer', b.customers[0].id, { date: DAY, amount: String(b.customers[0].due + 700), note: '', account: 'cash', restAsAdvance: '1' })],
+  ['an advance edited', (b) => editPayment(b, applyAdvance(b, 'supplier', b.suppliers[0].id, { date: DAY, amount: '3000', account: 'cash' }).id, { date: DAY, amount: '2500', note: '', account: 'cash' })],
+  ['an advance cancelled', (b) => cancelRecord(b, 'payments', applyAdvance(b, 'customer', b.customers[0].id, { date: DAY, amount: '800', account: 'cash' }).id, DAY)],
+  ['a cheque to a supplier passed', (b) => clearCheque(b, applyPayment(b, 'supplier', b.suppliers[0].id, { date: DAY, amount: '100', account: 'cheque', chequeNo: '7' }).id, { date: DAY, account: bankOf(b) })],
   ['a cheque payment edited to cash', (b) => editPayment(b, b.payments[0].id, { date: DAY, amount: '900', note: '', account: 'cash' })],
+  ['a log purchase with its tally and transit pass', (b) => applyLogPurchase(b, { date: DAY, supplier: b.suppliers[0].name, wood: 'সেগুন', rate: '2000', paid: '0', image: '', tally: { method: 'three', rows: [{ girthIn: [50, 48, 46], lengthIn: 150, count: 2, deductIn: 1 }] }, passNo: 'TP-7', passCft: '10', passImage: '' }, '')],
+  ['a batch drawing from two lots', (b) => applyBatch(b, { date: DAY, wood: 'সেগুন', outputCft: '30', product: b.products[0].name, pieces: '9', draws: [{ lot: b.logs[0].id, logs: 2, cft: 19.5 }, { lot: b.logs[1].id, logs: 4, cft: 40 }] }, '')],
+  ['a batch edited to draw from the other lot', (b) => applyBatch(b, { batch: 'BATCH-LOT', date: DAY, wood: 'সেগুন', outputCft: '12', product: b.products[0].name, pieces: '4', draws: [{ lot: b.logs[0].id, logs: 4, cft: 40 }] }, b.production.find((p) => p.batch === 'BATCH-LOT').id)],
+  ['a lot closed', (b) => closeLot(b, b.logs[2].id, false, DAY)],
+  ['the yard counted on the day it starts', (b) => applyYardStart(b, { date: DAY, woods: [{ wood: 'শাল', logs: '5', cft: '44', rate: '900' }], lots: [{ lot: b.logs[3].id, logs: '2', cft: '30' }] })],
+  ['an expense tied to a lot', (b) => applyExpense(b, { date: DAY, category: 'পরিবহন', title: 'ট্রাক', amount: '6000', lot: b.logs[0].id })],
+  ['a wage line tied to a lot', (b) => applyWage(b, { date: DAY, worker: b.workers[0].name, days: '1', amount: '900', paid: '0', lot: b.logs[0].id })],
+  ['sawdust sold as income of a lot', (b) => applyMoneyMove(b, { type: 'income', date: DAY, amount: '1500', account: 'cash', note: 'ভুসি', lot: b.logs[0].id })],
   ['a record upserted by name', (b) => upsert('customers', { id: 'c9', name: 'নাম', due: 10 }, b)],
 ];
 

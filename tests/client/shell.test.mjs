@@ -12,6 +12,7 @@ const MENU = [
   ['yards', '\u25A6', 'ইয়ার্ড ও গুদাম', 'Yards & Stores'],
   ['logs', '\u{1F333}', 'গাছ/লগ ক্রয়', 'Log Purchases'],
   ['production', '\u2699', 'চেরাই ও উৎপাদন', 'Sawing & Production'],
+  ['logyard', '\u25A4', 'লগ ইয়ার্ড', 'Log Yard'],
   ['products', '\u{1FAB5}', 'প্রস্তুত কাঠ স্টক', 'Timber Stock'],
   ['sales', '\u09F3', 'বিক্রয় হিসাব', 'Sales'],
   ['customers', '\u2659', 'গ্রাহক/ক্রেতা', 'Customers'],
@@ -33,7 +34,7 @@ test('menu, page switching and language', async (t) => {
   const { doc } = app;
   const buttons = () => [...doc.querySelectorAll('#sidebar .navbtn')];
 
-  await t.test('the menu lists the fourteen pages in Bengali, then the note', () => {
+  await t.test('the menu lists the fifteen pages in Bengali, then the note', () => {
     const b = buttons();
     assert.deepEqual(b.map((x) => x.dataset.page), MENU.map((m) => m[0]));
     assert.deepEqual(b.map((x) => [...x.children].map((s) => s.textContent)), MENU.map((m) => [m[1], m[2]]));

@@ -47,7 +47,11 @@ test('the demo seed', async (t) => {
     assert.deepEqual(doc.settings, DEFAULT_SETTINGS);
     for (const [key, ids] of Object.entries(SEED_IDS)) assert.deepEqual(doc[key].map((r) => r.id), ids, key);
     assert.deepEqual(app.json('COLLECTIONS'), [...Object.keys(SEED_IDS), ...LATER]);
-    for (const key of LATER) assert.deepEqual(doc[key], [], key);
+    assert.deepEqual(doc.moneyMoves, []);
+    // The drawer and a bank open with money and the logs are paid from the
+    // bank, so the demo's drawer is never below zero.
+    assert.deepEqual(doc.moneyAccounts.map((a) => [a.id, a.kind, a.opening]), [['AC-demo-bank', 'bank', 1200000], ['cash', 'cash', 150000]]);
+    for (const l of doc.logs) assert.equal(l.account, 'AC-demo-bank', l.id);
   });
 
   await t.test('refers only to records that exist, by their names', () => {

@@ -161,11 +161,11 @@ describe('WhatsApp', () => {
     assert.equal(decodeURIComponent(query), text);
   });
 
-  test('the last three records, newest first; no due, no contact line without a phone', () => {
+  test('the last three records, newest first; an advance held, no contact line without a phone', () => {
     const text = app.json(`reminderText(buildStatement(${JSON.stringify(BOOKS)}, "customer", "c3", periodRange("all")), { businessName: "কল" })`);
     assert.equal(text.split('\n').filter((l) => l.startsWith('• ')).length, 2);
     assert.ok(text.indexOf('আদায়') < text.indexOf('বিক্রয় INV-K'));
-    assert.ok(text.includes('আপনার কোনো বাকি নেই।'));
+    assert.ok(text.includes('আমাদের কাছে আপনার জমা: অগ্রিম ৩০০ ৳'), text);
     assert.ok(!text.includes('যোগাযোগ'));
   });
 });

@@ -96,6 +96,8 @@ describe('dashboard kept for the next start-up', () => {
     ],
     logs: [{ id: 'L1', date: '2026-03-02', total: 400 }],
     expenses: [{ id: 'E1', date: '2026-03-03', amount: 30 }],
+    // Books of the cash book's time: old books show a start prompt instead.
+    moneyAccounts: [],
   };
   const shown = (app) => ({
     cards: [...app.doc.querySelectorAll('#content .card.stat')].map((c) => c.textContent),
@@ -264,7 +266,8 @@ describe('dashboard kept for the next start-up', () => {
     const app = bootAt('2026-03-15T07:00:00Z', { host, kept, hold: true });
     try {
       await settle(30);
-      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 12);
+      // Twelve figures and the yard's card, which asks for the count on these books from before lots.
+      assert.equal(app.doc.querySelectorAll('#content .card.stat').length, 13);
       app.releaseBooks('fail');
       await app.run('startup');
       assert.match(app.doc.querySelector('#toast').textContent, /^অ্যাপ চালু করতে সমস্যা: read cut short/);

@@ -29,7 +29,7 @@ describe('the sale dialog', () => {
     assert.equal(app.doc.querySelector('#modalTitle').textContent, 'নতুন কাঠ বিক্রয়');
     const form = app.doc.querySelector('#modalForm');
     const values = Object.fromEntries(new app.win.FormData(form));
-    assert.deepEqual(values, { date: app.run('today()'), customer: 'রহিম', product: 'সেগুন', pieces: '0', cft: '0', rate: '2850', paid: '0', account: 'cash', ref: '' });
+    assert.deepEqual(values, { date: app.run('today()'), customer: 'রহিম', product: 'সেগুন', pieces: '0', cft: '0', rate: '2850', paid: '0', account: 'cash', ref: '', chequeBank: '', chequeNo: '', chequeDate: '' });
     assert.deepEqual([...form.querySelectorAll('[name=customer] option')].map((o) => o.textContent), ['রহিম', 'রহিম', 'করিম ']);
     app.run('closeModal()');
   });

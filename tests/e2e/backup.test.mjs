@@ -18,6 +18,21 @@ after(async () => {
   await browser?.close();
 });
 
+// The backup section's own word, which stays in the section (never only a
+// toast that goes): waits for it and says whether it is drawn as an error.
+async function sectionSays(page, expected) {
+  const handle = await page.waitForFunction(
+    (want) => {
+      const m = document.querySelector('#backupMessage');
+      const text = m ? m.textContent.replace(/^⚠️ /, '') : '';
+      const hit = want.re ? new RegExp(want.re).test(text) : text === want.text;
+      return hit ? { text, error: m.classList.contains('err'), role: m.getAttribute('role') } : null;
+    },
+    expected instanceof RegExp ? { re: expected.source } : { text: expected }
+  );
+  return handle.jsonValue();
+}
+
 // A whole JPEG stream the host takes.
 function jpeg(size, fill) {
   const head = Buffer.from([0xff, 0xd8, 0xff, 0xfe, 0x00, 0x05, 0x61, 0x62, 0x63, 0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00]);
@@ -57,23 +72,24 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     // A folder that is not there is refused with its reason.
     await page.fill('#backupFolderInput', path.join(usbRoot, 'নেই'));
     await page.click('#backupSettingsSave');
-    await waitToast(page, /ফোল্ডারটি নেওয়া গেল না: ফোল্ডারটি পাওয়া যায়নি/);
+    const refusedFolder = await sectionSays(page, /ফোল্ডারটি নেওয়া গেল না: ফোল্ডারটি পাওয়া যায়নি/);
+    assert.deepEqual([refusedFolder.error, refusedFolder.role], [true, 'alert']);
     // A number of days kept that is no whole number is refused with the
     // reason, and nothing is saved.
     await page.fill('#backupFolderInput', usb);
     await page.fill('#backupKeepDays', '2.5');
     await page.click('#backupSettingsSave');
-    await waitToast(page, 'দিনের সংখ্যা ১ থেকে ৩৬৬০ এর মধ্যে একটি পূর্ণ সংখ্যা দিন');
+    assert.equal((await sectionSays(page, 'দিনের সংখ্যা ১ থেকে ৩৬৬০ এর মধ্যে একটি পূর্ণ সংখ্যা দিন')).error, true);
     assert.equal(JSON.parse(await (await fetch(`${host.url}/api/backup`)).text()).folder ?? '', '');
     await page.fill('#backupKeepDays', '30');
     await page.fill('#backupFolderInput', usb);
     await page.click('#backupSettingsSave');
-    await waitToast(page, 'ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে');
+    assert.equal((await sectionSays(page, 'ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে')).error, false);
     assert.equal(await page.inputValue('#backupFolderInput'), usb);
     assert.equal(await page.textContent('#dataFolderPath'), host.dataDir);
 
     await page.click('#backupNow');
-    const done = await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-নদীর-ধারের-স-মিল-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.json$/);
+    const done = await sectionSays(page, /^ব্যাকআপ হয়েছে: sawmill-backup-নদীর-ধারের-স-মিল-\d{4}-\d\d-\d\d-\d{6}(-\d+)?\.json$/);
     // The daily backup may have come by itself first: a folder was chosen
     // for books never backed up.
     backupFile = path.join(usb, done.text.replace('ব্যাকআপ হয়েছে: ', ''));
@@ -129,6 +145,84 @@ test('a folder chosen, a backup now, the warning when the drive is gone, and a n
     await context.close().catch(() => {});
     await host.stop().catch(() => {});
     fs.rmSync(usbRoot, { recursive: true, force: true });
+  }
+});
+
+// Settings that cannot trap: a drive pressed is the folder at once; "এখনই
+// ব্যাকআপ" writes to the folder in the box, saving it first; a refusal
+// stays in the section as an error; and the dashboard's warning goes by
+// itself when the host's own backup lands, the page not opened again.
+test('backup settings by mouse and keyboard: a drive pressed is saved, backup now takes the box, the dashboard clears itself', async () => {
+  const root = tempDir('sawmill-drives-');
+  const driveA = path.join(root, 'E');
+  const driveB = path.join(root, 'F');
+  fs.mkdirSync(driveA);
+  fs.mkdirSync(driveB);
+  const host = await startHost({ files: { 'state.json': JSON.stringify({ version: 2, settings: { businessName: 'মিল' } }) }, env: { SAWMILL_BACKUP_POLL_MS: '200', SAWMILL_BACKUP_QUIET_MS: '100' } });
+  const context = await browser.newContext();
+  try {
+    // The drives this machine has are the host's to find; here two folders
+    // stand for them.
+    await context.route('**/api/backup/places', (route) =>
+      route.fulfill({ contentType: 'application/json', body: JSON.stringify({ places: [{ path: driveA, kind: 'usb', label: 'PEN', freeBytes: 8e9 }, { path: driveB, kind: 'fixed', label: '', freeBytes: 2e10 }] }) })
+    );
+    const page = await openApp(context, host.url);
+    await signIn(page);
+    await page.waitForSelector('#backupWarning');
+    const folderOnHost = async () => JSON.parse(await (await fetch(`${host.url}/api/backup`)).text()).folder ?? '';
+
+    await page.evaluate(() => openPage('settings'));
+    await page.waitForSelector(`[data-backup-place="${driveA}"]`);
+    // The mouse: a drive pressed is saved as the folder, and shown chosen.
+    await page.click(`[data-backup-place="${driveA}"]`);
+    assert.equal((await sectionSays(page, 'ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে')).error, false);
+    assert.equal(await folderOnHost(), driveA);
+    assert.equal(await page.inputValue('#backupFolderInput'), driveA);
+    assert.equal(await page.getAttribute(`[data-backup-place="${driveA}"]`, 'aria-pressed'), 'true');
+
+    // The keyboard: the second drive reached by Tab and pressed with Enter.
+    await page.focus(`[data-backup-place="${driveA}"]`);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.backupPlace), driveB);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((b) => document.querySelector(`[data-backup-place="${CSS.escape(b)}"]`)?.getAttribute('aria-pressed') === 'true', driveB);
+    assert.equal(await folderOnHost(), driveB);
+
+    // A folder typed and not saved: "এখনই ব্যাকআপ" saves it and writes there.
+    const typed = path.join(root, 'G');
+    fs.mkdirSync(typed);
+    await page.fill('#backupFolderInput', typed);
+    await page.focus('#backupNow');
+    await page.keyboard.press('Enter');
+    const done = await sectionSays(page, /^ব্যাকআপ হয়েছে: /);
+    assert.equal(done.error, false);
+    assert.equal(await folderOnHost(), typed);
+    assert.ok(fs.existsSync(path.join(typed, done.text.replace('ব্যাকআপ হয়েছে: ', ''))), 'written to the folder in the box');
+    // A folder that is not there: refused, said in the section as an error,
+    // and the backup is not written anywhere else.
+    await page.fill('#backupFolderInput', path.join(root, 'নেই'));
+    await page.click('#backupNow');
+    const refused = await sectionSays(page, /^ফোল্ডারটি নেওয়া গেল না/);
+    assert.deepEqual([refused.error, refused.role], [true, 'alert']);
+    assert.equal(await folderOnHost(), typed);
+    assert.equal(await page.$eval('#backupMessage', (m) => getComputedStyle(m).borderTopStyle), 'solid');
+
+    // Backups off; the dashboard warns; the folder set again from outside
+    // the page, the host's own backup lands and the warning goes by itself.
+    await page.click('#backupOff');
+    await sectionSays(page, 'স্বয়ংক্রিয় ব্যাকআপ বন্ধ করা হয়েছে');
+    await page.evaluate(() => openPage('dashboard'));
+    await page.waitForSelector('#backupWarning');
+    // (As another window of the app would: not through this page's section.)
+    const set = await page.evaluate((folder) => fetch('/api/backup/settings', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ folder }) }).then((r) => r.status), driveA);
+    assert.equal(set, 200);
+    await page.waitForSelector('#backupWarning', { state: 'detached', timeout: 40000 });
+    assert.match(await page.textContent('#backupLast'), /শেষ ব্যাকআপ: আজ/);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close().catch(() => {});
+    await host.stop().catch(() => {});
+    fs.rmSync(root, { recursive: true, force: true });
   }
 });
 
@@ -206,7 +300,7 @@ test('browser mode: the picked folder gets the backup and keeps what the rule ke
     }, [[...OWN_OLD, ...OTHERS]]);
     await page.evaluate(() => openPage('settings'));
     await page.click('#browserBackupPick');
-    const done = await waitToast(page, /^ব্যাকআপ হয়েছে: sawmill-backup-স-মিল-ম্যানেজমেন্ট-\d{4}-\d\d-\d\d-\d{6}\.json$/);
+    const done = await sectionSays(page, /^ব্যাকআপ হয়েছে: sawmill-backup-স-মিল-ম্যানেজমেন্ট-\d{4}-\d\d-\d\d-\d{6}\.json$/);
     const file = done.text.replace('ব্যাকআপ হয়েছে: ', '');
     // The host's keeping rule: the old backups go, nothing of another program does.
     assert.deepEqual(await folderNames(page), [...OTHERS, file].sort());

@@ -111,7 +111,7 @@ const CASH_DIALOGS = [
   ['#cbIncome', '[name=amount]', () => state.moneyMoves.some((m) => m.type === 'income' && m.amount === 777)],
   ['#cbCount', '[name=counted]', () => state.moneyMoves.some((m) => m.type === 'adjust')],
   ['#cbAddAccount', '[name=name]', null],
-  ['[data-cheque-bounce]', '[name=reason]', () => state.payments.find((p) => p.chequeNo === '4411').chequeState === 'bounced'],
+  ['[data-cheque-bounce]', '[name=reason]', () => state.payments.find((p) => p.chequeNo === '4411').chequeState === 'returned'],
 ];
 
 test('the cash book\'s dialogs by keys alone: opened, Tab kept inside, Escape asks, Ctrl+Enter saves, the focus back on the opener', async () => {

@@ -39,8 +39,10 @@ async function useDocument(doc, pageId) {
   if (pageId) await page.click(`#sidebar [data-page="${pageId}"]`);
 }
 
-// Saves the open dialog and waits for its toast.
-async function saveAndWait(expected = 'সংরক্ষণ হয়েছে') {
+// Saves the open dialog and waits for its toast, which names the account
+// when the money went elsewhere than the drawer (the demo's logs are paid
+// from the bank).
+async function saveAndWait(expected = /^সংরক্ষণ হয়েছে( — .+)?$/) {
   await hideToast();
   await save();
   return waitToast(page, expected);

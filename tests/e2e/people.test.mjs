@@ -173,7 +173,8 @@ describe('reports', () => {
           cards: [...document.querySelectorAll('#content .card')].filter(seen).length,
         };
       });
-      assert.deepEqual(visible, { shell: [false, false, false, false, false], cards: 12 });
+      // Twelve cards and the two of the lots' recovery and cost.
+      assert.deepEqual(visible, { shell: [false, false, false, false, false], cards: 14 });
     } finally {
       await page.emulateMedia({ media: 'screen' });
     }

@@ -40,14 +40,14 @@ const choose = async (period, from, to) => {
 
 test('the whole books, then a month, then a day against the day before', async () => {
   assert.deepEqual(await cardValues(), [
-    ['১,৪৮,৪৫০ ৳', 'চালান 3'],
-    ['৯,৭৫,০০০ ৳', 'লট 3'],
+    ['১,৪৮,৪৫০ ৳', 'চালান ৩'],
+    ['৯,৭৫,০০০ ৳', 'লট ৩'],
     ['৪০,৩০০ ৳', 'অপারেশন খরচ'],
   ]);
   const all = await lines();
   assert.deepEqual(
     [all['রিকভারি'], all['বর্জ্য/করাত'], all['আনুমানিক ফলাফল'], all['গ্রাহকের বাকি'], all['সাপ্লায়ার বাকি'], all['শ্রমিক বাকি']],
-    ['74.8%', '৭৮ ঘনফুট', '-৮,৬৬,৮৫০ ৳', '৪৩,০০০ ৳', '১,০৩,০০০ ৳', '২,৫০০ ৳']
+    ['৭৪.৮%', '৭৮ ঘনফুট', '-৮,৬৬,৮৫০ ৳', '৪৩,০০০ ৳', '১,০৩,০০০ ৳', '২,৫০০ ৳']
   );
   // September is every demo record; August had none, so only the dues,
   // balances that stood before September's sales and payments, compare.
@@ -62,14 +62,14 @@ test('the whole books, then a month, then a day against the day before', async (
   assert.equal(await page.textContent('.report-period'), '০১ সেপ, ২০২৬ – ৩০ সেপ, ২০২৬ • তুলনা: ০১ আগ, ২০২৬ – ২৫ আগ, ২০২৬');
   // Last month is empty.
   await choose('lastmonth');
-  assert.deepEqual(await cardValues(), [['০ ৳', 'চালান 0'], ['০ ৳', 'লট 0'], ['০ ৳', 'অপারেশন খরচ']]);
+  assert.deepEqual(await cardValues(), [['০ ৳', 'চালান ০'], ['০ ৳', 'লট ০'], ['০ ৳', 'অপারেশন খরচ']]);
   // The 22nd against the 21st: sawing fell from 120 to 100 cubic feet in.
   await choose('custom', '2026-09-22', '2026-09-22');
   const day = await lines();
   assert.equal(day['মোট ইনপুট লগ'], '১০০ ঘনফুট ▼ ১৭%');
   assert.equal(day['ব্যাচ'], '১ = ০%');
   // The demo's log purchase of the 20th is before the 21st: nothing to compare.
-  assert.equal((await cardValues())[0][1], 'চালান 2');
+  assert.equal((await cardValues())[0][1], 'চালান ২');
   await choose('all');
 });
 

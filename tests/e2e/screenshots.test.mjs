@@ -1,7 +1,7 @@
-// Pictures of the main pages with the demo books, for the owner's guide in
-// the README. Every test run draws them (into a temporary folder) so a page
+// Pictures of the main pages with the demo books, for the owner's guide
+// (docs/owners-guide.md). Every test run draws them (into a temporary folder) so a page
 // that stops drawing fails here; scripts/screenshots.sh runs this file with
-// SAWMILL_SCREENSHOTS=docs/screenshots to renew the pictures the README shows.
+// SAWMILL_SCREENSHOTS=docs/screenshots to renew the pictures the guide shows.
 // SAWMILL_SCREENSHOT_WIDTHS (default 1280) takes more widths, e.g. "1280,390".
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';

@@ -33,7 +33,7 @@ async function openApp(browser, url) {
   page.on('pageerror', (e) => errors.push(e.message));
   await page.clock.setFixedTime(DHAKA_NIGHT);
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 14);
+  await page.waitForFunction(() => document.querySelectorAll('#sidebar .navbtn').length === 15);
   return { context, page, errors };
 }
 
@@ -51,21 +51,21 @@ async function checkShell(page, { footer, note }) {
   ]);
   assert.match(await page.textContent('#storageNote'), new RegExp(note));
 
-  const cards = await page.$$eval('#content .card.stat', (els) =>
+  const cards = await page.$$eval('#content :not(.yard-stats) > .card.stat', (els) =>
     els.map((c) => [c.querySelector('.label').textContent, c.querySelector('.value').textContent, c.querySelector('.sub').textContent])
   );
   assert.deepEqual(cards, [
-    ['আজকের বিক্রয়', '৪২,৭৫০ ৳', '1টি চালান'],
+    ['আজকের বিক্রয়', '৪২,৭৫০ ৳', '১টি চালান'],
     ['প্রস্তুত কাঠ স্টক', '৪৭১.৭ ঘনফুট', '৩০০ পিস'],
-    ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', '3টি লট'],
-    ['গ্রাহকের বাকি', '৪৩,০০০ ৳', '2 জন'],
+    ['গাছ/লগ ক্রয়', '৯,৭৫,০০০ ৳', '৩টি লট'],
+    ['গ্রাহকের বাকি', '৪৩,০০০ ৳', '২ জন'],
     ['মোট বিক্রয়', '১,৪৮,৪৫০ ৳', 'সব চালান'],
     ['চেরাই ব্যাচ', '৩ টি', '২৩২ ঘনফুট উৎপাদন'],
     ['আনুমানিক মার্জিন', '-৮,৬৬,৮৫০ ৳', 'বিক্রয় - লগ ক্রয় - খরচ/মজুরি'],
-    ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '2 জন'],
-    // The demo's records carry no account: all their money went through the drawer.
-    ['ক্যাশে আছে', '-৮,২৪,৩৫০ ৳', 'ড্রয়ারে এখন'],
-    ['ব্যাংকে', '০ ৳', 'সব ব্যাংক হিসাব'],
+    ['সাপ্লায়ার বাকি', '১,০৩,০০০ ৳', '২ জন'],
+    // The demo's drawer and bank start with money; the logs are paid from the bank.
+    ['ক্যাশে আছে', '১,৯৭,৬৫০ ৳', 'ড্রয়ারে এখন'],
+    ['ব্যাংকে', '৩,২৮,০০০ ৳', 'সব ব্যাংক হিসাব'],
     ['মোবাইল ওয়ালেটে', '০ ৳', 'বিকাশ/নগদ/রকেট'],
     ['অপেক্ষমাণ চেক', '০ টি', 'আজ বা আগের ০ টি'],
   ]);
@@ -84,7 +84,7 @@ async function checkLanguage(page) {
   assert.equal(await page.textContent('#pageTitle'), 'গ্রাহক/ক্রেতা');
   await page.click('#enBtn');
   assert.deepEqual(await labels(), [
-    'Dashboard', 'Yards & Stores', 'Log Purchases', 'Sawing & Production', 'Timber Stock', 'Sales', 'Customers',
+    'Dashboard', 'Yards & Stores', 'Log Purchases', 'Sawing & Production', 'Log Yard', 'Timber Stock', 'Sales', 'Customers',
     'Suppliers', 'Payments', 'Workers & Wages', 'Expenses', 'Cash Book', 'Reports', 'Settings',
   ]);
   assert.equal(await page.textContent('#pageTitle'), 'Customers');
@@ -96,7 +96,7 @@ async function checkLanguage(page) {
   assert.equal(await page.textContent('#pageTitle'), 'Reports');
   await page.click('#bnBtn');
   assert.equal(await page.textContent('#pageTitle'), 'রিপোর্ট');
-  assert.equal((await labels())[13], 'সেটিংস');
+  assert.equal((await labels())[14], 'সেটিংস');
   await page.click('#sidebar [data-page="dashboard"]');
   assert.equal(await page.textContent('#windowTitle'), 'স মিল ম্যানেজমেন্ট — ড্যাশবোর্ড');
 }

@@ -76,12 +76,12 @@ test('the four pages are drawn from the document', async () => {
     assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ধরন', 'মোট ক্রয়', 'বাকি', 'শেষ ক্রয়', 'অ্যাকশন']);
     const customers = await cells(page);
     assert.deepEqual(customers[1].slice(0, 3), [HOSTILE, HOSTILE, HOSTILE]);
-    assert.equal(customers[0][6], 'হিসাব বিবরণী বাকি আদায় সম্পাদনা মুছুন');
+    assert.equal(customers[0][6], 'হিসাব বিবরণী বাকি আদায় অগ্রিম সম্পাদনা মুছুন');
     assert.equal(await page.textContent('#pageActions'), '+ গ্রাহক যোগসব বাকির বিবরণী প্রিন্ট');
 
     await openMenu(page, 'suppliers');
     assert.deepEqual(await heads(page), ['নাম', 'ফোন', 'ঠিকানা', 'মোট লগ ক্রয়', 'বাকি', 'অ্যাকশন']);
-    assert.deepEqual((await cells(page))[0], ['বন ভাণ্ডার', '01811111111', 'যশোর', await fmt(page, 'money', 485000), await fmt(page, 'money', 65000), 'হিসাব বিবরণী পরিশোধ সম্পাদনা মুছুন']);
+    assert.deepEqual((await cells(page))[0], ['বন ভাণ্ডার', '01811111111', 'যশোর', await fmt(page, 'money', 485000), await fmt(page, 'money', 65000), 'হিসাব বিবরণী পরিশোধ অগ্রিম সম্পাদনা মুছুন']);
 
     await openMenu(page, 'payments');
     assert.equal(await page.textContent('#pageActions'), '');

@@ -7,7 +7,7 @@ import { IS_DESKTOP, bumpBooksVersion, setBooks, setStorageMode, state } from ".
 import { normalize, seed } from "./core/document.js";
 import { countText, today } from "./core/format.js";
 import { accountStartup, bindAuthTabs, bindLogin, bindLogout, bindRegistration } from "./pages/account.js";
-import { announceUpdate, browserBackupIfDue, offerStartFromBackup } from "./pages/backup.js";
+import { announceUpdate, browserBackupIfDue, offerStartFromBackup, recheckBackupWarning } from "./pages/backup.js";
 import { showKeptDashboard } from "./pages/dashboard.js";
 import { RESTORE_FILE_QUESTION, confirmReplacingBooks } from "./pages/history.js";
 import { PAGES, QUICK_ACTIONS } from "./pages/index.js";
@@ -22,7 +22,7 @@ import { forgetSearchTextsOf } from "./rules/list-search.js";
 import { followListChange } from "./rules/list-totals.js";
 import { followMoney } from "./rules/cashbook.js";
 import { bindDialogButtons } from "./ui/dialogs.js";
-import { $, nextFrame, toast } from "./ui/dom.js";
+import { $, followDateEchoes, nextFrame, toast } from "./ui/dom.js";
 import { bindListPrinting } from "./ui/lists.js";
 import { useShellPages } from "./ui/page-table.js";
 import { applySettings, bindShellControls, drawPage, openPage, renderNav, renderPage, startClock, updateStatusUI } from "./ui/shell.js";
@@ -182,6 +182,8 @@ exposeWindowNames({ init, backup, restoreFromFile });
 
 bindDialogButtons();
 $("#backupBtn").addEventListener("click", backup);
+followDateEchoes();
+window.addEventListener("focus", recheckBackupWarning);
 $("#restoreInput").addEventListener("change", restoreFromFile);
 bindAuthTabs();
 bindRegistration();

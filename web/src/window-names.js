@@ -13,13 +13,13 @@ import { applyPatch } from "./core/apply-patch.js";
 import { findRecord, patchText, recordChange, recordIndex, unwrapped } from "./core/recorder.js";
 import { BN_NUMBER_WORDS, amountInWords } from "./core/words.js";
 import { login, logout, register } from "./pages/account.js";
-import { accountForm, cashBookDocument, chequeBounceForm, chequeClearForm, chooseCashView, drawerForm, moveForm, shownCashBook } from "./pages/cashbook.js";
+import { accountForm, cashBookDocument, chequeBounceForm, chequeClearForm, chequeDepositForm, chooseCashView, drawerForm, moveForm, shownCashBook } from "./pages/cashbook.js";
 import { DASHBOARD_ACTIONS, renderDashboard } from "./pages/dashboard.js";
 import { expenseForm, renderExpenses } from "./pages/expenses.js";
 import { EN, MENUS, PAGES, QUICK_ACTIONS } from "./pages/index.js";
 import { logForm, renderLogs } from "./pages/logs.js";
 import { customerForm, renderCustomers, renderSuppliers, supplierForm } from "./pages/parties.js";
-import { customerPaymentForm, paymentEditForm, renderPayments, supplierPaymentForm, workerPaymentForm } from "./pages/payments.js";
+import { advanceForm, customerPaymentForm, paymentEditForm, renderPayments, supplierPaymentForm, workerPaymentForm } from "./pages/payments.js";
 import { productionForm, renderProduction } from "./pages/production.js";
 import { axisTicks, changeText, exportCSV, renderReports, reportChoice, reportDateTimer, setReportChoiceValue, showChartMonth } from "./pages/reports.js";
 import { invoiceDocument, printInvoice, renderSales, saleForm } from "./pages/sales.js";
@@ -59,11 +59,11 @@ const FIXED = {
   uid, inRange, periodRange, previousRange, applyPatch, findRecord,
   patchText, recordChange, recordIndex, unwrapped, BN_NUMBER_WORDS,
   amountInWords, login, logout, register, accountForm, cashBookDocument,
-  chequeBounceForm, chequeClearForm, chooseCashView, drawerForm, moveForm,
+  chequeBounceForm, chequeClearForm, chequeDepositForm, chooseCashView, drawerForm, moveForm,
   shownCashBook, DASHBOARD_ACTIONS, renderDashboard, expenseForm,
   renderExpenses, EN, MENUS, PAGES, QUICK_ACTIONS, logForm, renderLogs,
   customerForm, renderCustomers, renderSuppliers, supplierForm,
-  customerPaymentForm, paymentEditForm, renderPayments, supplierPaymentForm,
+  advanceForm, customerPaymentForm, paymentEditForm, renderPayments, supplierPaymentForm,
   workerPaymentForm, productionForm, renderProduction, axisTicks, changeText,
   exportCSV, renderReports, showChartMonth, invoiceDocument, printInvoice,
   renderSales, saleForm, renderSettings, saveSettings, settingsLogo,

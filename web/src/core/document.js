@@ -92,7 +92,14 @@ export function seed() {
     { id: "e2", date: "2026-09-21", category: "পরিবহন", title: "গাছ আনার ট্রাক ভাড়া", amount: 18000, note: "" },
     { id: "e3", date: "2026-09-20", category: "মেশিন মেরামত", title: "ব্যান্ড স ব্লেড সার্ভিস", amount: 6500, note: "" },
   ];
-  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses, moneyAccounts: [], moneyMoves: [] };
+  // The drawer and a bank start with what a mill holds, and the logs are
+  // paid from the bank, as a mill pays lakhs: the drawer stays above zero.
+  const moneyAccounts = [
+    { id: "AC-demo-bank", kind: "bank", name: "সোনালী ব্যাংক", branch: "প্রধান শাখা", number: "", opening: 1200000, openingDate: "2026-09-20", closed: false },
+    { id: "cash", kind: "cash", name: "ক্যাশ", opening: 150000, openingDate: "2026-09-20", closed: false },
+  ];
+  for (const log of logs) log.account = moneyAccounts[0].id;
+  return { version: DOC_VERSION, settings: defaultSettings(), yards, products, suppliers, customers, logs, production, sales, workers, wages, payments, expenses, moneyAccounts, moneyMoves: [] };
 }
 
 export const isRecord = (v) => v !== null && typeof v === "object" && !Array.isArray(v);

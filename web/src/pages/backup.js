@@ -108,7 +108,32 @@ export async function showBackupStatus() {
   }
   if (slot.isConnected) {
     slot.innerHTML = String(markup);
+    watchWarning(slot);
   }
+}
+
+// A warning on the dashboard goes by itself once a backup lands (the
+// host's own daily one, a USB drive put back): while it shows, the status
+// is asked again now and then, and when the owner comes back to the
+// window. A dashboard left or drawn anew ends its own watch.
+export const BACKUP_WATCH_MS = 15000;
+
+let watchTimer = null;
+
+function watchWarning(slot) {
+  clearTimeout(watchTimer);
+  watchTimer = null;
+  if (!slot.querySelector("#backupWarning")) return;
+  watchTimer = setTimeout(() => {
+    watchTimer = null;
+    if (slot.isConnected && $("#backupStatus") === slot) showBackupStatus();
+  }, BACKUP_WATCH_MS);
+}
+
+// The window's return: the status anew, when a warning is up.
+export function recheckBackupWarning() {
+  const slot = $("#backupStatus");
+  if (slot && slot.querySelector("#backupWarning")) showBackupStatus();
 }
 
 function desktopStatusMarkup(status) {
@@ -150,7 +175,12 @@ export const BACKUP_DASHBOARD_ACTIONS = {
 
 // ---- the settings section --------------------------------------------------------------
 
-export const backupSection = () =>
+export const backupSection = () => {
+  lastMessage = null;
+  return sectionFrame();
+};
+
+const sectionFrame = () =>
   html`<div class="card" id="autoBackup" style="margin-top:12px"><h3>স্বয়ংক্রিয় ব্যাকআপ</h3><div id="autoBackupBody"><div class="empty">লোড হচ্ছে…</div></div></div>`;
 
 function gb(bytes) {
@@ -182,9 +212,10 @@ let keepLimits = null;
 async function desktopSection() {
   const [status, places] = await Promise.all([backupStatus(), backupPlaces().catch(() => [])]);
   keepLimits = status.keepLimits;
+  savedFolder = status.folder || "";
   const warnings = warningTexts(status);
   const placeButtons = places.map(
-    (p) => html`<button class="secondary" type="button" data-backup-place="${p.path}">${placeText(p)}${p.label && p.kind !== "cloud" ? " · " + p.label : ""}${p.freeBytes != null ? " · " + gb(p.freeBytes) : ""}</button>`
+    (p) => html`<button class="secondary" type="button" data-backup-place="${p.path}" aria-pressed="${p.path === savedFolder ? "true" : "false"}">${placeText(p)}${p.label && p.kind !== "cloud" ? " · " + p.label : ""}${p.freeBytes != null ? " · " + gb(p.freeBytes) : ""}</button>`
   );
   return html`<p id="backupLastLine">${lastText(status.last)}</p>${warningMarkup(warnings, "")}
 <p>এক দিনে একবার, হিসাব বদলানোর পর প্রথম অবসরে, বাছাই করা ফোল্ডারে নিজে থেকেই ব্যাকআপ লেখা হয়; USB ড্রাইভ আবার লাগালেও। Windows নতুন করে বসালে বা নতুন PC-তে প্রথমবার চালু করলে এই ফাইল থেকেই সব হিসাব ও ছবি ফিরে আসে।</p>
@@ -193,7 +224,7 @@ ${places.length ? html`<p>পাওয়া ড্রাইভ ও ফোল্ড
 ${field("শেষ কত দিনের সব ব্যাকআপ থাকবে", "", status.keepDays, "number", "", { id: "backupKeepDays", min: keepLimits.keepDays.min, max: keepLimits.keepDays.max, step: 1 })}
 ${field("কত মাস ধরে মাসে একটি থাকবে", "", status.keepMonths, "number", "", { id: "backupKeepMonths", min: keepLimits.keepMonths.min, max: keepLimits.keepMonths.max, step: 1 })}</div>
 <div class="actionrow"><button class="primary" type="button" id="backupSettingsSave">ব্যাকআপ ফোল্ডার সংরক্ষণ</button><button class="secondary" type="button" id="backupNow">এখনই ব্যাকআপ</button>${status.folder ? html`<button class="danger" type="button" id="backupOff">স্বয়ংক্রিয় ব্যাকআপ বন্ধ</button>` : ""}</div>
-<p id="backupMessage" role="status"></p>
+${messageMarkup()}
 <p>হিসাবের ফোল্ডার: <code id="dataFolderPath">${status.dataFolder}</code> <button class="secondary" type="button" id="openDataFolder">ফোল্ডার খুলুন</button></p>`;
 }
 
@@ -202,16 +233,29 @@ async function browserSection() {
   if (!canWriteFolders())
     return html`<p id="backupLastLine">${line}</p><p>এই ব্রাউজার নিজে থেকে ফোল্ডারে লিখতে পারে না। নিয়মিত ব্যাকআপ ফাইল ডাউনলোড করে USB ড্রাইভে রাখুন; তিন দিনের বেশি পুরনো হলে ড্যাশবোর্ডে মনে করিয়ে দেওয়া হবে।</p><div class="actionrow"><button class="primary" type="button" id="backupDownloadNow">ব্যাকআপ ডাউনলোড</button></div>`;
   const handle = await savedFolderHandle();
-  return html`<p id="backupLastLine">${line}</p><p>ফোল্ডার: <b>${handle ? handle.name : "বাছাই করা হয়নি"}</b></p><p>প্রতিদিন প্রথমবার হিসাব খুললে বা বদলালে এই ফোল্ডারে ব্যাকআপ লেখা হয়; শেষ ৩০ দিনের সব আর দুই বছর ধরে মাসে একটি থাকে।</p><div class="actionrow"><button class="primary" type="button" id="browserBackupPick">ব্যাকআপ ফোল্ডার বাছুন</button>${handle ? html`<button class="secondary" type="button" id="browserBackupNow">এখনই ব্যাকআপ</button>` : ""}</div><p id="backupMessage" role="status"></p>`;
+  return html`<p id="backupLastLine">${line}</p><p>ফোল্ডার: <b>${handle ? handle.name : "বাছাই করা হয়নি"}</b></p><p>প্রতিদিন প্রথমবার হিসাব খুললে বা বদলালে এই ফোল্ডারে ব্যাকআপ লেখা হয়; শেষ ৩০ দিনের সব আর দুই বছর ধরে মাসে একটি থাকে।</p><div class="actionrow"><button class="primary" type="button" id="browserBackupPick">ব্যাকআপ ফোল্ডার বাছুন</button>${handle ? html`<button class="secondary" type="button" id="browserBackupNow">এখনই ব্যাকআপ</button>` : ""}</div>${messageMarkup()}`;
+}
+
+// The section's last word (a save, a backup, a refusal) stays in the
+// section, drawn with it, until the next one: the section is drawn anew
+// after every save and backup, and a word written into the old drawing
+// was gone before it could be read. An error looks like one. Said where
+// there is no section (the dashboard's button) as a toast instead.
+let lastMessage = null;
+
+function messageMarkup() {
+  const m = lastMessage;
+  if (!m) return html`<p id="backupMessage" class="backup-message" role="status"></p>`;
+  return m.error
+    ? html`<p id="backupMessage" class="backup-message err" role="alert">⚠️ ${m.text}</p>`
+    : html`<p id="backupMessage" class="backup-message ok" role="status">${m.text}</p>`;
 }
 
 function message(text, error = false) {
+  lastMessage = { text, error };
   const m = $("#backupMessage");
-  if (m) {
-    m.textContent = text;
-    m.style.color = error ? "#ff5c6c" : "";
-  }
-  toast(text, error);
+  if (m) m.outerHTML = String(messageMarkup());
+  else toast(text, error);
 }
 
 // A number box holding what is no number reads as empty; it is passed on
@@ -238,6 +282,24 @@ async function saveBackupSettings(folder) {
   await loadBackupSection();
   message(folder ? "ব্যাকআপ ফোল্ডার সংরক্ষণ হয়েছে" : "স্বয়ংক্রিয় ব্যাকআপ বন্ধ করা হয়েছে");
   return true;
+}
+
+// The host's folder as the section last drew it.
+let savedFolder = "";
+
+const boxFolder = () => (($("#backupFolderInput") || {}).value || "").trim();
+
+// "এখনই ব্যাকআপ" writes to the folder in the box: one typed or pressed and
+// not yet saved is saved first (and refused with its reason), so the
+// backup never goes to another folder than the one in sight.
+async function backupNowFromBox() {
+  const folder = boxFolder();
+  if (!folder) {
+    message("আগে ব্যাকআপ ফোল্ডারের ঠিকানা দিন বা একটি ড্রাইভ বাছুন", true);
+    return;
+  }
+  if (folder !== savedFolder && !(await saveBackupSettings(folder))) return;
+  await backupNow();
 }
 
 let backingUp = false;
@@ -269,13 +331,16 @@ export async function browserBackupNow(ask = false) {
 }
 
 export const BACKUP_SETTINGS_CLICKS = {
+  // A drive pressed is chosen: the folder the owner sees in the box is the
+  // one saved, not a text waiting for a second button.
   "data-backup-place": (path) => {
     const input = $("#backupFolderInput");
     if (input) input.value = path;
+    return saveBackupSettings(path);
   },
-  "#backupSettingsSave": () => saveBackupSettings(($("#backupFolderInput").value || "").trim()),
+  "#backupSettingsSave": () => saveBackupSettings(boxFolder()),
   "#backupOff": () => saveBackupSettings(""),
-  "#backupNow": () => backupNow(),
+  "#backupNow": () => backupNowFromBox(),
   "#openDataFolder": () => openDataFolder().catch((err) => toast(reasonText(err), true)),
   "#backupDownloadNow": () => $("#backupBtn").click(),
   "#browserBackupPick": async () => {

@@ -2,14 +2,15 @@
 // rule of rules/operations.js. An expense changes no other record.
 
 import { state } from "../core/app-state.js";
-import { fmtDate, html, money, today } from "../core/format.js";
+import { fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { EXPENSE_CATEGORIES, NEW_EXPENSE, applyExpense } from "../rules/operations.js";
 import { findById, formValues } from "../rules/records.js";
 import { field, fieldsMarkup, rowButtons, selectField } from "../ui/builders.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { setActions } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
+import { lotTieField } from "./yard.js";
 
 export function renderExpenses(c) {
   setActions(html`<button class="primary" id="addExpense">+ খরচ যোগ</button>`);
@@ -37,12 +38,13 @@ export function expenseForm(id) {
       field("পরিমাণ", "amount", e.amount, "number"),
       moneyChooser(state, "expense", old),
       field("নোট", "note", e.note, "text", "full"),
+      raw(lotTieField(e.lot || "")),
     ),
     (data, books) => {
       const values = formValues(data);
-      const expense = applyExpense(books, values, old ? old.id : undefined);
-      rememberAccount("expense", values);
-      return expense;
+      return applyExpense(books, values, old ? old.id : undefined);
     },
+    null,
+    { guide: moneyGuideOf(state, "expense", (values) => num(values.amount), old) },
   );
 }

@@ -5,7 +5,7 @@
 import { state } from "../core/app-state.js";
 import { fmtDate, html, money, num, today } from "../core/format.js";
 import { CUSTOMER_TYPES, applyCustomer, applySupplier } from "../rules/people.js";
-import { formValues, partyById } from "../rules/records.js";
+import { ADVANCE_WORD, dueText, formValues, partyById } from "../rules/records.js";
 import { field, rowButton, rowButtons, selectField } from "../ui/builders.js";
 import { modal } from "../ui/dialogs.js";
 import { setActions } from "../ui/dom.js";
@@ -56,9 +56,9 @@ export function renderCustomers(c) {
       ["ফোন", (r) => r.phone],
       ["ধরন", (r) => r.type, "wrap"],
       ["মোট ক্রয়", (r) => money(r.totalBuy), "num"],
-      ["বাকি", (r) => html`<b>${money(r.due)}</b>`, "num"],
+      ["বাকি", (r) => html`<b>${dueText(r.due)}</b>`, "num"],
       ["শেষ ক্রয়", (r) => fmtDate(r.lastBuy)],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-c", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButtons("data-edit-c", "data-del-c", r.id)}`, "act"],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-c", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-c", r.id, "বাকি আদায়")} ${rowButton("secondary", "data-adv-c", r.id, ADVANCE_WORD)} ${rowButtons("data-edit-c", "data-del-c", r.id)}`, "act"],
     ],
   });
 }
@@ -71,8 +71,8 @@ export function renderSuppliers(c) {
       ["ফোন", (r) => r.phone],
       ["ঠিকানা", (r) => r.address, "wrap"],
       ["মোট লগ ক্রয়", (r) => money(r.totalPurchase), "num"],
-      ["বাকি", (r) => html`<b>${money(r.due)}</b>`, "num"],
-      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-sp", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`, "act"],
+      ["বাকি", (r) => html`<b>${dueText(r.due)}</b>`, "num"],
+      ["অ্যাকশন", (r) => html`${rowButton("secondary", "data-stmt-sp", r.id, STATEMENT_BUTTON)} ${rowButton("secondary", "data-pay-sp", r.id, "পরিশোধ")} ${rowButton("secondary", "data-adv-sp", r.id, ADVANCE_WORD)} ${rowButtons("data-edit-sp", "data-del-sp", r.id)}`, "act"],
     ],
   });
 }

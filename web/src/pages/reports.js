@@ -6,11 +6,13 @@
 
 import { booksVersion, current, state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
-import { cft, countText, html, money, num, pcs, raw, roundCft, roundMoney, today } from "../core/format.js";
+import { bnDigits, cft, countText, html, money, num, pcs, raw, roundCft, roundMoney, today } from "../core/format.js";
 import { periodLabel, periodRange } from "../core/periods.js";
 import { CSV_FILES, csvFileName, csvOf, csvRecords } from "../rules/exports.js";
 import { changePercent, recoveryText, reportData, wholePercent } from "../rules/reports.js";
 import { downloadBlob } from "../platform/files.js";
+import { dueText } from "../rules/records.js";
+import { yieldBy } from "../rules/yard.js";
 import { periodChooser, recordTable } from "../ui/builders.js";
 import { setActions } from "../ui/dom.js";
 import { drawPage, stat } from "../ui/shell.js";
@@ -237,13 +239,31 @@ export function renderReports(c) {
   c.innerHTML = html`<div class="reportpage">
 <div class="report-print-head"><b>${millName}</b><span>রিপোর্ট</span><span>${label}</span></div>
 <div class="report-tools">${periodChooser(reportChoice, REPORT_IDS)}<span class="report-period">${label}${data.before ? html` • তুলনা: ${periodLabel(data.before)}` : ""}</span></div>
-<div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${f.salesCount}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${f.logCount}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
-<div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", recoveryText(f.recovery))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", countText(f.batches))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", money(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", money(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", money(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
+<div class="grid g3">${stat("মোট বিক্রয়", money(f.sales), html`চালান ${countText(f.salesCount)}${changeMark(data, "sales")}`, "var(--purple)")}${stat("গাছ/লগ ক্রয়", money(f.logs), html`লট ${countText(f.logCount)}${changeMark(data, "logs", false)}`, "var(--pink)")}${stat("খরচ + মজুরি", money(f.cost), html`অপারেশন খরচ${changeMark(data, "cost", false)}`, "var(--gold)")}</div>
+<div class="grid g2" style="margin-top:10px"><div class="card"><h3>চেরাই রিকভারি</h3>${changeLine(data, "মোট ইনপুট লগ", "input", cft(f.input))}${changeLine(data, "প্রস্তুত কাঠ আউটপুট", "output", cft(f.output))}${changeLine(data, "রিকভারি", "recovery", bnDigits(recoveryText(f.recovery)))}${changeLine(data, "বর্জ্য/করাত", "waste", cft(f.waste), false)}${changeLine(data, "ব্যাচ", "batches", countText(f.batches))}</div><div class="card"><h3>লাভ/বাকি সারাংশ</h3>${changeLine(data, "আনুমানিক ফলাফল", "result", money(f.result))}${changeLine(data, "গ্রাহকের বাকি", "customerDue", dueText(f.customerDue), false)}${changeLine(data, "সাপ্লায়ার বাকি", "supplierDue", dueText(f.supplierDue), false)}${changeLine(data, "শ্রমিক বাকি", "workerDue", dueText(f.workerDue), false)}<div class="small muted">${duesNote}</div></div></div>
 <div class="card report-result" style="margin-top:10px"><h3>ফলাফল: দুই হিসাব</h3>${changeLine(data, "বিক্রয়", "sales", money(f.sales))}${changeLine(data, "বিক্রীত কাঠের ক্রয়মূল্য", "soldCost", money(f.soldCost), false)}${changeLine(data, "খরচ", "expenses", money(f.expenses), false)}${changeLine(data, "মজুরি", "wages", money(f.wages), false)}${changeLine(data, "বিক্রীত কাঠে লাভ", "margin", money(f.margin))}${resultBar("আনুমানিক ফলাফল", f.result, scale)}${resultBar("বিক্রীত কাঠে লাভ", f.margin, scale)}<p class="small muted report-note">আনুমানিক ফলাফল = বিক্রয় − সব গাছ/লগ ক্রয় − খরচ − মজুরি; মজুদের জন্য কেনা লগও এতে খরচ। বিক্রীত কাঠে লাভ = বিক্রয় − বিক্রীত কাঠের ক্রয়মূল্য (প্রতিটি বিক্রয়ের ঘনফুট × সেই কাঠের বর্তমান কস্ট/ঘনফুট) − খরচ − মজুরি; খরচ ও মজুরি এই সময়ের সব হিসাব।${unpriced}</p></div>
 ${keptMoneyCard(data)}
+${lotYieldCard(data.range)}
 <div class="card report-chart-card" style="margin-top:10px"><h3>বারো মাস: ${monthName(data.months[0].key, true)} – ${monthName(data.months[11].key, true)}</h3>${chartLegend()}${reportChart(data.months, narrow)}<div class="small muted" id="chartInfo">মাসের উপর রাখুন বা ট্যাপ করুন: সেই মাসের হিসাব এখানে</div></div>
-<div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => countText(r.sales)], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => countText(r.lots)], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => money(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
+<div class="report-ranks" style="margin-top:10px">${rankTable("শীর্ষ ১০ গ্রাহক (বিক্রয়)", data.customers, [["চালান", (r) => countText(r.sales)], ["ঘনফুট", volume], ["বিক্রয়", amount], ["বাকি (এখন)", (r) => dueText(roundMoney(r.due))]], "গ্রাহক")}${rankTable("শীর্ষ ১০ কাঠ (বিক্রীত ঘনফুট)", data.items, [["ঘনফুট", volume], ["পিস", (r) => pcs(r.pieces)], ["বিক্রয়", amount]], "কাঠ")}${rankTable("সাপ্লায়ার (লগ ক্রয়)", data.suppliers, [["লট", (r) => countText(r.lots)], ["ঘনফুট", volume], ["ক্রয়", amount], ["বাকি (এখন)", (r) => dueText(roundMoney(r.due))]], "সাপ্লায়ার")}</div>
 </div>`;
+}
+
+// Which logs pay: recovery and cost per sawn cft of the period's batches,
+// by the wood and by the supplier of the lots they drew from.
+function lotYieldCard(range) {
+  const columns = [
+    ["", (g) => html`<b>${g.name}</b>`],
+    ["চেরাই লগ", (g) => cft(g.sawn), "num"],
+    ["আউটপুট", (g) => cft(g.output), "num"],
+    ["রিকভারি", (g) => bnDigits(g.recovery) + "%", "num"],
+    ["প্রতি চেরাই ঘনফুটের খরচ", (g) => (g.output > 0 ? money(g.costPerCft) : "—"), "num"],
+  ];
+  const table = (title, key, head) => {
+    const rows = yieldBy(state, key, range.from || "", range.to || "");
+    return html`<div class="card"><h3>${title}</h3>${rows.length ? recordTable([[head, columns[0][1]], ...columns.slice(1)], rows) : html`<div class="empty">এই সময়ে লট থেকে কোনো চেরাই নেই</div>`}</div>`;
+  };
+  return html`<div class="grid g2 lot-yield" style="margin-top:10px">${table("লটের রিকভারি ও খরচ: কাঠ অনুযায়ী", "wood", "কাঠ")}${table("লটের রিকভারি ও খরচ: সাপ্লায়ার অনুযায়ী", "supplier", "সাপ্লায়ার")}</div>`;
 }
 
 // A new period redraws the page; the field that was in use keeps the focus.

@@ -4,13 +4,14 @@
 import { state } from "../core/app-state.js";
 import { cft, fmtDate, html, money, num, pcs, raw, today } from "../core/format.js";
 import { amountInWords } from "../core/words.js";
+import { CHEQUE, CHEQUE_STATES, paidByText } from "../rules/accounts.js";
 import { enteredText, formValues, isCancelled } from "../rules/records.js";
 import { dueAroundSale } from "../rules/statements.js";
 import { SALE_PRECONDITION_ERROR, applySale, customersByRecentSale, editSale, narrowMatch, rateAfterItemChange, saleSummary } from "../rules/trade.js";
 import { field, narrowSelectField, optionsMarkup, rowButton } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { followChequeChoice, moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { $, setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { letterhead, printDocument, printInWindow } from "../ui/print.js";
@@ -55,7 +56,7 @@ export function saleForm(id) {
     "cft",
     s.cft,
     "number"
-  )}${field("দর/ঘনফুট", "rate", s.rate, "number")}${field("নগদ/পরিশোধ", "paid", s.paid, "number")}${moneyChooser(state, "sale", old)}<div class="notice full sale-live" id="saleLive" aria-live="polite"></div>`;
+  )}${field("দর/ঘনফুট", "rate", s.rate, "number")}${field("নগদ/পরিশোধ", "paid", s.paid, "number")}${moneyChooser(state, "sale", old, true)}<div class="notice full sale-live" id="saleLive" aria-live="polite"></div>`;
 
   let rateTyped = false;
   const form = $("#modalForm");
@@ -77,6 +78,7 @@ export function saleForm(id) {
   };
   const onInput = (event) => {
     const el = event.target;
+    followChequeChoice(event);
     if (el.hasAttribute("data-narrow")) {
       if (event.type === "input") narrow(el);
     } else if (el.name === "rate") {
@@ -96,10 +98,10 @@ export function saleForm(id) {
   const save = (data, books) => {
     const values = formValues(data);
     const sale = old ? editSale(books, old.id, values) : applySale(books, values);
-    rememberAccount("sale", values);
     return sale;
   };
-  modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput);
+  const guide = moneyGuideOf(state, "sale", (values) => saleSummary(state, values, old ? old.id : "").paid, old);
+  modal(old ? "বিক্রয় সম্পাদনা" : "নতুন কাঠ বিক্রয়", body, save, onInput, { guide });
   form.onkeydown = onKey;
   // A new sale is dated today: the clerk starts at the customer.
   const start = old ? null : form.querySelector('[data-narrow="customer"]');
@@ -140,6 +142,7 @@ const INVOICE_STYLE =
     ".note{margin-top:18px;padding:10px;border:1px solid #ddd;font-size:11px}" +
     "td.num{text-align:right}" +
     ".words{margin-top:12px;font-size:13px}" +
+    ".paidby{margin:10px 0 0;font-size:13px}" +
     ".signs{display:flex;justify-content:space-between;margin-top:64px}" +
     ".signs div{width:38%;border-top:1px solid #222;padding-top:6px;text-align:center;font-size:12px}";
 
@@ -147,6 +150,13 @@ const INVOICE_STYLE =
 // so a reprint shows the current name and note; the figures are the sale's own.
 // `around` is the customer with the due before and after the sale
 // (dueAroundSale); without it those rows are left blank.
+// How the part paid was paid, on paper: "পরিশোধ: বিকাশ (TrxID …)".
+function paidBy(sale) {
+  if (!(num(sale.paid) > 0)) return "";
+  const back = sale.method === CHEQUE && (sale.chequeState === "returned" || sale.chequeState === "bounced") ? " — " + CHEQUE_STATES.returned : "";
+  return html`<p class="paidby">পরিশোধ: ${paidByText(state, sale)}${back}</p>`;
+}
+
 export function invoiceDocument(sale, settings, logo, around) {
   const s = settings || {};
   const a = around || null;
@@ -167,7 +177,7 @@ export function invoiceDocument(sale, settings, logo, around) {
   const note = s.invoiceNote == null ? "" : String(s.invoiceNote);
   const body = html`${letterhead(logo, s.businessName, html`<p>${s.tagline}</p><p>${s.address}<br>${s.phone}</p>`)}<h3>বিক্রয় চালান ${sale.invoice}</h3><table>${rows.map(
     ([h, v, isAmount]) => html`<tr><th>${h}</th><td${isAmount ? raw(' class="num"') : ""}>${v}</td></tr>`
-  )}</table><p class="words">কথায়: ${amountInWords(sale.total)}</p>${note ? html`<div class="note">${note}</div>` : ""}<div class="signs"><div>ক্রেতার স্বাক্ষর</div><div>বিক্রেতার স্বাক্ষর</div></div>`;
+  )}</table>${paidBy(sale)}<p class="words">কথায়: ${amountInWords(sale.total)}</p>${note ? html`<div class="note">${note}</div>` : ""}<div class="signs"><div>ক্রেতার স্বাক্ষর</div><div>বিক্রেতার স্বাক্ষর</div></div>`;
   return printDocument(sale.invoice, INVOICE_STYLE, body);
 }
 

@@ -8,8 +8,10 @@ import { seed } from "../core/document.js";
 import { html } from "../core/format.js";
 import { commitChange } from "../platform/store.js";
 import { formValues } from "../rules/records.js";
+import { MONEY_DEFAULT_KINDS, defaultAccount } from "../rules/money-guide.js";
 import { LOGO_MAX_SIDE, LOGO_QUALITY, SETTINGS_FIELDS, applySettingsForm } from "../rules/settings.js";
-import { PICTURE_PLACEHOLDER, field, fieldsMarkup, imageField } from "../ui/builders.js";
+import { accountName, offeredAccounts } from "../rules/accounts.js";
+import { PICTURE_PLACEHOLDER, field, fieldsMarkup, imageField, selectField } from "../ui/builders.js";
 import { errorText } from "../ui/dialogs.js";
 import { toast } from "../ui/dom.js";
 import { bindImagePreview, fileToDataURL } from "../ui/pictures.js";
@@ -29,10 +31,17 @@ export async function settingsLogo(values, stored, scale = fileToDataURL) {
   return logo;
 }
 
+// Where each kind of new entry starts; the drawer unless set here.
+function moneyDefaultsMarkup() {
+  const accounts = offeredAccounts(state, null).map((a) => [a.id, accountName(state, a.id)]);
+  const choices = Object.entries(MONEY_DEFAULT_KINDS).map(([kind, k]) => selectField(k.label, "moneyDefault_" + kind, accounts, defaultAccount(state, kind)));
+  return html`<fieldset class="full money-defaults"><legend>নতুন এন্ট্রি কোন মাধ্যমে শুরু হবে</legend><p class="small muted">প্রতিটি নতুন এন্ট্রি এখানে বাছাই করা মাধ্যমে শুরু হয়; ক্যাশ ছাড়া অন্য মাধ্যমে গেলে ফর্মে ও সংরক্ষণের বার্তায় তা লেখা থাকে। চেক শুধু হাতে বাছাই করা যায়।</p><div class="formgrid">${choices}</div></fieldset>`;
+}
+
 export function renderSettings(c) {
   const s = state.settings;
   const fields = fieldsMarkup(...SETTINGS_FIELDS.map(([label, key, type, cls]) => field(label, key, s[key], type, cls)));
-  c.innerHTML = html`<form id="settingsForm" class="card settings"><div class="settings-head"><div><h3>স মিল ও ব্র্যান্ড সেটিংস</h3><p>দোকান/স মিলের নাম, ঠিকানা, যোগাযোগ, লোগো ও চালানের তথ্য পরিবর্তন করুন।</p></div><img class="settings-logo-preview" src="${resolvedLogo()}" alt="লোগো"></div><div class="formgrid">${fields}${imageField("স মিল/দোকানের লোগো", "logoFile", s.logo || PICTURE_PLACEHOLDER)}<label class="checkline full"><input type="checkbox" name="resetLogo" value="1"> ডিফল্ট লোগো ব্যবহার করুন</label><div class="actionrow full"><button class="primary" type="submit" id="saveSettings">সেটিংস সংরক্ষণ</button><button class="danger" type="button" id="resetBtn">ডেমো ডেটা রিসেট</button></div></div></form>${backupSection()}${historySection()}`;
+  c.innerHTML = html`<form id="settingsForm" class="card settings"><div class="settings-head"><div><h3>স মিল ও ব্র্যান্ড সেটিংস</h3><p>দোকান/স মিলের নাম, ঠিকানা, যোগাযোগ, লোগো ও চালানের তথ্য পরিবর্তন করুন।</p></div><img class="settings-logo-preview" src="${resolvedLogo()}" alt="লোগো"></div><div class="formgrid">${fields}${imageField("স মিল/দোকানের লোগো", "logoFile", s.logo || PICTURE_PLACEHOLDER)}<label class="checkline full"><input type="checkbox" name="resetLogo" value="1"> ডিফল্ট লোগো ব্যবহার করুন</label>${moneyDefaultsMarkup()}<div class="actionrow full"><button class="primary" type="submit" id="saveSettings">সেটিংস সংরক্ষণ</button><button class="danger" type="button" id="resetBtn">ডেমো ডেটা রিসেট</button></div></div></form>${backupSection()}${historySection()}`;
   bindImagePreview(c);
   loadBackupSection();
   if (IS_DESKTOP) loadVersionList();

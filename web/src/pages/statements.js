@@ -13,7 +13,7 @@ import { state } from "../core/app-state.js";
 import { DEFAULT_NAME } from "../core/document.js";
 import { countText, fmtDate, html, money, raw, sum, today } from "../core/format.js";
 import { periodLabel } from "../core/periods.js";
-import { enteredText } from "../rules/records.js";
+import { dueText, enteredText } from "../rules/records.js";
 import { ADJUSTMENT_TEXT, CANCELLED_TEXT, STATEMENT_KINDS, boishakhChoice, buildStatement, dueReminders, reminderChoice, reminderText, sides, statementRange as datesOfStatement, whatsappLink, whatsappNumber } from "../rules/statements.js";
 import { periodChooser, recordTable, reportLine, rowButton, tag } from "../ui/builders.js";
 import { openWindow, setActions, toast } from "../ui/dom.js";
@@ -80,7 +80,7 @@ function statementLine(kind, line) {
   const amount = (v) => (v ? money(v) : "");
   return html`<tr class="${line.cancelled ? "cancelled" : line.adjustment ? "adjustment" : ""}"><td>${line.date ? fmtDate(line.date) : ""}</td><td>${line.text}${
     line.cancelled ? html` ${tag(CANCELLED_TEXT, "warn")}` : ""
-  }</td><td class="num">${amount(debit)}</td><td class="num">${amount(credit)}</td><td class="num">${line.cancelled ? "" : money(line.balance)}</td></tr>`;
+  }</td><td class="num">${amount(debit)}</td><td class="num">${amount(credit)}</td><td class="num">${line.cancelled ? "" : dueText(line.balance)}</td></tr>`;
 }
 
 // One party's statement as a sheet: the mill, the party, the period, the
@@ -95,13 +95,13 @@ function statementSheet(st, settings, logo) {
     st.address ? html`<p>ঠিকানা: ${st.address}</p>` : ""
   }<p>সময়: ${period}</p></div><div class="tablewrap" tabindex="0" role="region" aria-label="${st.name} — ${period}"><table class="sheet-table"><thead><tr class="running"><th colspan="5">${mill} — ${st.name} — ${period}</th></tr><tr><th>তারিখ</th><th>বিবরণ</th><th class="num">${k.debit}</th><th class="num">${k.credit}</th><th class="num">ব্যালান্স (বাকি)</th></tr></thead><tbody><tr class="opening"><td>${
     st.range.from ? fmtDate(st.range.from) : ""
-  }</td><td>প্রারম্ভিক জের${st.adjustmentInOpening ? html` <span class="small">(${ADJUSTMENT_TEXT} ${money(st.adjustment)} সহ)</span>` : ""}</td><td></td><td></td><td class="num">${money(
+  }</td><td>প্রারম্ভিক জের${st.adjustmentInOpening ? html` <span class="small">(${ADJUSTMENT_TEXT} ${money(st.adjustment)} সহ)</span>` : ""}</td><td></td><td></td><td class="num">${dueText(
     st.opening
-  )}</td></tr>${st.rows.map((line) => statementLine(st.kind, line))}<tr class="closing"><td>${st.range.to ? fmtDate(st.range.to) : ""}</td><td><b>সমাপনী জের</b></td><td></td><td></td><td class="num"><b>${money(
+  )}</td></tr>${st.rows.map((line) => statementLine(st.kind, line))}<tr class="closing"><td>${st.range.to ? fmtDate(st.range.to) : ""}</td><td><b>সমাপনী জের</b></td><td></td><td></td><td class="num"><b>${dueText(
     st.closing
   )}</b></td></tr></tbody></table></div><div class="sheet-totals">${k.totals.map((label, i) => reportLine(label, money(st.totals[i])))}${reportLine(
     "সমাপনী জের",
-    money(st.closing)
+    dueText(st.closing)
   )}</div></section>`;
 }
 

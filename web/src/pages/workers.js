@@ -3,17 +3,18 @@
 // worker by name and adds its unpaid part to that worker's running due.
 
 import { state } from "../core/app-state.js";
-import { fmtDate, html, money, num, today } from "../core/format.js";
+import { fmtDate, html, money, num, raw, today } from "../core/format.js";
 import { selectRows } from "../rules/lists.js";
 import { NEW_WORKER, WAGE_TYPES, WORKER_ROLES, WORKER_STATUSES, applyWage, applyWorker, editWage } from "../rules/people.js";
-import { enteredText, findById, formValues, isCancelled } from "../rules/records.js";
+import { ADVANCE_RECOVERED, ADVANCE_WORD, dueText, enteredText, findById, formValues, isCancelled } from "../rules/records.js";
 import { field, fieldsMarkup, recordTable, rowButton, rowButtons, selectField } from "../ui/builders.js";
 import { cancelledRowClass, correctionButtons } from "../ui/corrections.js";
 import { modal } from "../ui/dialogs.js";
-import { moneyChooser, rememberAccount } from "../ui/money-fields.js";
+import { moneyChooser, moneyGuideOf } from "../ui/money-fields.js";
 import { setActions, toast } from "../ui/dom.js";
 import { drawList } from "../ui/lists.js";
 import { STATEMENT_BUTTON } from "./statements.js";
+import { lotTieField } from "./yard.js";
 
 export function renderWorkers(c) {
   setActions(html`<button class="primary" id="addWorker">+ শ্রমিক যোগ</button><button class="secondary" id="addWage">+ মজুরি এন্ট্রি</button>`);
@@ -25,9 +26,9 @@ export function renderWorkers(c) {
         ["শ্রমিক", (w) => html`<b>${w.name}</b><br><span class="small">${w.phone}</span>`, "wrap"],
         ["কাজ", (w) => w.role, "wrap"],
         ["মজুরি", (w) => html`${money(w.rate)} / ${w.wageType}`, "num"],
-        ["বাকি", (w) => money(w.due), "num"],
+        ["বাকি", (w) => dueText(w.due), "num"],
         ["অবস্থা", (w) => w.status],
-        ["অ্যাকশন", (w) => html`${num(w.due) > 0 ? html`${rowButton("primary", "data-pay-w", w.id, "মজুরি পরিশোধ")} ` : ""}${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`, "act"],
+        ["অ্যাকশন", (w) => html`${num(w.due) > 0 ? html`${rowButton("primary", "data-pay-w", w.id, "মজুরি পরিশোধ")} ` : ""}${rowButton("secondary", "data-adv-w", w.id, ADVANCE_WORD)} ${rowButton("secondary", "data-stmt-w", w.id, STATEMENT_BUTTON)} ${rowButtons("data-edit-w", "data-del-w", w.id)}`, "act"],
       ],
       selectRows("workers", state.workers, { q: choice.q }, today()),
     );
@@ -40,7 +41,7 @@ export function renderWorkers(c) {
       ["দিন/ইউনিট", (g) => g.days, "num"],
       ["মজুরি", (g) => money(g.amount), "num"],
       ["পরিশোধ", (g) => money(g.paid), "num"],
-      ["বাকি", (g) => html`<b>${money(g.due)}</b>`, "num"],
+      ["বাকি", (g) => html`<b>${money(g.due)}</b>${num(g.toAdvance) > 0 ? html`<br><span class="small">${ADVANCE_RECOVERED} ${money(g.toAdvance)}</span>` : ""}`, "num"],
       ["অ্যাকশন", (g) => correctionButtons(g, { edit: "data-edit-wg", cancel: "data-cancel-wg" }), "act"],
     ],
     rowClass: cancelledRowClass,
@@ -88,12 +89,13 @@ export function wageForm(id) {
       field("পরিশোধ", "paid", g.paid, "number"),
       moneyChooser(state, "wage", old),
       field("নোট", "note", g.note),
+      raw(lotTieField(g.lot || "")),
     ),
     (data, books) => {
       const values = formValues(data);
-      const line = old ? editWage(books, old.id, values) : applyWage(books, values);
-      rememberAccount("wage", values);
-      return line;
+      return old ? editWage(books, old.id, values) : applyWage(books, values);
     },
+    null,
+    { guide: moneyGuideOf(state, "wage", (values) => Math.min(num(values.amount), num(values.paid)), old) },
   );
 }

@@ -5,6 +5,8 @@ import { state } from "../core/app-state.js";
 import { today } from "../core/format.js";
 import { dashboardFigures, figuresMemo } from "../rules/dashboard.js";
 import { keptMoney, readKeptMoney } from "../rules/cashbook.js";
+import { needsBookStart } from "../rules/accounts.js";
+import { needsYardStart, readKeptYard, yardSummary, yardView } from "../rules/yard.js";
 import { changesPending, stateRevision, storageReadOk } from "./store.js";
 
 // What start-up needs to draw the dashboard and the status panels before it
@@ -16,7 +18,7 @@ import { changesPending, stateRevision, storageReadOk } from "./store.js";
 // day that does not match, or anything unreadable, draws nothing early.
 const KEPT_DASHBOARD_KEY = "tovin_sawmill_dashboard_v1";
 
-const KEPT_FIGURES = ["sales", "logs", "logCount", "expenses", "wages", "batches", "output", "cost", "volume", "pieces", "customerDue", "customersOwing", "supplierDue", "suppliersOwed", "margin"];
+const KEPT_FIGURES = ["sales", "logs", "logCount", "expenses", "wages", "batches", "output", "cost", "volume", "pieces", "customerDue", "customersOwing", "supplierDue", "suppliersOwed", "margin", "customerAdvance", "supplierAdvance"];
 
 const KEPT_LOGO_LIMIT = 64 * 1024;
 
@@ -51,7 +53,7 @@ function keepDashboard() {
     const products = state.products.map((p) => ({ name: p.name, category: p.category, cft: p.cft }));
     const settings = Object.assign({}, state.settings);
     if (typeof settings.logo === "string" && settings.logo.length > KEPT_LOGO_LIMIT) delete settings.logo;
-    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products, money: keptMoney(state, made.day) };
+    const kept = { revision: stateRevision, day: made.day, figures, salesOn: [...made.salesOn], settings, products, bookStart: needsBookStart(state), money: needsBookStart(state) ? null : keptMoney(state, made.day), yard: yardSummary(yardView(state), needsYardStart(state)) };
     localStorage.setItem(KEPT_DASHBOARD_KEY, JSON.stringify(kept));
     keptRevision = stateRevision;
   } catch (e) {
@@ -77,5 +79,5 @@ export function keptDashboardOf(revision) {
     salesOn.set(String(entry[0]), [entry[1][0], entry[1][1]]);
   }
   // Figures kept before the money was kept draw the dashboard without it.
-  return { day: d, figures: Object.assign({}, kept.figures), salesOn, settings: kept.settings, products: kept.products, money: readKeptMoney(kept.money) };
+  return { day: d, figures: Object.assign({}, kept.figures), salesOn, settings: kept.settings, products: kept.products, bookStart: kept.bookStart === true, money: readKeptMoney(kept.money), yard: readKeptYard(kept.yard) };
 }

@@ -7,7 +7,8 @@
 
 import { cft, fmtDate, money, num, roundCft, roundMoney, today } from "../core/format.js";
 import { findRecord, unwrapped } from "../core/recorder.js";
-import { byExactName, enteredText, isCancelled, paymentKind } from "./records.js";
+import { byExactName, enteredText, isCancelled, paymentKind, paymentLedgerText } from "./records.js";
+import { refuseDrawnLot } from "./yard.js";
 
 const MONEY_MOVE_LABELS = { transfer: "ট্রান্সফার", ownerIn: "মালিকের বিনিয়োগ", ownerOut: "মালিকের উত্তোলন", income: "অন্যান্য আয়", adjust: "ক্যাশ মিলান" };
 
@@ -25,6 +26,10 @@ function partyGoneError(name) {
 
 function stockSoldError(name) {
   return new Error("এই ব্যাচের কাঠ এর মধ্যে বিক্রি হয়েছে: \u201C" + enteredText(name) + "\u201D-এর স্টক শূন্যের নিচে নেমে যেত, তাই বাতিল করা যাবে না");
+}
+
+function chequeReturned(r) {
+  return r.method === "cheque" && r.chequeState === "returned";
 }
 
 // The record with that id, refused when it is missing or already cancelled.
@@ -72,15 +77,18 @@ export const CORRECTIONS = {
       item.cft = roundCft(num(item.cft) + num(r.cft));
       item.pieces = roundCft(num(item.pieces) + num(r.pieces));
       customer.totalBuy = roundMoney(num(customer.totalBuy) - num(r.total));
-      customer.due = roundMoney(num(customer.due) - num(r.due));
+      // A cheque that came back put its part on the customer again.
+      customer.due = roundMoney(num(customer.due) - num(r.due) - (chequeReturned(r) ? num(r.paid) : 0));
       restoreLastBuy(doc, r, customer);
     },
   },
   logs: {
     label: (r) => "লগ ক্রয় " + enteredText(r.invoice) + " • " + enteredText(r.supplier) + " • " + money(r.total),
     effect: "সাপ্লায়ারের মোট লগ ক্রয় ও বাকি কমবে।",
-    // A purchase saved without a supplier charged no one.
+    // A purchase saved without a supplier charged no one. A lot that
+    // batches drew from stays until they are cancelled.
     targets(doc, r) {
+      refuseDrawnLot(doc, r);
       if (enteredText(r.supplier) === "") return { supplier: null };
       const supplier = byExactName(doc.suppliers, r.supplier);
       if (!supplier) throw partyGoneError(r.supplier);
@@ -94,7 +102,7 @@ export const CORRECTIONS = {
   },
   production: {
     label: (r) => "ব্যাচ " + enteredText(r.batch) + " • " + enteredText(r.product) + " • " + cft(r.outputCft),
-    effect: "এই ব্যাচের উৎপাদন কাঠের স্টক থেকে কমবে।",
+    effect: "এই ব্যাচের উৎপাদন কাঠের স্টক থেকে কমবে; লট থেকে নেওয়া লগ ইয়ার্ডে ফেরত যাবে।",
     targets(doc, r) {
       if (enteredText(r.product) === "") return { item: null };
       const item = byExactName(doc.products, r.product);
@@ -121,7 +129,7 @@ export const CORRECTIONS = {
     },
   },
   payments: {
-    label: (r) => paymentKind(r.type).ledger + " • " + enteredText(r.party) + " • " + money(r.amount),
+    label: (r) => paymentLedgerText(r) + " • " + enteredText(r.party) + " • " + money(r.amount),
     effect: "পরিশোধের টাকা আবার পার্টির বাকিতে যোগ হবে।",
     targets(doc, r) {
       const party = byExactName(doc[paymentKind(r.type).list], r.party);
@@ -129,6 +137,8 @@ export const CORRECTIONS = {
       return { party };
     },
     undo(doc, r, { party }) {
+      // A cheque that came back has already put its amount on the due again.
+      if (chequeReturned(r)) return;
       party.due = roundMoney(num(party.due) + num(r.amount));
     },
   },

@@ -3,8 +3,11 @@
 
 import { booksVersion, followTouched, state } from "../core/app-state.js";
 import { num, roundTo, sum, today } from "../core/format.js";
-import { transferFee } from "./accounts.js";
+import { chequeCharge, transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
+
+const owed = (p) => Math.max(0, num(p && p.due));
+const held = (p) => Math.max(0, -num(p && p.due));
 
 // The figures over the whole books that the dashboard and the status panel
 // show, before formatting. Cancelled records count nowhere. Made in one
@@ -22,6 +25,7 @@ export function dashboardFigures() {
   const salesOn = new Map();
   for (const s of state.sales) {
     if (isCancelled(s)) continue;
+    f.expenses += chequeCharge(s);
     const total = num(s.total);
     f.sales += total;
     if (typeof s.date === "string" && s.date >= d) {
@@ -40,6 +44,8 @@ export function dashboardFigures() {
   for (const e of state.expenses) if (!isCancelled(e)) f.expenses += num(e.amount);
   // A transfer's fee is an expense too (books from before have no list).
   if (Array.isArray(state.moneyMoves)) for (const m of state.moneyMoves) f.expenses += transferFee(m);
+  // So is a bank's charge for a cheque that came back.
+  for (const p of state.payments) f.expenses += chequeCharge(p);
   for (const w of state.wages) if (!isCancelled(w)) f.wages += num(w.amount);
   for (const p of state.production) {
     if (isCancelled(p)) continue;
@@ -51,9 +57,13 @@ export function dashboardFigures() {
     cost: f.expenses + f.wages,
     volume: sum(state.products, (p) => p.cft),
     pieces: sum(state.products, (p) => p.pieces),
-    customerDue: sum(state.customers, (c) => c.due),
+    // A balance below nothing is an advance the party holds, not a due
+    // that lowers the others'.
+    customerDue: sum(state.customers, owed),
+    customerAdvance: sum(state.customers, held),
     customersOwing: owing(state.customers),
-    supplierDue: sum(state.suppliers, (s) => s.due),
+    supplierDue: sum(state.suppliers, owed),
+    supplierAdvance: sum(state.suppliers, held),
     suppliersOwed: owing(state.suppliers),
   });
   f.margin = f.sales - f.logs - f.cost;
@@ -91,6 +101,7 @@ export function useKeptFigures(doc, kept) {
 // What one record adds to the figures (before rounding), by its list.
 const CONTRIBUTIONS = {
   sales(f, r, sign, made) {
+    f.expenses += sign * chequeCharge(r);
     const total = num(r.total);
     f.sales += sign * total;
     if (typeof r.date === "string" && r.date >= made.day) {
@@ -106,6 +117,7 @@ const CONTRIBUTIONS = {
   },
   expenses: (f, r, sign) => (f.expenses += sign * num(r.amount)),
   moneyMoves: (f, r, sign) => (f.expenses += sign * transferFee(r)),
+  payments: (f, r, sign) => (f.expenses += sign * chequeCharge(r)),
   wages: (f, r, sign) => (f.wages += sign * num(r.amount)),
   production(f, r, sign) {
     f.batches += sign;
@@ -119,11 +131,13 @@ const STANDING = {
     f.pieces += sign * num(r.pieces);
   },
   customers(f, r, sign) {
-    f.customerDue += sign * num(r.due);
+    f.customerDue += sign * owed(r);
+    f.customerAdvance += sign * held(r);
     f.customersOwing += sign * (num(r.due) > 0 ? 1 : 0);
   },
   suppliers(f, r, sign) {
-    f.supplierDue += sign * num(r.due);
+    f.supplierDue += sign * owed(r);
+    f.supplierAdvance += sign * held(r);
     f.suppliersOwed += sign * (num(r.due) > 0 ? 1 : 0);
   },
 };
@@ -134,7 +148,7 @@ function addRecord(made, key, record, sign) {
   else if (CONTRIBUTIONS[key] && !isCancelled(record)) CONTRIBUTIONS[key](made.figures, record, sign, made);
 }
 
-const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue"];
+const MONEY_FIGURES = ["sales", "logs", "expenses", "wages", "customerDue", "supplierDue", "customerAdvance", "supplierAdvance"];
 const VOLUME_FIGURES = ["volume", "pieces", "output"];
 
 // The figures follow a change of the books: what each record it touched

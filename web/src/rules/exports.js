@@ -98,5 +98,8 @@ export function cashBookCSV(doc, book) {
     lines.push([r.date, r.time, MOVE_KINDS[r.kind] || r.kind, accountName(doc, r.account), r.party, r.ref, r.amount > 0 ? r.amount : "", r.amount < 0 ? -r.amount : "", r.balance].map(csvCell).join(","));
   }
   lines.push(["", "", "Closing", "", "", "", book.totalIn, book.totalOut, book.closing].map(csvCell).join(","));
+  // The mill's own money moved between its accounts, and openings: in the
+  // rows, left out of the totals above.
+  for (const [kind, t] of Object.entries(book.apart || {})) lines.push(["", "", (MOVE_KINDS[kind] || kind) + " (not in the totals)", "", "", "", t.in, t.out, ""].map(csvCell).join(","));
   return "\ufeff" + lines.join("\r\n") + "\r\n";
 }

@@ -171,9 +171,58 @@ function couldBeInADate(term) {
   return true;
 }
 
+let monthWords = null;
+
+// The months by the word the date formatter writes them with ("জানু" → 1).
+function monthOfWord(word) {
+  if (!monthWords) {
+    monthWords = new Map();
+    for (let month = 1; month <= 12; month++) {
+      const form = searchFold(fmtDate(`2026-${String(month).padStart(2, "0")}-15`));
+      for (const w of form.split(/[\s,]+/)) if (w && !/\d/.test(w)) monthWords.set(w, month);
+    }
+  }
+  return monthWords.get(String(word).replace(/,+$/, ""));
+}
+
+// A day written as the lists show it ("০৪ জানু", "৪ জানু ২০২৭") or as it
+// is stored or written by hand ("2027-01-04", "04/01/2027") names that day
+// alone: its words are not looked for one by one, where "04" would find
+// every amount, number and day holding those digits. Returns the days
+// asked for ({ day, month, year or 0 }) and the words left.
+export function dayTerms(terms) {
+  const days = [];
+  const rest = [];
+  for (let i = 0; i < terms.length; i++) {
+    const t = terms[i];
+    const iso = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(t) || null;
+    const slashed = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/.exec(t);
+    if (iso) {
+      days.push({ day: Number(iso[3]), month: Number(iso[2]), year: Number(iso[1]) });
+    } else if (slashed) {
+      days.push({ day: Number(slashed[1]), month: Number(slashed[2]), year: Number(slashed[3]) });
+    } else if (/^\d{1,2}$/.test(t) && i + 1 < terms.length && monthOfWord(terms[i + 1])) {
+      const day = { day: Number(t), month: monthOfWord(terms[i + 1]), year: 0 };
+      i++;
+      if (i + 1 < terms.length && /^\d{4}$/.test(terms[i + 1])) day.year = Number(terms[++i]);
+      days.push(day);
+    } else {
+      rest.push(t);
+    }
+  }
+  return { days, rest };
+}
+
+function onDay(date, want) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(date == null ? "" : String(date));
+  return !!m && Number(m[3]) === want.day && Number(m[2]) === want.month && (!want.year || Number(m[1]) === want.year);
+}
+
 // The test a record of the list passes for the words of a search.
 export function searchMatcher(kind, terms, book) {
   const spec = LIST_KINDS[kind] || {};
-  const dateTerms = new Set(spec.date ? terms.filter(couldBeInADate) : []);
-  return (r) => matchesTerms(listSearchText(kind, r, book), terms, dateTerms, r, spec);
+  const { days, rest } = spec.date ? dayTerms(terms) : { days: [], rest: terms };
+  const dateTerms = new Set(spec.date ? rest.filter(couldBeInADate) : []);
+  if (!days.length) return (r) => matchesTerms(listSearchText(kind, r, book), rest, dateTerms, r, spec);
+  return (r) => days.every((d) => onDay(spec.date(r), d)) && matchesTerms(listSearchText(kind, r, book), rest, dateTerms, r, spec);
 }

@@ -6,6 +6,8 @@ import { findRecord } from "../core/recorder.js";
 import { moneyFields } from "./money.js";
 import { enteredText, findById, placeRecord } from "./records.js";
 import { refuseTakenNumber } from "./numbers.js";
+import { readTally, tallyTotals } from "./tally.js";
+import { readDraws, refuseShrunkLot, tieToLot } from "./yard.js";
 
 export const WOOD_TYPES = ["সেগুন", "মেহগনি", "গামারি", "কাঁঠাল", "আকাশমনি", "শাল", "রেইনট্রি", "কড়ই", "চাম্বল", "অন্যান্য"];
 
@@ -87,15 +89,44 @@ export const NEW_LOG_PURCHASE = {
   image: "",
 };
 
+// The transit pass (চলাচল পাস) that came with the logs: its number, date,
+// issuing office, the cft it allows and its photo (a picture kept in the
+// record itself). A purchase without one keeps none.
+function transitPass(values, old) {
+  const number = enteredText(values.passNo).trim();
+  const date = enteredText(values.passDate);
+  const office = enteredText(values.passOffice);
+  const allows = num(values.passCft);
+  const before = old && old.pass && typeof old.pass === "object" ? old.pass : {};
+  const image = values.passImage === undefined ? enteredText(before.image) : enteredText(values.passImage);
+  if (!number && !date && !office.trim() && !allows && !image) return null;
+  return { number, date, office, cft: allows, image };
+}
+
+// The cft a purchase's transit pass allows, when its tally is above it: the
+// owner is warned, not stopped (a pass is the forest office's paper).
+export function passShortfall(purchase) {
+  const p = purchase && purchase.pass;
+  if (!p || !(num(p.cft) > 0)) return 0;
+  return num(purchase.cft) > num(p.cft) ? roundMoney(num(purchase.cft) - num(p.cft)) : 0;
+}
+
 // Only a new purchase charges its supplier; an edit recomputes the purchase's
 // own figures and leaves every supplier as it is. `values.image` is the
-// settled picture (see settleRecordPicture).
+// settled picture (see settleRecordPicture). With a tally (`values.tally`,
+// its rows), the count and the cft are the tally's; without one the typed
+// figures stand, as for a lot bought by the truck. A new purchase is a lot
+// of the yard (`lot`); an edit may not leave it below what batches took.
 export function applyLogPurchase(doc, values, id) {
-  refuseNegative(values, ["logs", "cft", "rate", "paid"]);
+  refuseNegative(values, ["logs", "cft", "rate", "paid", "passCft"]);
   const old = findById(doc.logs, id);
   const base = old || NEW_LOG_PURCHASE;
   refuseTakenNumber(doc, "logs", values.invoice, id, old);
-  const volume = num(values.cft);
+  const tally = readTally(values.tally);
+  const totals = tally ? tallyTotals(tally) : null;
+  const volume = totals ? totals.cft : num(values.cft);
+  const count = totals ? totals.logs : num(values.logs);
+  if (old) refuseShrunkLot(doc, old, count, volume);
   const rate = num(values.rate);
   const total = roundMoney(volume * rate);
   const paid = Math.min(total, num(values.paid));
@@ -117,7 +148,7 @@ export function applyLogPurchase(doc, values, id) {
     supplier,
     wood: enteredText(values.wood),
     source: enteredText(values.source),
-    logs: num(values.logs),
+    logs: count,
     cft: volume,
     rate,
     total,
@@ -127,6 +158,12 @@ export function applyLogPurchase(doc, values, id) {
     image: values.image === undefined ? enteredText(base.image) : enteredText(values.image),
     ...money,
   };
+  if (!old) purchase.lot = true;
+  if (tally) purchase.tally = tally;
+  else delete purchase.tally;
+  const pass = transitPass(values, old);
+  if (pass) purchase.pass = pass;
+  else delete purchase.pass;
   placeRecord(doc, "logs", purchase);
   return purchase;
 }
@@ -155,11 +192,15 @@ export function nextBatch(list) {
 }
 
 // Only a new batch adds to stock; an edit or a deletion leaves the item as
-// the first save left it.
+// the first save left it. A batch that names the lots it sawed
+// (`values.draws`) puts in the cft it took from them; its own earlier
+// draws are given back before the new ones are checked, so an edit can
+// move logs between lots.
 export function applyBatch(doc, values, id) {
   refuseNegative(values, ["inputCft", "outputCft", "wasteCft", "pieces"]);
   const old = findById(doc.production, id);
   refuseTakenNumber(doc, "production", values.batch, id, old);
+  const draws = readDraws(doc, values.draws, old ? old.id : "");
   const output = num(values.outputCft);
   const pieces = num(values.pieces);
   const product = enteredText(values.product);
@@ -178,7 +219,7 @@ export function applyBatch(doc, values, id) {
     batch: enteredText(values.batch),
     date: enteredText(values.date),
     wood: enteredText(values.wood),
-    inputCft: num(values.inputCft),
+    inputCft: draws.length ? roundMoney(sum(draws, (d) => d.cft)) : num(values.inputCft),
     outputCft: output,
     wasteCft: num(values.wasteCft),
     product,
@@ -187,6 +228,8 @@ export function applyBatch(doc, values, id) {
     machine: enteredText(values.machine),
     note: enteredText(values.note),
   };
+  if (draws.length) batch.draws = draws;
+  else delete batch.draws;
   placeRecord(doc, "production", batch);
   return batch;
 }
@@ -209,6 +252,7 @@ export function applyExpense(doc, values, id) {
     note: enteredText(values.note),
     ...money,
   };
+  tieToLot(doc, expense, values);
   placeRecord(doc, "expenses", expense);
   return expense;
 }

@@ -6,7 +6,8 @@ import { inRange, periodLabel, periodRange } from "../core/periods.js";
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { moneyFields, paymentMoneyFields } from "./money.js";
-import { PAYMENT_KINDS, enteredText, findById, liveRecords, partyById, placeRecord } from "./records.js";
+import { PAYMENT_KINDS, enteredText, findById, liveRecords, partyById, paymentKind, placeRecord } from "./records.js";
+import { tieToLot } from "./yard.js";
 
 export const CUSTOMER_TYPES = ["ফার্নিচার কারখানা", "কন্ট্রাক্টর", "ডিলার", "খুচরা ক্রেতা", "অন্যান্য"];
 
@@ -41,11 +42,29 @@ export function applySupplier(doc, id, values) {
 export const PAYMENT_AMOUNT_ERROR = "সঠিক পরিমাণ দিন";
 
 // The party is looked up by id when the payment is saved, so the change lands
-// on the record of the document being written.
+// on the record of the document being written. A payment stays within the
+// due; with `values.restAsAdvance` what is above it is saved as an advance,
+// a record of its own beside the payment of the due.
 export function applyPayment(doc, type, partyId, values) {
   const party = partyById(doc[PAYMENT_KINDS[type].list], partyId);
-  const amount = num(values.amount);
-  if (!party || amount <= 0 || amount > roundMoney(num(party.due))) throw new Error(PAYMENT_AMOUNT_ERROR);
+  const amount = roundMoney(num(values.amount));
+  const due = party ? roundMoney(num(party.due)) : 0;
+  if (party && amount > due && amount > 0 && isOn(values.restAsAdvance)) {
+    // Both parts are checked before either is saved.
+    paymentMoneyFields(doc, values, null);
+    moneyFields(doc, values, null);
+    const paid = due > 0 ? savePayment(doc, type, party, { ...values, amount: due }) : null;
+    const advance = applyAdvance(doc, type, partyId, { ...values, amount: roundMoney(amount - Math.max(due, 0)) });
+    return paid || advance;
+  }
+  if (!party || amount <= 0 || amount > due) throw new Error(PAYMENT_AMOUNT_ERROR);
+  return savePayment(doc, type, party, values);
+}
+
+const isOn = (v) => v === true || v === "1" || v === "on";
+
+function savePayment(doc, type, party, values) {
+  const amount = roundMoney(num(values.amount));
   const money = paymentMoneyFields(doc, values, null);
   party.due = roundMoney(num(party.due) - amount);
   const record = {
@@ -61,16 +80,31 @@ export function applyPayment(doc, type, partyId, values) {
   return record;
 }
 
-// An edited payment: its amount goes back onto the party's due and the new
-// amount comes off, with the refusals of a new payment against the due as it
-// was before this payment.
+// An advance: money to a worker ahead of his wages or to a supplier before
+// the logs come, or from a customer before delivery, through a money account.
+// It lowers the party's balance like a payment and may take it below
+// nothing, which is the advance the party holds; later wage lines, log
+// purchases and sales take it back first.
+export function applyAdvance(doc, type, partyId, values) {
+  const party = partyById(doc[paymentKind(type).list], partyId);
+  const amount = roundMoney(num(values.amount));
+  if (!party || !PAYMENT_KINDS[type] || amount <= 0) throw new Error(PAYMENT_AMOUNT_ERROR);
+  const money = moneyFields(doc, values, null);
+  party.due = roundMoney(num(party.due) - amount);
+  const record = { id: uid("PAY"), type, party: party.name, date: values.date, amount, note: values.note == null ? "" : values.note, advance: true, ...money };
+  doc.payments.unshift(record);
+  return record;
+}
+
+// An edited payment: the old amount back on the party and the new one
+// taken, the record kept in its place. An advance may again go past the due.
 export function editPayment(doc, id, values) {
   const old = liveRecord(doc.payments, id);
   const { party } = CORRECTIONS.payments.targets(doc, old);
-  const amount = num(values.amount);
+  const amount = roundMoney(num(values.amount));
   const dueBefore = roundMoney(num(party.due) + num(old.amount));
-  if (amount <= 0 || amount > dueBefore) throw new Error(PAYMENT_AMOUNT_ERROR);
-  const money = paymentMoneyFields(doc, values, old);
+  if (amount <= 0 || (old.advance !== true && amount > dueBefore)) throw new Error(PAYMENT_AMOUNT_ERROR);
+  const money = old.advance === true ? moneyFields(doc, values, old) : paymentMoneyFields(doc, values, old);
   party.due = roundMoney(dueBefore - amount);
   const record = { ...old, date: values.date, amount, note: values.note == null ? "" : values.note, ...money };
   placeRecord(doc, "payments", record);
@@ -144,15 +178,21 @@ function wageFigures(doc, values, old) {
   };
 }
 
+// The unpaid part of a wage line goes first to the advance the worker holds,
+// never more than is left of it; the line keeps what went there.
 function chargeWage(doc, figures) {
   const worker = findRecord(doc.workers, (w) => w && w.name === figures.worker);
+  const held = worker ? Math.max(0, -roundMoney(num(worker.due))) : 0;
+  const toAdvance = roundMoney(Math.min(held, figures.due));
   if (worker) worker.due = roundMoney(num(worker.due) + figures.due);
+  return toAdvance;
 }
 
 export function applyWage(doc, values) {
   const figures = wageFigures(doc, values, null);
-  chargeWage(doc, figures);
-  const entry = { id: uid("WG"), ...figures };
+  const toAdvance = chargeWage(doc, figures);
+  const entry = tieToLot(doc, { id: uid("WG"), ...figures }, values);
+  if (toAdvance > 0) entry.toAdvance = toAdvance;
   doc.wages.unshift(entry);
   return entry;
 }
@@ -164,8 +204,10 @@ export function editWage(doc, id, values) {
   const targets = CORRECTIONS.wages.targets(doc, old);
   const figures = wageFigures(doc, values, old);
   CORRECTIONS.wages.undo(doc, old, targets);
-  chargeWage(doc, figures);
-  const entry = { ...old, ...figures, id: old.id };
+  const toAdvance = chargeWage(doc, figures);
+  const entry = tieToLot(doc, { ...old, ...figures, id: old.id }, values);
+  if (toAdvance > 0) entry.toAdvance = toAdvance;
+  else delete entry.toAdvance;
   placeRecord(doc, "wages", entry);
   return entry;
 }

@@ -3,7 +3,7 @@
 // of payment.
 
 import { state } from "../core/app-state.js";
-import { num } from "../core/format.js";
+import { money, num } from "../core/format.js";
 import { findRecord, recordIndex, unwrapped } from "../core/recorder.js";
 
 // A record put right with "বাতিল" stays in its list, marked, and counts in
@@ -84,6 +84,35 @@ export const PAYMENT_KINDS = {
   supplier: { list: "suppliers", title: "সাপ্লায়ারকে পরিশোধ", amountLabel: "পরিশোধের পরিমাণ", ledger: "সাপ্লায়ারকে পরিশোধ" },
   worker: { list: "workers", title: "মজুরি পরিশোধ", amountLabel: "পরিশোধের পরিমাণ", ledger: "শ্রমিককে মজুরি পরিশোধ" },
 };
+
+// An advance is a payment record of its own (`advance`: true) that may take
+// the party's balance past nothing: a customer who paid before delivery, a
+// supplier paid before the logs come, a worker paid ahead of his wages.
+export const ADVANCE_LEDGER = { customer: "গ্রাহকের অগ্রিম", supplier: "সাপ্লায়ারকে অগ্রিম", worker: "শ্রমিককে অগ্রিম" };
+
+export const ADVANCE_TITLES = { customer: "অগ্রিম জমা (গ্রাহক)", supplier: "সাপ্লায়ারকে অগ্রিম", worker: "শ্রমিককে অগ্রিম" };
+
+// The ledger's words for a payment record.
+export function paymentLedgerText(p) {
+  return p && p.advance === true ? ADVANCE_LEDGER[p.type] || ADVANCE_LEDGER.supplier : paymentKind(p && p.type).ledger;
+}
+
+// A party's balance below nothing is an advance it holds, written so
+// ("অগ্রিম ৳X"), never as a due of minus X.
+export function isAdvance(due) {
+  return Math.round(num(due) * 100) < 0;
+}
+
+// A balance as rows, statements and cards write it: the due, or the
+// advance held.
+export function dueText(due) {
+  return isAdvance(due) ? ADVANCE_WORD + " " + money(-num(due)) : money(due);
+}
+
+export const ADVANCE_WORD = "অগ্রিম";
+
+// What of a wage line's unpaid part went to the advance the worker held.
+export const ADVANCE_RECOVERED = "অগ্রিমে কাটা";
 
 // A record of an unknown type reads as a supplier payment, as it always has.
 export function paymentKind(type) {

@@ -3,7 +3,7 @@
 
 import { num, roundCft, roundMoney, sum, today } from "../core/format.js";
 import { ISO_DAY, isDayText, monthStart, previousRange } from "../core/periods.js";
-import { transferFee } from "./accounts.js";
+import { chequeCharge, transferFee } from "./accounts.js";
 import { isCancelled } from "./records.js";
 
 // The twelve months the chart shows, as "yyyy-mm": a year or an income year
@@ -247,6 +247,19 @@ export function reportData(doc, range, todayText = today()) {
     if (inPrev(d)) prev.expenses += fee;
     const i = month(d);
     if (i !== undefined) months[i].cost += fee;
+  }
+
+  // A bank's charge for a cheque that came back is an expense of the day it came back.
+  for (const key of ["payments", "sales"]) {
+    for (const r of list(key)) {
+      const charge = chequeCharge(r);
+      if (!charge || early(r)) continue;
+      const d = dated(r.returnedOn);
+      if (inCur(d)) cur.expenses += charge;
+      if (inPrev(d)) prev.expenses += charge;
+      const i = month(d);
+      if (i !== undefined) months[i].cost += charge;
+    }
   }
 
   for (const p of list("production")) {

@@ -1,8 +1,9 @@
 // The settings form's rule: which texts are kept and how.
 
 import { bnDigits, num } from "../core/format.js";
+import { MONEY_DEFAULT_KINDS, readMoneyDefaults } from "./money-guide.js";
 
-const SETTINGS_TEXT_KEYS = ["businessName", "tagline", "owner", "phone", "whatsapp", "email", "website", "tradeLicense", "address", "invoiceNote"];
+const SETTINGS_TEXT_KEYS = ["businessName", "tagline", "owner", "phone", "whatsapp", "email", "website", "tradeLicense", "millLicence", "licenceExpiry", "address", "invoiceNote"];
 
 // Label, key, input type and width of each field, in the form's order.
 export const SETTINGS_FIELDS = [
@@ -14,6 +15,8 @@ export const SETTINGS_FIELDS = [
   ["ই-মেইল", "email", "email", ""],
   ["ওয়েবসাইট", "website", "text", ""],
   ["ট্রেড লাইসেন্স", "tradeLicense", "text", ""],
+  ["স মিল লাইসেন্স নম্বর", "millLicence", "text", ""],
+  ["লাইসেন্সের মেয়াদ শেষ", "licenceExpiry", "date", ""],
   ["পূর্ণ ঠিকানা", "address", "text", "full"],
   ["Low Stock সতর্কতা (ঘনফুট)", "lowStock", "number", ""],
   ["চালানের নোট", "invoiceNote", "text", "full"],
@@ -29,6 +32,8 @@ export function applySettingsForm(doc, values, logo) {
   for (const key of SETTINGS_TEXT_KEYS) s[key] = values[key] == null ? "" : String(values[key]).trim();
   s.lowStock = num(values.lowStock);
   s.logo = logo;
+  // A form without the account choices (an older caller) leaves them be.
+  if (Object.keys(MONEY_DEFAULT_KINDS).some((kind) => values["moneyDefault_" + kind] !== undefined)) s.moneyDefaults = readMoneyDefaults(doc, values);
 }
 
 // How many backups are kept: every one of the last `keepDays` days and one a
@@ -52,4 +57,18 @@ export function readBackupKeep(texts, limits) {
     keep[key] = n;
   }
   return { keep };
+}
+
+// The saw-mill licence is renewed every year: from 30 days before its
+// expiry the dashboard says how many days are left, or that it has run out.
+export const LICENCE_WARN_DAYS = 30;
+
+export function licenceReminder(settings, day) {
+  const expiry = settings && typeof settings.licenceExpiry === "string" ? settings.licenceExpiry : "";
+  const end = Date.parse(expiry + "T00:00:00Z");
+  const now = Date.parse(String(day) + "T00:00:00Z");
+  if (!Number.isFinite(end) || !Number.isFinite(now)) return null;
+  const days = Math.round((end - now) / 86400000);
+  if (days > LICENCE_WARN_DAYS) return null;
+  return { days, expired: days < 0, expiry };
 }

@@ -4,7 +4,8 @@
 import { DEFAULT_NAME } from "../core/document.js";
 import { cft, countText, fmtDate, latinDigits, money, num, roundMoney, today } from "../core/format.js";
 import { ISO_DAY, dayNumber, isDayText, periodRange } from "../core/periods.js";
-import { enteredText, isCancelled, partyById } from "./records.js";
+import { CHEQUE, paidByText } from "./accounts.js";
+import { ADVANCE_RECOVERED, ADVANCE_WORD, dueText, enteredText, isCancelled, partyById } from "./records.js";
 
 export const ADJUSTMENT_TEXT = "আগের জের / সমন্বয়";
 
@@ -31,7 +32,7 @@ export const STATEMENT_KINDS = {
         .map((s) => ({
           record: s,
           date: s.date,
-          text: "বিক্রয় " + enteredText(s.invoice) + " — " + enteredText(s.product) + ", " + cft(s.cft),
+          text: "বিক্রয় " + enteredText(s.invoice) + " — " + enteredText(s.product) + ", " + cft(s.cft) + paidWith(doc, s),
           charge: num(s.total),
           settle: num(s.paid),
         })),
@@ -51,7 +52,7 @@ export const STATEMENT_KINDS = {
         .map((l) => ({
           record: l,
           date: l.date,
-          text: "লগ ক্রয় " + enteredText(l.invoice) + " — " + enteredText(l.wood) + ", " + cft(l.cft),
+          text: "লগ ক্রয় " + enteredText(l.invoice) + " — " + enteredText(l.wood) + ", " + cft(l.cft) + paidWith(doc, l),
           charge: num(l.total),
           settle: num(l.paid),
         })),
@@ -71,7 +72,7 @@ export const STATEMENT_KINDS = {
         .map((g) => ({
           record: g,
           date: g.date,
-          text: "মজুরি — " + countText(num(g.days)) + " দিন/ইউনিট" + (enteredText(g.note) ? " (" + enteredText(g.note) + ")" : ""),
+          text: "মজুরি — " + countText(num(g.days)) + " দিন/ইউনিট" + (enteredText(g.note) ? " (" + enteredText(g.note) + ")" : "") + paidWith(doc, g) + (num(g.toAdvance) > 0 ? " — " + ADVANCE_RECOVERED + " " + money(g.toAdvance) : ""),
           charge: num(g.amount),
           settle: num(g.paid),
         })),
@@ -90,11 +91,33 @@ function entryKey(date) {
   return typeof date === "string" && ISO_DAY.test(date) ? date : "";
 }
 
-// A payment by cheque names it; a bounced one says so, with the reason.
-function chequeText(p) {
-  if (p.method !== "cheque") return "";
-  const bounced = p.chequeState === "bounced" ? " ফেরত এসেছে" + (enteredText(p.bounceReason) ? ": " + enteredText(p.bounceReason) : "") : "";
-  return " — চেক " + enteredText(p.chequeNo) + bounced;
+// How the part paid at once was paid, when any was.
+function paidWith(doc, r) {
+  return num(r.paid) > 0 ? " — পরিশোধ: " + paidByText(doc, r) : "";
+}
+
+// A payment names how it was paid; a cheque of the books of before that
+// bounced says so, with the reason (a cheque returned since has a row of
+// its own on the day it came back).
+function paymentMeans(doc, p) {
+  const how = " — " + paidByText(doc, p);
+  if (p.method !== CHEQUE || p.chequeState !== "bounced") return how;
+  return how + " ফেরত এসেছে" + (enteredText(p.bounceReason) ? ": " + enteredText(p.bounceReason) : "");
+}
+
+// The rows of the cheques of the party that came back: each puts the
+// cheque's amount on the account again on the day it came back.
+function chequeReturns(doc, key, test) {
+  return listOf(doc[key])
+    .filter((r) => r.method === CHEQUE && r.chequeState === "returned" && test(r))
+    .map((r) => ({
+      record: r,
+      date: r.returnedOn,
+      text: "চেক ফেরত — চেক " + enteredText(r.chequeNo) + (enteredText(r.returnReason) ? ": " + enteredText(r.returnReason) : ""),
+      charge: key === "sales" ? num(r.paid) : num(r.amount),
+      settle: 0,
+      isReturn: true,
+    }));
 }
 
 // Every record of the party, oldest first. On one day the bills come before
@@ -104,16 +127,19 @@ function partyEntries(doc, kind, name) {
   const k = STATEMENT_KINDS[kind];
   const bills = k.charges(doc, name).map((e, i, all) => ({ ...e, phase: 0, seq: all.length - i }));
   const paid = listOf(doc.payments).filter((p) => p.type === k.payment && p.party === name);
+  const returned = chequeReturns(doc, "payments", (p) => p.type === k.payment && p.party === name);
+  if (kind === "customer") returned.push(...chequeReturns(doc, "sales", (s) => s.customer === name));
+  const returns = returned.map((e, i) => ({ ...e, phase: 2, seq: i }));
   const payments = paid.map((p, i) => ({
     record: p,
     date: p.date,
-    text: (kind === "customer" ? "আদায়" : "পরিশোধ") + (enteredText(p.note) ? " — " + enteredText(p.note) : "") + chequeText(p),
+    text: (p.advance === true ? ADVANCE_WORD : kind === "customer" ? "আদায়" : "পরিশোধ") + (enteredText(p.note) ? " — " + enteredText(p.note) : "") + paymentMeans(doc, p),
     charge: 0,
     settle: num(p.amount),
     phase: 1,
     seq: paid.length - i,
   }));
-  const all = bills.concat(payments).map((e) => ({ ...e, key: entryKey(e.date), cancelled: isCancelled(e.record) }));
+  const all = bills.concat(payments, returns).map((e) => ({ ...e, key: entryKey(e.date), cancelled: isCancelled(e.record) }));
   all.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : a.phase - b.phase || a.seq - b.seq));
   return all;
 }
@@ -156,7 +182,7 @@ export function buildStatement(doc, kind, id, range) {
       if (e.phase === 0) {
         totals[0] += e.charge;
         totals[1] += e.settle;
-      } else totals[2] += e.settle;
+      } else if (e.phase === 1) totals[2] += e.settle;
     }
     rows.push({ record: e.record, date: e.date, text: e.text, charge: e.charge, settle: e.settle, cancelled: e.cancelled, balance });
   }
@@ -210,9 +236,9 @@ export function whatsappLink(number, text) {
 }
 
 const DUE_WORDS = {
-  customer: ["আপনার বর্তমান বাকি", "আপনার কোনো বাকি নেই।"],
-  supplier: ["আমাদের কাছে আপনার পাওনা", "আমাদের কাছে আপনার কোনো পাওনা নেই।"],
-  worker: ["আপনার পাওনা মজুরি", "আপনার কোনো পাওনা নেই।"],
+  customer: ["আপনার বর্তমান বাকি", "আপনার কোনো বাকি নেই।", "আমাদের কাছে আপনার জমা"],
+  supplier: ["আমাদের কাছে আপনার পাওনা", "আমাদের কাছে আপনার কোনো পাওনা নেই।", "আপনার কাছে আমাদের দেওয়া"],
+  worker: ["আপনার পাওনা মজুরি", "আপনার কোনো পাওনা নেই।", "আপনার নেওয়া"],
 };
 
 // The reminder as plain text: it is never markup, wherever it goes.
@@ -220,7 +246,7 @@ export function reminderText(st, settings) {
   const s = settings || {};
   const words = DUE_WORDS[st.kind];
   const lines = [enteredText(s.businessName || DEFAULT_NAME), "", "প্রিয় " + st.name + ","];
-  lines.push(st.due > 0 ? words[0] + ": " + money(st.due) : words[1]);
+  lines.push(st.due > 0 ? words[0] + ": " + money(st.due) : st.due < 0 ? words[2] + ": " + dueText(st.due) : words[1]);
   if (st.recent.length) {
     lines.push("", "সাম্প্রতিক লেনদেন:");
     for (const e of st.recent.slice().reverse()) {

@@ -5,13 +5,15 @@ import { latinDigits, num, refuseNegative, roundCft, roundMoney, uid } from "../
 import { findRecord } from "../core/recorder.js";
 import { CORRECTIONS, liveRecord } from "./corrections.js";
 import { foldSigns } from "./list-search.js";
-import { moneyFields } from "./money.js";
+import { paymentMoneyFields } from "./money.js";
 import { refuseTakenNumber } from "./numbers.js";
 import { isCancelled, nextInvoice, placeRecord } from "./records.js";
 
 const SALE_INPUT_ERROR = "সঠিক বিক্রয় তথ্য দিন";
 
 const SALE_STOCK_ERROR = "স্টক পর্যাপ্ত নয়";
+
+const SALE_CHEQUE_ERROR = "চেকে পরিশোধের পরিমাণ দিন";
 
 export const SALE_PRECONDITION_ERROR = "আগে গ্রাহক ও কাঠের স্টক যোগ করুন";
 
@@ -81,11 +83,21 @@ function takeSale(plan, date) {
   };
 }
 
+// A sale's part paid may come as a cheque, which waits like a collection's
+// until the bank clears it; a cheque of nothing is refused.
+function saleMoneyFields(doc, values, old, plan) {
+  const money = paymentMoneyFields(doc, values, old);
+  if (money.method === "cheque" && plan.paid <= 0) throw new Error(SALE_CHEQUE_ERROR);
+  // A sale that never had a cheque keeps the shape sales always had.
+  if (money.method === "" && !(old && old.method)) delete money.method;
+  return money;
+}
+
 // The sale rule. Every test runs before anything is changed, so a refused
 // sale leaves the document as it was.
 export function applySale(doc, values) {
   const plan = planSale(doc, values);
-  const money = moneyFields(doc, values, null);
+  const money = saleMoneyFields(doc, values, null, plan);
   const figures = takeSale(plan, values.date);
   const sale = { id: uid("S"), invoice: nextInvoice("INV", doc.sales), ...figures, ...money };
   doc.sales.unshift(sale);
@@ -101,7 +113,7 @@ export function editSale(doc, id, values) {
   refuseTakenNumber(doc, "sales", values.invoice, id, old);
   const targets = CORRECTIONS.sales.targets(doc, old);
   const plan = planSale(doc, values, { item: targets.item, cft: old.cft, pieces: old.pieces });
-  const money = moneyFields(doc, values, old);
+  const money = saleMoneyFields(doc, values, old, plan);
   CORRECTIONS.sales.undo(doc, old, targets);
   const figures = takeSale(plan, values.date);
   const invoice = values.invoice == null || String(values.invoice).trim() === "" ? old.invoice : String(values.invoice);

@@ -2,7 +2,7 @@
 // `html` template, so document values inside them are always escaped.
 
 import { state } from "../core/app-state.js";
-import { Markup, html, raw } from "../core/format.js";
+import { Markup, fmtDate, html, raw } from "../core/format.js";
 import { PERIOD_CHOICES } from "../core/periods.js";
 import { woodChoices } from "../rules/operations.js";
 
@@ -88,7 +88,7 @@ export function periodChooser(choice, ids = { period: "listPeriod", from: "listF
   const custom = kind === "custom";
   return html`<label class="period-chooser"><span>সময়</span><select id="${ids.period}" aria-label="সময়">${PERIOD_CHOICES.map(
     ([value, label]) => html`<option value="${value}"${value === kind ? raw(" selected") : ""}>${label}</option>`
-  )}</select></label><span class="period-custom"${custom ? "" : raw(" hidden")}><input type="date" id="${ids.from}" aria-label="শুরু" value="${c.from || ""}"> <input type="date" id="${ids.to}" aria-label="শেষ" value="${c.to || ""}"></span>`;
+  )}</select></label><span class="period-custom"${custom ? "" : raw(" hidden")}>${dateInput(ids.from, c.from, ' aria-label="শুরু"')} ${dateInput(ids.to, c.to, ' aria-label="শেষ"')}</span>`;
 }
 
 export const PICTURE_PLACEHOLDER = "sawmill-icon.svg";
@@ -118,11 +118,25 @@ function nameAttribute(name) {
   return name ? html` name="${name}"` : "";
 }
 
+// The day a date box holds, in Bengali, beside it: an English Windows shows
+// the box itself as 01/04/2027, which reads here as the first of April.
+// The delegated listener of ui/dom.js (followDateEchoes) keeps it in step.
+export function dateEcho(id, value) {
+  return html`<small class="date-bn" id="${id}-bn">${fmtDate(value)}</small>`;
+}
+
+export function dateInput(id, value, attrs = "") {
+  return html`<input type="date" id="${id}" value="${value || ""}" aria-describedby="${id}-bn"${raw(attrs)}>${dateEcho(id, value)}`;
+}
+
 export function field(label, name, value = "", type = "text", cls = "", more = null) {
   // "any" lets number inputs take fractions such as 22.5 CFT.
   const step = type === "number" ? html` step="${(more && more.step) || "any"}"` : "";
   const id = (more && more.id) || fieldId(name);
-  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><input id="${id}"${nameAttribute(name)} type="${type}" value="${value}"${step}${moreAttributes(more)}></div>`;
+  const echo = type === "date" ? html` aria-describedby="${id}-bn"` : "";
+  return html`<div class="${fieldClass(cls)}"><label for="${id}">${label}</label><input id="${id}"${nameAttribute(name)} type="${type}" value="${value}"${step}${echo}${moreAttributes(more)}>${
+    type === "date" ? dateEcho(id, value) : ""
+  }</div>`;
 }
 
 // `options` are texts, or [value, text] pairs when the stored value is not

@@ -6,6 +6,7 @@ import { html, today } from "../core/format.js";
 import { commitChange } from "../platform/store.js";
 import { CANCEL_ALREADY, CORRECTIONS, cancelRecord } from "../rules/corrections.js";
 import { isCancelled } from "../rules/records.js";
+import { refuseDrawnLot } from "../rules/yard.js";
 import { rowButton, tag } from "./builders.js";
 import { del, errorText, redrawAfterSave } from "./dialogs.js";
 import { toast } from "./dom.js";
@@ -51,6 +52,15 @@ export function deleteEntry(key, id) {
   const kind = CORRECTIONS[key];
   const record = state[key].find((r) => r && r.id === id);
   if (!kind || !record) return del(key, id);
+  // A lot that standing batches drew from would leave their draws naming nothing.
+  if (key === "logs") {
+    try {
+      refuseDrawnLot(state, record, "মুছে ফেলা");
+    } catch (err) {
+      toast(errorText(err, "মুছে ফেলা যায়নি"), true);
+      return undefined;
+    }
+  }
   const rest = isCancelled(record) ? "" : "\nস্টক ও বাকি যেমন আছে তেমনই থাকবে; সেগুলো ঠিক করতে মুছবেন না, \u201Cবাতিল\u201D চাপুন।";
   return del(key, id, "এই তথ্য মুছবেন?\n" + kind.label(record) + rest);
 }

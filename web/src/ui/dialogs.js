@@ -4,6 +4,7 @@
 
 import { html, raw } from "../core/format.js";
 import { commitChange } from "../platform/store.js";
+import { formValues } from "../rules/records.js";
 import { $, $$, toast } from "./dom.js";
 import { bindDialogKeys, noteDialogOpened, returnFocus } from "./keys.js";
 import { bindImagePreview } from "./pictures.js";
@@ -41,16 +42,38 @@ const FIRST_FIELD = "#modalBody input:not([type=hidden]):not([type=file]):not([t
 // `onSave(data, books)` gets the form's entries and the recording view of
 // the books, which it changes through. `onInput(event)`, when given, hears every input and change inside the
 // form, for dialogs whose fields follow one another (the sale dialog).
-export function modal(title, body, onSave, onInput = null) {
+// `options.guide(values)`, for a dialog that moves money, gives { where,
+// warning }: where the money goes when it is not the drawer, and a warning
+// when the save would take an account below zero. Both show in a line of
+// the dialog as the entries change; `where` is also said when it is saved.
+export function modal(title, body, onSave, onInput = null, options = {}) {
   const serial = ++dialogSerial;
   noteDialogOpened();
   const form = $("#modalForm");
+  const guide = options && options.guide;
   $("#modalTitle").textContent = title;
-  $("#modalBody").innerHTML = String(html`<div class="formgrid">${raw(body)}</div>`);
+  $("#modalBody").innerHTML = String(html`<div class="formgrid">${raw(body)}${guide ? raw('<div class="notice full money-guide" id="moneyGuide" aria-live="polite" hidden></div>') : ""}</div>`);
   $("#modal").classList.remove("hidden");
   bindImagePreview($("#modal"));
-  form.oninput = onInput;
-  form.onchange = onInput;
+  const showGuide = () => {
+    const line = $("#moneyGuide");
+    if (!guide || !line) return;
+    let g = { where: "", warning: "" };
+    try {
+      g = guide(formValues(new FormData(form)));
+    } catch (err) {
+      // A guide that cannot read half-typed entries says nothing.
+    }
+    line.innerHTML = String(html`${g.warning ? html`<strong class="sale-due-warning money-warning">${g.warning}</strong>` : ""}${g.where ? html`<span class="money-where">${g.where}</span>` : ""}`);
+    line.hidden = !g.warning && !g.where;
+  };
+  const heard = (event) => {
+    if (onInput) onInput(event);
+    showGuide();
+  };
+  form.oninput = heard;
+  form.onchange = heard;
+  showGuide();
   form.onkeydown = null;
   // A dialog opens at its top, whatever the one before was scrolled to.
   for (const el of [$("#modal"), $("#modal .modalbox")]) if (el) el.scrollTop = 0;
@@ -67,6 +90,12 @@ export function modal(title, body, onSave, onInput = null) {
     buttons.forEach((b) => (b.disabled = true));
     try {
       const data = new FormData(form);
+      let where = "";
+      try {
+        if (guide) where = guide(formValues(data)).where;
+      } catch (err) {
+        where = "";
+      }
       try {
         await commitChange((books) => onSave(data, books));
       } catch (err) {
@@ -78,7 +107,7 @@ export function modal(title, body, onSave, onInput = null) {
       if (closing) closeModal(false);
       redrawAfterSave();
       if (closing) returnFocus();
-      toast("সংরক্ষণ হয়েছে");
+      toast(where ? "সংরক্ষণ হয়েছে" + " — " + where : "সংরক্ষণ হয়েছে");
     } finally {
       saving = false;
       buttons.forEach((b) => (b.disabled = false));

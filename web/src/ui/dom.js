@@ -1,5 +1,7 @@
 // The page's small helpers: element lookup, the toast and the page actions.
 
+import { fmtDate } from "../core/format.js";
+
 export const DEFAULT_LOGO = "brand-logo.webp";
 
 export const $ = (sel, root = document) => root.querySelector(sel);
@@ -47,4 +49,17 @@ export function openWindow(url, features, blocked = "উইন্ডো খো�
 // A print window: its blocked message names the print.
 export function openPrintWindow(features) {
   return openWindow("", features, "প্রিন্ট উইন্ডো খোলা যায়নি — ব্রাউজারে পপ-আপ চালু করুন");
+}
+
+// Every date box's Bengali day beside it (builders' dateEcho) follows what
+// is chosen, wherever the box is: one listener for the whole page.
+export function followDateEchoes(root = document) {
+  const follow = (event) => {
+    const box = event.target;
+    if (!box || box.type !== "date" || !box.id) return;
+    const echo = root.getElementById ? root.getElementById(box.id + "-bn") : null;
+    if (echo) echo.textContent = String(fmtDate(box.value));
+  };
+  root.addEventListener("input", follow, true);
+  root.addEventListener("change", follow, true);
 }
