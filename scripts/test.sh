@@ -7,12 +7,11 @@
 # and the Windows executable under Wine: each of those files in a network
 # namespace of its own, side by side.
 #
-# The sanitizer and fuzz builds need nothing from the tests of the native
-# build and those tests leave cores idle while they wait on pages and
-# hosts, so those two builds go on at a lower priority beside them: the
-# fuzz build and then its minute of fuzzing, the sanitizer build and then
-# its tests. Each stage prints its time; the last line names the stages
-# that failed.
+# The sanitizer build (which also makes the fuzz target) needs nothing from
+# the tests of the native build and those tests leave cores idle while they
+# wait on pages and hosts, so it goes on at a lower priority beside them,
+# and then its tests and the minute of fuzzing. Each stage prints its time;
+# the last line names the stages that failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test || exit 1
@@ -69,32 +68,34 @@ export SAWMILL_BIN="$PWD/build/native/TOVIN-SAWMILL"
 export SAWMILL_EXE="$PWD/build/windows/TOVIN-SAWMILL.exe"
 export SAWMILL_SITE="$PWD/build/native/site"
 
-# The fuzz target of the change path (clang with libFuzzer and sanitizers),
-# then a minute of fuzzing it from the seeds; a crash or a sanitizer report
-# fails the run (the input is left in build/fuzz/).
+# The minute of fuzzing the change path's fuzz target from the seeds; a
+# crash or a sanitizer report fails the run (the input is left in
+# build/sanitize/).
 fuzz() {
   local corpus rc
   corpus=$(mktemp -d)
-  build/fuzz/patch_request_fuzz -max_total_time=60 -dict=tests/fuzz/patch.dict -artifact_prefix=build/fuzz/ \
+  build/sanitize/patch_request_fuzz -max_total_time=60 -dict=tests/fuzz/patch.dict -artifact_prefix=build/sanitize/ \
     -print_final_stats=1 "$corpus" tests/fuzz/seeds
   rc=$?
   rm -rf "$corpus"
   return $rc
 }
-(
-  stage "build fuzz" build_beside fuzz &&
-    stage "fuzz" fuzz
-) >"$results/fuzz.log" 2>&1 &
-fuzz_chain=$!
 
-# The host's tests with address and undefined-behaviour sanitizers, and in
-# the same build the power-cut test once more with the write path's
-# deliberate faults switchable: each fault switched on in turn is caught
-# (the output says by which cut).
+# One clang build with address and undefined-behaviour sanitizers serves
+# three things: the host's tests, the power-cut test once more with the
+# write path's deliberate faults switchable (each fault switched on in turn
+# is caught; the output says by which cut), and the fuzz target. After it,
+# the sanitized tests and the minute of fuzzing run side by side, each
+# keeping its own log and its own verdict.
+sanitized_tests() {
+  scripts/isolated.sh env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize --parallel "$jobs"
+}
 (
-  stage "build sanitize" build_beside sanitize &&
-    stage "sanitized host tests" scripts/isolated.sh env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-      UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize --parallel "$jobs"
+  stage "build sanitize and fuzz" build_beside sanitize || exit 1
+  (stage "fuzz" fuzz) >"$results/fuzz.log" 2>&1 &
+  stage "sanitized host tests" sanitized_tests
+  wait
 ) >"$results/sanitize.log" 2>&1 &
 sanitize_chain=$!
 
@@ -102,9 +103,8 @@ stage "host tests" scripts/isolated.sh ctest --preset native --parallel "$jobs"
 stage "client tests" node --test --test-reporter=spec --test-concurrency="$(( jobs > 1 ? jobs : 2 ))" tests/client/
 stage "browser, host-process and Wine tests" scripts/test-files.sh tests/e2e/ tests/host/ tests/windows/
 
-wait "$fuzz_chain"
-cat "$results/fuzz.log"
 wait "$sanitize_chain"
 cat "$results/sanitize.log"
+[ -f "$results/fuzz.log" ] && cat "$results/fuzz.log"
 
 summary
