@@ -1,7 +1,9 @@
 // Small helpers shared by the client end-to-end tests: open the app and wait
 // for its start-up, read the toast, sign up and in through the real forms.
+import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { startHost } from './harness.mjs';
+import { launchBrowser, startHost } from './harness.mjs';
 
 export const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
 
@@ -145,6 +147,33 @@ export async function withSignedInApp(browser, options, fn) {
   } finally {
     await app.close();
   }
+}
+
+// One browser for a whole test file, so each test pays for a context and
+// not a browser: launched before the file's first test, closed after its
+// last. Call it at the file's top level; the function it returns gives the
+// browser while the tests run.
+export function fileBrowser() {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return () => browser;
+}
+
+// Runs `fn({ page, host, stored })` on a signed-in app whose host starts
+// with `doc` as its books, in a context made with `context`'s options;
+// `stored()` reads the books back as the host keeps them. A page error
+// fails the test even when `fn` passed.
+export async function withDocumentApp(browser, doc, fn, context = {}) {
+  const files = { 'state.json': JSON.stringify(doc) };
+  await withSignedInApp(browser, { files, context }, async ({ page, host }) => {
+    await fn({ page, host, stored: () => JSON.parse(host.read('state.json')) });
+    assert.deepEqual(page.errors, []);
+  });
 }
 
 // Makes the page read `day` (YYYY-MM-DD) as today: Date is replaced, so

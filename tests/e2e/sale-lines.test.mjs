@@ -2,14 +2,14 @@
 // keyboard alone (keys counted), what the host stored, the printed চালান
 // with its lines, extras and the total in words, the line CSV, hostile
 // texts on screen and on paper, and axe over the dialog at both widths.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { launchBrowser, tempDir } from './harness.mjs';
+import { tempDir } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, waitToast, fileBrowser, withDocumentApp } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -33,21 +33,9 @@ const DOC = {
   payments: [],
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
-async function withApp(fn, { doc = DOC, viewport } = {}) {
-  const files = { 'state.json': JSON.stringify(doc) };
-  await withSignedInApp(browser, { files, context: { acceptDownloads: true, viewport } }, async ({ page, host }) => {
-    await fn({ page, stored: () => JSON.parse(host.read('state.json')) });
-    assert.deepEqual(page.errors, []);
-  });
-}
+const withApp = (fn, { doc = DOC, viewport } = {}) => withDocumentApp(browser(), doc, fn, { acceptDownloads: true, viewport });
 
 const focused = (page) => page.evaluate(() => {
   const el = document.activeElement;
