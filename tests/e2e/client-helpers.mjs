@@ -164,6 +164,39 @@ export function fileBrowser() {
   return () => browser;
 }
 
+// One browser and one signed-in app for a whole test file, whose tests take
+// turns on its one page: opened before the file's first test, closed after
+// its last. Call it at the file's top level; the object it returns holds
+// `browser`, `host`, `context` and `page` while the tests run, and
+// `opened(app)` is given them as soon as they are open.
+export function fileSignedInApp(options, opened = () => {}) {
+  const app = {};
+  let browser, signedIn;
+  before(async () => {
+    browser = await launchBrowser();
+    signedIn = await openSignedInApp(browser, options);
+    Object.assign(app, signedIn, { browser });
+    opened(app);
+  });
+  after(async () => {
+    await signedIn?.close();
+    await browser?.close();
+  });
+  return app;
+}
+
+// Stores `doc` as the host's books (a whole save: the host keeps the books
+// it serves in memory, so a file written behind its back is not read) and
+// reloads the app, which reads them at start-up (the sign-in lasts for the
+// browser window); then opens the menu's `pageId`, when given.
+export async function useDocument({ host, page }, doc, pageId) {
+  const r = await fetch(new URL('/api/state', host.url), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(doc) });
+  assert.equal(r.status, 200);
+  await page.reload();
+  await waitStarted(page);
+  if (pageId) await page.click(`#sidebar [data-page="${pageId}"]`);
+}
+
 // Runs `fn({ page, host, stored })` on a signed-in app whose host starts
 // with `doc` as its books, in a context made with `context`'s options;
 // `stored()` reads the books back as the host keeps them. A page error
