@@ -9,7 +9,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { withSignedInApp, waitToast, fileBrowser, withDocumentApp } from './client-helpers.mjs';
+import { withSignedInApp, waitToast, fileBrowser, withDocumentApp, quietPrint } from './client-helpers.mjs';
 import path from 'node:path';
 
 const SHOTS = process.env.SAWMILL_SHOTS;
@@ -237,14 +237,7 @@ test('the drawer counted by notes, then the cash book printed', async () => {
     await page.selectOption('#cbAccount', 'cash');
     assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 4965), 'the book now holds what the drawer holds');
 
-    await page.evaluate(() => {
-      const open = window.open.bind(window);
-      window.open = (...args) => {
-        const w = open(...args);
-        if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-        return w;
-      };
-    });
+    await quietPrint(page);
     const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#cbPrint')]);
     await popup.waitForFunction(() => window.printed === 1);
     const text = await popup.textContent('body');
@@ -428,14 +421,7 @@ test('old books are asked once for their start; the drawer then holds what was c
 
 // The print window's print() is held, so the test reads the document.
 async function printedCashBook(page) {
-  await page.evaluate(() => {
-    const open = window.open.bind(window);
-    window.open = (...args) => {
-      const w = open(...args);
-      if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-      return w;
-    };
-  });
+  await quietPrint(page);
   const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#cbPrint')]);
   await popup.waitForFunction(() => window.printed === 1);
   await popup.emulateMedia({ media: 'print' });

@@ -209,6 +209,18 @@ export async function withDocumentApp(browser, doc, fn, context = {}) {
   });
 }
 
+// Counts the print calls of the windows the page opens (as `printed` on
+// each window) in place of printing, so no print box waits on a test.
+export const quietPrint = (page) =>
+  page.evaluate(() => {
+    const open = window.open.bind(window);
+    window.open = (...args) => {
+      const w = open(...args);
+      if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
+      return w;
+    };
+  });
+
 // Makes the page read `day` (YYYY-MM-DD) as today: Date is replaced, so
 // dates built from arguments, and performance.now, stay as they are.
 export function freezeDay(page, day) {

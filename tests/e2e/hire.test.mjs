@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { answerDialogs, waitToast, fileBrowser, withDocumentApp } from './client-helpers.mjs';
+import { answerDialogs, waitToast, fileBrowser, withDocumentApp, quietPrint } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -32,15 +32,6 @@ const DOC = {
 const browser = fileBrowser();
 
 const withApp = (fn, { viewport } = {}) => withDocumentApp(browser(), DOC, fn, { viewport });
-
-const quietPrint = (page) => page.evaluate(() => {
-  const open = window.open.bind(window);
-  window.open = (...args) => {
-    const w = open(...args);
-    if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-    return w;
-  };
-});
 
 // Five logs: two of 48″ × 10′, three of 60″ × 12′ (10.00 and 18.75 cft each).
 const LOGS = [[48, 10], [48, 10], [60, 12], [60, 12], [60, 12]];

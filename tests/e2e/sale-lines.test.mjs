@@ -9,7 +9,7 @@ import path from 'node:path';
 import { createRequire } from 'node:module';
 import { tempDir } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { answerDialogs, waitToast, fileBrowser, withDocumentApp } from './client-helpers.mjs';
+import { answerDialogs, waitToast, fileBrowser, withDocumentApp, quietPrint } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -40,17 +40,6 @@ const withApp = (fn, { doc = DOC, viewport } = {}) => withDocumentApp(browser(),
 const focused = (page) => page.evaluate(() => {
   const el = document.activeElement;
   return !el || el === document.body ? null : el.id || el.getAttribute('name') || el.getAttribute('data-narrow') || el.tagName;
-});
-
-// Counts the print calls of the windows the page opens, so no print box
-// waits on a test.
-const quietPrint = (page) => page.evaluate(() => {
-  const open = window.open.bind(window);
-  window.open = (...args) => {
-    const w = open(...args);
-    if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-    return w;
-  };
 });
 
 // 20 of 2×4×10 by cft, 10 of 1×6×8 by cft, 15 battens of 1×2×12 by the

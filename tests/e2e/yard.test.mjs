@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { grainyPhoto } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { answerDialogs, fileSignedInApp, useDocument, waitToast } from './client-helpers.mjs';
+import { answerDialogs, fileSignedInApp, useDocument, waitToast, quietPrint } from './client-helpers.mjs';
 
 let host, page;
 const app = fileSignedInApp({ context: { viewport: { width: 1280, height: 800 } } }, (opened) => ({ host, page } = opened));
@@ -114,14 +114,7 @@ describe('the yard, its lots and the paper', () => {
     const p = stored().logs[0];
     assert.deepEqual([p.invoice, p.cft, p.logs, p.total, p.pass.number, p.pass.cft], ['LOT-TP-1', 121.88, 2, 121880, 'TP-4411', 20]);
 
-    await page.evaluate(() => {
-      const open = window.open.bind(window);
-      window.open = (...args) => {
-        const w = open(...args);
-        if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-        return w;
-      };
-    });
+    await quietPrint(page);
     const [popup] = await Promise.all([page.waitForEvent('popup'), page.click(`#content [data-print-tally="${p.id}"]`)]);
     await popup.waitForFunction(() => window.printed === 1);
     await popup.emulateMedia({ media: 'print' });
