@@ -13,6 +13,7 @@
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
 import { signIn } from '../tests/e2e/client-helpers.mjs';
 import { addMoney, makeBooks } from './books.mjs';
+import { timeSave } from './save_toast.mjs';
 import { SLOWED_SIZES, columns, loopMs, measuredRate, openAppAt, slowdownArg } from './cpu_slowdown.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
@@ -22,7 +23,6 @@ const SIZES = ['month', 'year', 'tenyears'];
 const ZONE = 'Asia/Dhaka';
 const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
 const YESTERDAY = new Date(Date.parse(TODAY + 'T00:00:00Z') - 86400000).toISOString().slice(0, 10);
-const SAVED = 'সংরক্ষণ হয়েছে';
 
 // Code run in the page, timed to the layout that follows it.
 const VIEWS = [
@@ -38,27 +38,8 @@ async function saveSale(page) {
   await page.fill('#modal [name="paid"]', '500');
   await page.selectOption('#modal [name="account"]', 'AC-W1');
   await page.fill('#modal [name="ref"]', 'TRXBENCH');
-  return page.evaluate(async (saved) => {
-    const t = document.querySelector('#toast');
-    t.textContent = '';
-    t.className = 'toast hidden';
-    const shown = new Promise((resolve) => {
-      const watch = new MutationObserver(() => {
-        if (!t.classList.contains('hidden') && t.textContent) {
-          watch.disconnect();
-          resolve(t.textContent);
-        }
-      });
-      watch.observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
-    });
-    const t0 = performance.now();
-    document.querySelector('#modalForm button[type="submit"]').click();
-    const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    // A sale into a wallet says where its money went after the word.
-    if (!text.startsWith(saved)) throw new Error('the save was refused: ' + text);
-    return performance.now() - t0;
-  }, SAVED);
+  // A sale into a wallet says where its money went after the word.
+  return timeSave(page, { more: true });
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

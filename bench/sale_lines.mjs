@@ -13,36 +13,13 @@
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
 import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
 import { addLinesAndHire, makeBooks } from './books.mjs';
+import { timeSave } from './save_toast.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
 const SIZES = ['month', 'year', 'tenyears'];
 const SLOWDOWNS = [1, 4];
 const ZONE = 'Asia/Dhaka';
 const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
-const SAVED = 'সংরক্ষণ হয়েছে';
-
-// From the press of the save button to the frame after the saved toast.
-const timeSave = (page) =>
-  page.evaluate(async (saved) => {
-    const t = document.querySelector('#toast');
-    t.textContent = '';
-    t.className = 'toast hidden';
-    const shown = new Promise((resolve) => {
-      const watch = new MutationObserver(() => {
-        if (!t.classList.contains('hidden') && t.textContent) {
-          watch.disconnect();
-          resolve(t.textContent);
-        }
-      });
-      watch.observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
-    });
-    const t0 = performance.now();
-    document.querySelector('#modalForm button[type="submit"]').click();
-    const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    if (text !== saved) throw new Error('the save was refused: ' + text);
-    return performance.now() - t0;
-  }, SAVED);
 
 const KINDS = [
   {

@@ -14,6 +14,7 @@
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
 import { signIn } from '../tests/e2e/client-helpers.mjs';
 import { makeBooks } from './books.mjs';
+import { timeSave } from './save_toast.mjs';
 import { SLOWED_SIZES, columns, loopMs, measuredRate, openAppAt, slowdownArg } from './cpu_slowdown.mjs';
 
 const ROUNDS = Number(process.argv[2] || 3);
@@ -23,7 +24,6 @@ const SAVES = 3;
 const SIZES = ['month', 'year', 'tenyears'];
 const ZONE = 'Asia/Dhaka';
 const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
-const SAVED = 'সংরক্ষণ হয়েছে';
 
 const KINDS = [
   {
@@ -49,27 +49,7 @@ async function saveOnce(page, kind) {
   await page.evaluate((id) => openPage(id), kind.page);
   await page.click(kind.open);
   await kind.fill(page);
-  const ms = await page.evaluate(async (saved) => {
-    const t = document.querySelector('#toast');
-    t.textContent = '';
-    t.className = 'toast hidden';
-    const shown = new Promise((resolve) => {
-      const watch = new MutationObserver(() => {
-        if (!t.classList.contains('hidden') && t.textContent) {
-          watch.disconnect();
-          resolve(t.textContent);
-        }
-      });
-      watch.observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
-    });
-    const t0 = performance.now();
-    document.querySelector('#modalForm button[type="submit"]').click();
-    const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    if (text !== saved) throw new Error('the save was refused: ' + text);
-    return performance.now() - t0;
-  }, SAVED);
-  return ms;
+  return timeSave(page);
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

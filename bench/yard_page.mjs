@@ -12,13 +12,13 @@
 import { startHost, launchBrowser } from '../tests/e2e/harness.mjs';
 import { openApp, signIn } from '../tests/e2e/client-helpers.mjs';
 import { addYard, makeBooks } from './books.mjs';
+import { timeSave } from './save_toast.mjs';
 
 const ROUNDS = Number(process.argv[2] || 5);
 const SIZES = ['month', 'year', 'tenyears'];
 const SLOWDOWNS = [1, 4];
 const ZONE = 'Asia/Dhaka';
 const TODAY = new Date().toLocaleDateString('en-CA', { timeZone: ZONE });
-const SAVED = 'সংরক্ষণ হয়েছে';
 
 // Sixty logs, girths 40 to 99 inches, lengths 10 to 19 feet.
 const SIXTY = { method: 'middle', unit: 'suta', rows: Array.from({ length: 60 }, (_, i) => ({ girthIn: [40 + i], lengthIn: 12 * (10 + (i % 10)), count: 1, deductIn: 0 })) };
@@ -96,26 +96,7 @@ async function tallySave(page) {
     rows[0].querySelector('[data-t="g0w"]').dispatchEvent(new Event('input', { bubbles: true }));
     document.querySelector('#modalForm [name="rate"]').value = '1500';
   }, SIXTY);
-  return page.evaluate(async (saved) => {
-    const t = document.querySelector('#toast');
-    t.textContent = '';
-    t.className = 'toast hidden';
-    const shown = new Promise((resolve) => {
-      const watch = new MutationObserver(() => {
-        if (!t.classList.contains('hidden') && t.textContent) {
-          watch.disconnect();
-          resolve(t.textContent);
-        }
-      });
-      watch.observe(t, { attributes: true, childList: true, characterData: true, subtree: true });
-    });
-    const t0 = performance.now();
-    document.querySelector('#modalForm button[type="submit"]').click();
-    const text = await Promise.race([shown, new Promise((r) => setTimeout(() => r('(no toast)'), 60000))]);
-    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    if (text !== saved) throw new Error('the save was refused: ' + text);
-    return performance.now() - t0;
-  }, SAVED);
+  return timeSave(page);
 }
 
 const FIGURES = ['the yard\'s first screen', 'the yard\'s first screen, made anew', 'a lot\'s page', 'the purchase dialog with a 60-log tally', 'save of a purchase with a 60-log tally'];

@@ -3,10 +3,9 @@
 // above the due refused, then its rest kept as an advance on purpose; the
 // rows and the statement write the balance as an advance, and the party gets
 // no reminder.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { withSignedInApp, waitToast, fileBrowser } from './client-helpers.mjs';
 
 const DOC = {
   version: 2,
@@ -22,13 +21,7 @@ const DOC = {
   moneyMoves: [],
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
 const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
 async function submit(page) {
@@ -40,7 +33,7 @@ const rowOf = (page, name) => page.$$eval('#content tbody tr', (rows, name) => r
 
 test('an advance to a worker is taken back by his next wage line; a collection above the due keeps its rest as an advance', async () => {
   const files = { 'state.json': JSON.stringify(DOC) };
-  await withSignedInApp(browser, { files }, async ({ page }) => {
+  await withSignedInApp(browser(), { files }, async ({ page }) => {
     await page.click('#sidebar [data-page="workers"]');
     await page.click('[data-adv-w="wk1"]');
     await page.fill('#modalForm [name=amount]', '5000');

@@ -6,11 +6,10 @@
 // right; the settings' account per kind; the warning before an account goes
 // below zero; the drawer counted by notes; the cash book printed; a transfer
 // edited; at phone width the first screen shows today's balance.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { withSignedInApp, waitToast, fileBrowser, withDocumentApp, quietPrint } from './client-helpers.mjs';
 import path from 'node:path';
 
 const SHOTS = process.env.SAWMILL_SHOTS;
@@ -31,21 +30,9 @@ const DOC = {
   moneyMoves: [],
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
-async function withApp(fn, { viewport } = {}) {
-  const files = { 'state.json': JSON.stringify(DOC) };
-  await withSignedInApp(browser, { files, context: { viewport } }, async ({ page, host }) => {
-    await fn({ page, host });
-    assert.deepEqual(page.errors, []);
-  });
-}
+const withApp = (fn, { viewport } = {}) => withDocumentApp(browser(), DOC, fn, { viewport });
 
 const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
 const save = async (page, message = 'সংরক্ষণ হয়েছে') => {
@@ -250,14 +237,7 @@ test('the drawer counted by notes, then the cash book printed', async () => {
     await page.selectOption('#cbAccount', 'cash');
     assert.equal(await figure(page, 'সমাপনী ব্যালেন্স'), await money(page, 4965), 'the book now holds what the drawer holds');
 
-    await page.evaluate(() => {
-      const open = window.open.bind(window);
-      window.open = (...args) => {
-        const w = open(...args);
-        if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-        return w;
-      };
-    });
+    await quietPrint(page);
     const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#cbPrint')]);
     await popup.waitForFunction(() => window.printed === 1);
     const text = await popup.textContent('body');
@@ -371,7 +351,7 @@ test('a long period shows its rows a hundred at a time, and a new choice starts 
     note: `করাতের গুঁড়া ${i}`,
   }));
   const files = { 'state.json': JSON.stringify({ ...DOC, moneyMoves: moves }) };
-  await withSignedInApp(browser, { files }, async ({ page }) => {
+  await withSignedInApp(browser(), { files }, async ({ page }) => {
     await page.evaluate(() => openPage('cashbook'));
     await page.selectOption('#cbPeriod', 'all');
     // The opening balances of the three accounts come with the moves.
@@ -409,7 +389,7 @@ const OLD_DOC = {
 
 test('old books are asked once for their start; the drawer then holds what was counted, the old records still listed', async () => {
   const files = { 'state.json': JSON.stringify(OLD_DOC) };
-  await withSignedInApp(browser, { files }, async ({ page, host }) => {
+  await withSignedInApp(browser(), { files }, async ({ page, host }) => {
     const today = await page.evaluate(() => today());
     assert.match(await page.textContent('#content .money-stats'), /ক্যাশ বই শুরু করুন/, 'the dashboard asks instead of showing the old drawer');
     await page.click('#sidebar [data-page="cashbook"]');
@@ -441,14 +421,7 @@ test('old books are asked once for their start; the drawer then holds what was c
 
 // The print window's print() is held, so the test reads the document.
 async function printedCashBook(page) {
-  await page.evaluate(() => {
-    const open = window.open.bind(window);
-    window.open = (...args) => {
-      const w = open(...args);
-      if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-      return w;
-    };
-  });
+  await quietPrint(page);
   const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#cbPrint')]);
   await popup.waitForFunction(() => window.printed === 1);
   await popup.emulateMedia({ media: 'print' });
@@ -536,7 +509,7 @@ test('a month of cash on paper: 380 rows on a few A4 pages', async () => {
     sales.push({ id: 'S' + i, invoice: 'INV-' + i, date: `2026-05-${day}`, customer: 'রহিম ফার্নিচার — অনেক লম্বা একটি নাম যা এক লাইনে ধরে না', productId: 'w1', product: 'সেগুন', pieces: 1, cft: 1, rate: 1000, total: 1000, paid: 1000, due: 0 });
   }
   const files = { 'state.json': JSON.stringify({ ...DOC, sales }) };
-  await withSignedInApp(browser, { files }, async ({ page }) => {
+  await withSignedInApp(browser(), { files }, async ({ page }) => {
     await page.click('#sidebar [data-page="cashbook"]');
     await page.selectOption('#cbAccount', 'cash');
     await page.evaluate(() => chooseCashView('period', 'custom'));

@@ -2,10 +2,10 @@
 // sale is dropped after the host stored it, and the page tells the truth;
 // save pressed again stores nothing twice. In browser mode the same change
 // offered to the browser's journal twice is kept once.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startStaticServer } from './harness.mjs';
-import { openApp, waitStarted, withSignedInApp, waitToast } from './client-helpers.mjs';
+import { startStaticServer } from './harness.mjs';
+import { fileBrowser, openApp, waitStarted, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const DOC = {
   version: 2,
@@ -17,13 +17,7 @@ const DOC = {
   payments: [],
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
 const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
 const save = async (page) => {
@@ -63,7 +57,7 @@ async function dropWrites(page, control) {
 }
 
 test('a sale whose reply is lost after the host stored it shows as saved, once', async () => {
-  await withSignedInApp(browser, { files: { 'state.json': JSON.stringify(DOC) } }, async ({ page, host }) => {
+  await withSignedInApp(browser(), { files: { 'state.json': JSON.stringify(DOC) } }, async ({ page, host }) => {
     const control = { how: 'after', askDropped: false };
     await dropWrites(page, control);
     await enterSale(page);
@@ -77,7 +71,7 @@ test('a sale whose reply is lost after the host stored it shows as saved, once',
 });
 
 test('a sale whose outcome cannot be learnt, saved again: one sale, stock and due counted once', async () => {
-  await withSignedInApp(browser, { files: { 'state.json': JSON.stringify(DOC) } }, async ({ page, host }) => {
+  await withSignedInApp(browser(), { files: { 'state.json': JSON.stringify(DOC) } }, async ({ page, host }) => {
     const control = { how: 'after', askDropped: true };
     await dropWrites(page, control);
     await enterSale(page);
@@ -103,7 +97,7 @@ test('a sale whose outcome cannot be learnt, saved again: one sale, stock and du
 });
 
 test('a sale that never reached the host shows as not saved, and saved again is stored once', async () => {
-  await withSignedInApp(browser, { files: { 'state.json': JSON.stringify(DOC) } }, async ({ page, host }) => {
+  await withSignedInApp(browser(), { files: { 'state.json': JSON.stringify(DOC) } }, async ({ page, host }) => {
     const control = { how: 'before', askDropped: false };
     await dropWrites(page, control);
     await enterSale(page);
@@ -121,7 +115,7 @@ test('a sale that never reached the host shows as not saved, and saved again is 
 
 test('browser mode: the same change offered twice to the browser\'s journal and whole store is kept once', async () => {
   const server = await startStaticServer();
-  const context = await browser.newContext();
+  const context = await browser().newContext();
   try {
     const page = await openApp(context, server.url);
     const outcome = await page.evaluate(async (doc) => {

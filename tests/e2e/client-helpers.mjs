@@ -1,7 +1,9 @@
 // Small helpers shared by the client end-to-end tests: open the app and wait
 // for its start-up, read the toast, sign up and in through the real forms.
+import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { startHost } from './harness.mjs';
+import { launchBrowser, startHost } from './harness.mjs';
 
 export const sha256 = (text) => createHash('sha256').update(text, 'utf8').digest('hex');
 
@@ -146,6 +148,78 @@ export async function withSignedInApp(browser, options, fn) {
     await app.close();
   }
 }
+
+// One browser for a whole test file, so each test pays for a context and
+// not a browser: launched before the file's first test, closed after its
+// last. Call it at the file's top level; the function it returns gives the
+// browser while the tests run.
+export function fileBrowser() {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return () => browser;
+}
+
+// One browser and one signed-in app for a whole test file, whose tests take
+// turns on its one page: opened before the file's first test, closed after
+// its last. Call it at the file's top level; the object it returns holds
+// `browser`, `host`, `context` and `page` while the tests run, and
+// `opened(app)` is given them as soon as they are open.
+export function fileSignedInApp(options, opened = () => {}) {
+  const app = {};
+  let browser, signedIn;
+  before(async () => {
+    browser = await launchBrowser();
+    signedIn = await openSignedInApp(browser, options);
+    Object.assign(app, signedIn, { browser });
+    opened(app);
+  });
+  after(async () => {
+    await signedIn?.close();
+    await browser?.close();
+  });
+  return app;
+}
+
+// Stores `doc` as the host's books (a whole save: the host keeps the books
+// it serves in memory, so a file written behind its back is not read) and
+// reloads the app, which reads them at start-up (the sign-in lasts for the
+// browser window); then opens the menu's `pageId`, when given.
+export async function useDocument({ host, page }, doc, pageId) {
+  const r = await fetch(new URL('/api/state', host.url), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(doc) });
+  assert.equal(r.status, 200);
+  await page.reload();
+  await waitStarted(page);
+  if (pageId) await page.click(`#sidebar [data-page="${pageId}"]`);
+}
+
+// Runs `fn({ page, host, stored })` on a signed-in app whose host starts
+// with `doc` as its books, in a context made with `context`'s options;
+// `stored()` reads the books back as the host keeps them. A page error
+// fails the test even when `fn` passed.
+export async function withDocumentApp(browser, doc, fn, context = {}) {
+  const files = { 'state.json': JSON.stringify(doc) };
+  await withSignedInApp(browser, { files, context }, async ({ page, host }) => {
+    await fn({ page, host, stored: () => JSON.parse(host.read('state.json')) });
+    assert.deepEqual(page.errors, []);
+  });
+}
+
+// Counts the print calls of the windows the page opens (as `printed` on
+// each window) in place of printing, so no print box waits on a test.
+export const quietPrint = (page) =>
+  page.evaluate(() => {
+    const open = window.open.bind(window);
+    window.open = (...args) => {
+      const w = open(...args);
+      if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
+      return w;
+    };
+  });
 
 // Makes the page read `day` (YYYY-MM-DD) as today: Date is replaced, so
 // dates built from arguments, and performance.now, stay as they are.

@@ -1,12 +1,12 @@
 // The sale dialog's rate, live line and narrowing boxes, "বাতিল" and edits
 // of sales, paying a worker, and dialogs that open at their top, in Chromium
 // against the real host, each checked against what the host wrote to disk.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchBrowser, tempDir } from './harness.mjs';
-import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
+import { tempDir } from './harness.mjs';
+import { answerDialogs, waitToast, fileBrowser, withDocumentApp } from './client-helpers.mjs';
 import { makeBooks } from '../../bench/books.mjs';
 
 const DOC = {
@@ -31,21 +31,9 @@ const DOC = {
 
 const SHOTS = process.env.SAWMILL_SCREENSHOTS ? path.resolve(process.env.SAWMILL_SCREENSHOTS) : null;
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
-async function withApp(fn, { doc = DOC, viewport } = {}) {
-  const files = { 'state.json': JSON.stringify(doc) };
-  await withSignedInApp(browser, { files, context: { viewport } }, async ({ page, host }) => {
-    await fn({ page, host, stored: () => JSON.parse(host.read('state.json')) });
-    assert.deepEqual(page.errors, []);
-  });
-}
+const withApp = (fn, { doc = DOC, viewport } = {}) => withDocumentApp(browser(), doc, fn, { viewport });
 
 const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
 const save = async (page) => {

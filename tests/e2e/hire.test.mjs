@@ -3,14 +3,13 @@
 // customer takes home, the job's row in the customer's statement and its
 // money in the cash book, its card on the dashboard, hostile texts on
 // screen and on paper, and axe over the dialog and the page at both widths.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { launchBrowser } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, waitToast, fileBrowser, withDocumentApp, quietPrint } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -30,30 +29,9 @@ const DOC = {
   payments: [],
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
-async function withApp(fn, { viewport } = {}) {
-  const files = { 'state.json': JSON.stringify(DOC) };
-  await withSignedInApp(browser, { files, context: { viewport } }, async ({ page, host }) => {
-    await fn({ page, stored: () => JSON.parse(host.read('state.json')) });
-    assert.deepEqual(page.errors, []);
-  });
-}
-
-const quietPrint = (page) => page.evaluate(() => {
-  const open = window.open.bind(window);
-  window.open = (...args) => {
-    const w = open(...args);
-    if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-    return w;
-  };
-});
+const withApp = (fn, { viewport } = {}) => withDocumentApp(browser(), DOC, fn, { viewport });
 
 // Five logs: two of 48″ × 10′, three of 60″ × 12′ (10.00 and 18.75 cft each).
 const LOGS = [[48, 10], [48, 10], [60, 12], [60, 12], [60, 12]];

@@ -2,23 +2,14 @@
 // the real host: pages drawn from documents put on disk, each dialog saved,
 // refused and cancelled with state.json read back, pictures through a real
 // canvas, a write that fails once, and the dashboard and quick actions.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchBrowser } from './harness.mjs';
-import { answerDialogs, openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
+import { answerDialogs, fileSignedInApp, useDocument, waitToast } from './client-helpers.mjs';
 
-let browser, app, host, page;
-before(async () => {
-  browser = await launchBrowser();
-  app = await openSignedInApp(browser, { context: { viewport: { width: 1280, height: 800 } } });
-  ({ host, page } = app);
-});
-after(async () => {
-  await app?.close();
-  await browser?.close();
-});
+let host, page;
+const app = fileSignedInApp({ context: { viewport: { width: 1280, height: 800 } } }, (opened) => ({ host, page } = opened));
 
 const stored = () => JSON.parse(host.read('state.json'));
 const shown = () => page.isVisible('#modal');
@@ -26,18 +17,6 @@ const hideToast = () => page.evaluate(() => (document.querySelector('#toast').cl
 const save = () => page.click('#modalForm button[type="submit"]');
 const title = () => page.textContent('#modalTitle');
 const demo = () => page.evaluate(() => seed());
-
-// Stores a document as the host's books (a whole save: the host keeps the
-// books it serves in memory, so a file written behind its back is not read)
-// and reloads the app, which reads it at start-up (the sign-in lasts for the
-// browser window).
-async function useDocument(doc, pageId) {
-  const stored = await fetch(new URL('/api/state', host.url), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(doc) });
-  assert.equal(stored.status, 200);
-  await page.reload();
-  await waitStarted(page);
-  if (pageId) await page.click(`#sidebar [data-page="${pageId}"]`);
-}
 
 // Saves the open dialog and waits for its toast, which names the account
 // when the money went elsewhere than the drawer (the demo's logs are paid
@@ -93,12 +72,12 @@ describe('pages from documents on disk', () => {
       ['logs', { rows: 0, heads: 0, cards: 0, lists: 1 }, { rows: 0, heads: 0, cards: 3, lists: 1 }],
       ['production', { rows: 0, heads: 10, cards: 0, lists: 0 }, { rows: 3, heads: 10, cards: 0, lists: 0 }],
     ];
-    await useDocument({ version: 2, settings: {} });
+    await useDocument(app, { version: 2, settings: {} });
     for (const [id, empty] of pages) {
       await page.click(`#sidebar [data-page="${id}"]`);
       assert.deepEqual(await count(), empty, `${id}, empty document`);
     }
-    await useDocument(await demo());
+    await useDocument(app, await demo());
     for (const [id, , full] of pages) {
       await page.click(`#sidebar [data-page="${id}"]`);
       assert.deepEqual(await count(), full, `${id}, demo document`);
@@ -109,7 +88,7 @@ describe('pages from documents on disk', () => {
     doc.settings.lowStock = 80;
     doc.products[1].cft = 80;
     doc.products[2].cft = 81;
-    await useDocument(doc, 'products');
+    await useDocument(app, doc, 'products');
     const looks = await page.evaluate(() => [...document.querySelectorAll('#content .stock-card')].map((c) => [
       c.classList.contains('low'), c.querySelector('.tag').textContent, getComputedStyle(c).borderTopColor,
     ]));
@@ -120,7 +99,7 @@ describe('pages from documents on disk', () => {
 
 describe('yard and timber stock dialogs', () => {
   test('a yard is added, refused, edited, cancelled and deleted', async () => {
-    await useDocument(await demo(), 'yards');
+    await useDocument(app, await demo(), 'yards');
     await page.click('#pageActions #addYard');
     assert.equal(await title(), 'নতুন ইয়ার্ড/গুদাম');
     await fill({ name: 'দক্ষিণ ইয়ার্ড', location: 'নদীর পাড়', manager: 'করিম', capacity: '-5', status: 'বন্ধ' });
@@ -155,7 +134,7 @@ describe('yard and timber stock dialogs', () => {
   });
 
   test('the item picture: a photo becomes a JPEG; the remove box alone empties it; box and file keep the file', async () => {
-    await useDocument(await demo(), 'products');
+    await useDocument(app, await demo(), 'products');
     await page.click('#pageActions #addProduct');
     assert.equal(await title(), 'প্রস্তুত কাঠ যোগ');
     await fill({ code: 'SAL-1', name: 'শাল খুঁটি', category: 'শাল', cft: '12.5', pieces: '4' });
@@ -198,7 +177,7 @@ describe('yard and timber stock dialogs', () => {
 describe('log purchases', () => {
   test('a purchase is saved, refused and cancelled; edits and deletions leave the supplier alone', async () => {
     const doc = await demo();
-    await useDocument(doc, 'logs');
+    await useDocument(app, doc, 'logs');
     const sp1 = doc.suppliers[0];
     await page.click('#pageActions #addLog');
     assert.equal(await title(), 'নতুন গাছ/লগ ক্রয়');
@@ -239,7 +218,7 @@ describe('log purchases', () => {
   });
 
   test('the purchase picture goes through the same pipeline', async () => {
-    await useDocument(await demo(), 'logs');
+    await useDocument(app, await demo(), 'logs');
     await page.click(`#content [data-edit-log="l2"]`);
     await page.check('#modalForm [name=removeImage]');
     await page.setInputFiles('#modalForm [name=imageFile]', await pngFile(500, 2000));
@@ -259,7 +238,7 @@ describe('sawing batches', () => {
     const doc = await demo();
     doc.products[0].cft = 100;
     doc.products[0].pieces = 20;
-    await useDocument(doc, 'production');
+    await useDocument(app, doc, 'production');
     await page.click('#pageActions #addProd');
     assert.equal(await title(), 'নতুন চেরাই/উৎপাদন ব্যাচ');
     assert.equal(await page.inputValue('#modalForm [name=batch]'), 'BATCH-004');
@@ -305,7 +284,7 @@ test('an edit naming a record that is gone stores the first option and moves not
     ['products', '[data-edit-p="w1"]', (d) => [d.products[0].yard, d.products[0].grade], [doc.yards[0].name, 'A']],
   ];
   for (const [pageId, button, read, expected] of cases) {
-    await useDocument(doc, pageId);
+    await useDocument(app, doc, pageId);
     await page.click(`#content ${button}`);
     await page.fill('#modalForm [name="cft"], #modalForm [name="outputCft"]', '7');
     await page.click('#modalCancel');
@@ -350,7 +329,7 @@ test('a write that fails once changes the document exactly once', async () => {
   ];
   for (const c of cases) {
     const doc = await demo();
-    await useDocument(doc, c.page);
+    await useDocument(app, doc, c.page);
     await c.open();
     await fill(c.values);
     await failOnce();
@@ -366,7 +345,7 @@ test('a write that fails once changes the document exactly once', async () => {
 });
 
 test('the dashboard and quick actions open the new purchase and batch dialogs', async () => {
-  await useDocument(await demo());
+  await useDocument(app, await demo());
   const cases = [
     ['#pageActions [data-act="log"]', 'নতুন গাছ/লগ ক্রয়'],
     ['#pageActions [data-act="prod"]', 'নতুন চেরাই/উৎপাদন ব্যাচ'],

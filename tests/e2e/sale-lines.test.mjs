@@ -2,14 +2,14 @@
 // keyboard alone (keys counted), what the host stored, the printed চালান
 // with its lines, extras and the total in words, the line CSV, hostile
 // texts on screen and on paper, and axe over the dialog at both widths.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { createRequire } from 'node:module';
-import { launchBrowser, tempDir } from './harness.mjs';
+import { tempDir } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
+import { answerDialogs, waitToast, fileBrowser, withDocumentApp, quietPrint } from './client-helpers.mjs';
 
 const require = createRequire(import.meta.url);
 const AXE = require.resolve('axe-core/axe.min.js');
@@ -33,36 +33,13 @@ const DOC = {
   payments: [],
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
-async function withApp(fn, { doc = DOC, viewport } = {}) {
-  const files = { 'state.json': JSON.stringify(doc) };
-  await withSignedInApp(browser, { files, context: { acceptDownloads: true, viewport } }, async ({ page, host }) => {
-    await fn({ page, stored: () => JSON.parse(host.read('state.json')) });
-    assert.deepEqual(page.errors, []);
-  });
-}
+const withApp = (fn, { doc = DOC, viewport } = {}) => withDocumentApp(browser(), doc, fn, { acceptDownloads: true, viewport });
 
 const focused = (page) => page.evaluate(() => {
   const el = document.activeElement;
   return !el || el === document.body ? null : el.id || el.getAttribute('name') || el.getAttribute('data-narrow') || el.tagName;
-});
-
-// Counts the print calls of the windows the page opens, so no print box
-// waits on a test.
-const quietPrint = (page) => page.evaluate(() => {
-  const open = window.open.bind(window);
-  window.open = (...args) => {
-    const w = open(...args);
-    if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-    return w;
-  };
 });
 
 // 20 of 2×4×10 by cft, 10 of 1×6×8 by cft, 15 battens of 1×2×12 by the

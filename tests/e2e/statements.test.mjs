@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser } from './harness.mjs';
-import { withSignedInApp, waitToast } from './client-helpers.mjs';
+import { quietPrint, withSignedInApp, waitToast } from './client-helpers.mjs';
 
 const SHOTS = process.env.SAWMILL_SHOTS;
 
@@ -28,18 +28,6 @@ async function withApp(fn, { files = {}, context = {} } = {}) {
 const openMenu = (page, id) => page.evaluate((p) => openPage(p), id);
 const closingBalance = (page) => page.textContent('.statement-sheet tr.closing td:last-child');
 const lineTexts = (page) => page.$$eval('.statement-sheet tbody tr', (rows) => rows.map((r) => r.cells[1].textContent));
-
-// Counts the print calls of every window the page opens, so the print
-// dialog never blocks the test.
-const countPrints = (page) =>
-  page.evaluate(() => {
-    const open = window.open.bind(window);
-    window.open = (...args) => {
-      const w = open(...args);
-      if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-      return w;
-    };
-  });
 
 test('a demo customer: opened from the row, closes on the card due in every period, a period choice redraws', async () => {
   await withApp(async (page) => {
@@ -98,7 +86,7 @@ function longBooks() {
 test('printed on A4: the long account runs over pages with the header on each', async () => {
   await withApp(
     async (page) => {
-      await countPrints(page);
+      await quietPrint(page);
       await page.evaluate(() => openStatement('customer', 'c1'));
       await page.selectOption('#stmtPeriod', 'all');
       const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#stmtPrint')]);
@@ -151,7 +139,7 @@ test('WhatsApp opens the click-to-chat address with the reminder; copy puts the 
 
 test('every customer who owes, printed at once: each statement from a new A4 page', async () => {
   await withApp(async (page) => {
-    await countPrints(page);
+    await quietPrint(page);
     await openMenu(page, 'customers');
     await page.click('#printAllStatements');
     await page.waitForSelector('#stmtPeriod');

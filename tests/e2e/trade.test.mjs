@@ -1,11 +1,11 @@
 // Sales, invoices, the sales CSV, the party pages and payments in Chromium
 // against the real host, each test from a document put in its data folder
 // and checked against what the host wrote to disk.
-import { test, after, before } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { launchBrowser, tempDir } from './harness.mjs';
-import { answerDialogs, withSignedInApp, waitToast } from './client-helpers.mjs';
+import { tempDir } from './harness.mjs';
+import { answerDialogs, waitToast, fileBrowser, withDocumentApp } from './client-helpers.mjs';
 
 const HOSTILE = `"><img src=x onerror=alert(1)>&`;
 
@@ -31,22 +31,10 @@ const DOC = {
   ],
 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-});
+const browser = fileBrowser();
 
 // A host with its own data folder holding `doc`, and a signed-in page on it.
-async function withApp(fn, { doc = DOC, viewport } = {}) {
-  const files = { 'state.json': JSON.stringify(doc) };
-  await withSignedInApp(browser, { files, context: { acceptDownloads: true, viewport } }, async ({ page, host }) => {
-    await fn({ page, host, stored: () => JSON.parse(host.read('state.json')) });
-    assert.deepEqual(page.errors, []);
-  });
-}
+const withApp = (fn, { doc = DOC, viewport } = {}) => withDocumentApp(browser(), doc, fn, { acceptDownloads: true, viewport });
 
 const shown = (page) => page.isVisible('#modal');
 const hideToast = (page) => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));

@@ -2,37 +2,21 @@
 // keyboard alone (its keys counted), the transit pass's warning, a batch
 // drawing from the oldest lot, the yard page and a lot's page, the printed
 // tally read back as text. state.json is read back after each save.
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
 import path from 'node:path';
-import { grainyPhoto, launchBrowser } from './harness.mjs';
+import { grainyPhoto } from './harness.mjs';
 import { missingLines, printedPdf } from './pdf.mjs';
-import { answerDialogs, openSignedInApp, waitStarted, waitToast } from './client-helpers.mjs';
+import { answerDialogs, fileSignedInApp, useDocument, waitToast, quietPrint } from './client-helpers.mjs';
 
-let browser, app, host, page;
-before(async () => {
-  browser = await launchBrowser();
-  app = await openSignedInApp(browser, { context: { viewport: { width: 1280, height: 800 } } });
-  ({ host, page } = app);
-});
-after(async () => {
-  await app?.close();
-  await browser?.close();
-});
+let host, page;
+const app = fileSignedInApp({ context: { viewport: { width: 1280, height: 800 } } }, (opened) => ({ host, page } = opened));
 
 const stored = () => JSON.parse(host.read('state.json'));
 const hideToast = () => page.evaluate(() => (document.querySelector('#toast').className = 'toast hidden'));
 const demo = () => page.evaluate(() => seed());
-
-async function useDocument(doc, pageId) {
-  const r = await fetch(new URL('/api/state', host.url), { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(doc) });
-  assert.equal(r.status, 200);
-  await page.reload();
-  await waitStarted(page);
-  if (pageId) await page.click(`#sidebar [data-page="${pageId}"]`);
-}
 
 // The keyboard, with every key pressed counted.
 function counted() {
@@ -62,7 +46,7 @@ const focused = () => page.evaluate(() => {
 describe('the tally in the purchase dialog', () => {
   test('thirty logs typed with the keyboard alone, saved as the purchase\'s count and cft', async () => {
     const doc = await demo();
-    await useDocument(doc, 'logs');
+    await useDocument(app, doc, 'logs');
     await page.click('#pageActions #addLog');
     await page.focus('#modalBody [data-tally] tbody [data-main]');
     const kb = counted();
@@ -112,7 +96,7 @@ describe('the yard, its lots and the paper', () => {
   test('the transit pass warns and does not stop; the printed tally carries every row, the pass and both signatures, hostile text as text', async () => {
     const doc = await yardBooks();
     doc.suppliers[0].name = '<img src=x onerror="window.hacked=1">করিম';
-    await useDocument(doc, 'logs');
+    await useDocument(app, doc, 'logs');
     await page.click('#pageActions #addLog');
     await page.selectOption('#modalForm [name=supplier]', { index: 0 });
     await page.fill('#modalForm [name=invoice]', 'LOT-TP-1');
@@ -130,14 +114,7 @@ describe('the yard, its lots and the paper', () => {
     const p = stored().logs[0];
     assert.deepEqual([p.invoice, p.cft, p.logs, p.total, p.pass.number, p.pass.cft], ['LOT-TP-1', 121.88, 2, 121880, 'TP-4411', 20]);
 
-    await page.evaluate(() => {
-      const open = window.open.bind(window);
-      window.open = (...args) => {
-        const w = open(...args);
-        if (w) w.print = () => (w.printed = (w.printed || 0) + 1);
-        return w;
-      };
-    });
+    await quietPrint(page);
     const [popup] = await Promise.all([page.waitForEvent('popup'), page.click(`#content [data-print-tally="${p.id}"]`)]);
     await popup.waitForFunction(() => window.printed === 1);
     await popup.emulateMedia({ media: 'print' });
@@ -173,8 +150,8 @@ describe('the yard, its lots and the paper', () => {
   });
 
   test('a transit pass photo is kept in the pictures folder, the purchase holds its name, and the lot shows it from there', async () => {
-    const photo = await grainyPhoto(browser);
-    await useDocument(await yardBooks(), 'logs');
+    const photo = await grainyPhoto(app.browser);
+    await useDocument(app, await yardBooks(), 'logs');
     await page.click('#pageActions #addLog');
     await page.selectOption('#modalForm [name=supplier]', { index: 0 });
     await page.fill('#modalForm [name=invoice]', 'LOT-TP-PHOTO');
@@ -205,7 +182,7 @@ describe('the yard, its lots and the paper', () => {
     const wood = doc.logs.find((l) => l.id === 'l0').wood;
     // 4 of the lot's 5 logs sawn (48 of 60 cft) into 40 cft; one log still waits.
     doc.production.unshift({ id: 'b-tie', batch: 'B-TIE', date: '2026-08-05', wood, inputCft: 48, outputCft: 40, wasteCft: 8, product: doc.products[0].name, pieces: 10, draws: [{ lot: 'l0', logs: 4, cft: 48 }] });
-    await useDocument(doc, 'expenses');
+    await useDocument(app, doc, 'expenses');
     const worker = doc.workers[0].name;
     const dialogs = [
       ['expenses', '#pageActions #addExpense', { title: 'লগের ট্রাক ভাড়া', amount: '6000' }],
@@ -243,7 +220,7 @@ describe('the yard, its lots and the paper', () => {
   });
 
   test('a batch offered the oldest lot first draws from it; the yard and the lot show what is left, at 1280 and 390 px', async () => {
-    await useDocument(await yardBooks(), 'production');
+    await useDocument(app, await yardBooks(), 'production');
     await page.click('#pageActions #addProd');
     const lots = await page.$$eval('#drawLots tr[data-lot]', (rows) => rows.map((r) => r.dataset.lot));
     assert.deepEqual(lots, ['l0', 'l1'], 'the lots of সেগুন waiting, oldest first');
@@ -294,7 +271,7 @@ describe('the yard, its lots and the paper', () => {
   });
 
   test('a lot closed from its page leaves the yard after the question, its rest as waste; declined, nothing changes', async () => {
-    await useDocument(await yardBooks(), 'logyard');
+    await useDocument(app, await yardBooks(), 'logyard');
     await page.click('#content [data-lot-open="l2"]');
     const asked = [];
     let stop = answerDialogs(page, (d) => (asked.push(d.message()), false), { once: true });
@@ -316,7 +293,7 @@ describe('the yard, its lots and the paper', () => {
   });
 
   test('old books are asked what lies in the yard, once', async () => {
-    await useDocument(await demo(), 'logyard');
+    await useDocument(app, await demo(), 'logyard');
     assert.equal(await page.isVisible('#yardStartForm'), true);
     await page.fill('#yardStartForm [name=wl0]', '4');
     await page.fill('#yardStartForm [name=wc0]', '50');
@@ -346,9 +323,9 @@ test('axe finds nothing on the yard, a lot, the start count and the purchase and
   const problems = [];
   for (const width of [1280, 390]) {
     await page.setViewportSize({ width, height: 800 });
-    await useDocument(await demo(), 'logyard');
+    await useDocument(app, await demo(), 'logyard');
     problems.push(...(await axe(`${width} yard start`)));
-    await useDocument(await yardBooks(), 'logyard');
+    await useDocument(app, await yardBooks(), 'logyard');
     problems.push(...(await axe(`${width} yard`)));
     await page.click('#content [data-lot-open="l0"]');
     problems.push(...(await axe(`${width} lot`)));
