@@ -9,7 +9,7 @@
 // glyph placement that tests write as they come: a space after the vowel
 // sign ু before a consonant (ঘনফুট reads "ঘনফু ট", ফুট "ফু ট") and after
 // র্ক in সতর্কতা ("সতর্ক তা"); and the space before ৳ lost after a lone ০
-// ("০৳"). য় and ড় come out as the single letters U+09DF and U+09DC.
+// ("০৳"). The single letters U+09DF and U+09DC come out as themselves.
 import { spawn } from 'node:child_process';
 
 // Runs pdftotext on the bytes (stdin) and resolves with its output. The
