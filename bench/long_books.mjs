@@ -146,6 +146,10 @@ async function measureSize(browser, size, rate) {
           await page.evaluate(() => openPage('dashboard'));
           put(`first screen: ${id}`, await timed(page, `document.querySelector('#sidebar [data-page="${id}"]').click()`));
           elements.set(id, await page.evaluate(() => document.querySelectorAll('*').length));
+          // A page that asks its question once on such books (the yard's
+          // count, the cash book's start) is measured with it open, then
+          // the question is put away unanswered, as an owner may.
+          await page.evaluate(() => closeModal(false));
         }
         for (const action of ACTIONS) {
           await page.evaluate((id) => openPage(id), action.page);
