@@ -16,14 +16,10 @@
 
 namespace host {
 
-namespace {
-
 std::int64_t nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
-
-}  // namespace
 
 // ---- settings and status ---------------------------------------------------------------
 

@@ -45,6 +45,9 @@ BackupSettings settingsOf(const nlohmann::json& file);
 std::optional<std::string> updateBackupFile(const fs::path& dataFolder,
                                             const std::function<void(nlohmann::json&)>& change);
 
+// The wall clock, in milliseconds since 1970 UTC.
+std::int64_t nowMs();
+
 // What the page shows: settings, the last good backup, the last failure,
 // the folder's state and the warnings. `nowMs` for the age.
 nlohmann::json backupStatus(const fs::path& dataFolder, std::int64_t nowMs);

@@ -13,7 +13,8 @@ namespace host {
 
 namespace {
 
-using nlohmann::json;
+// backup.json and the replies are plain (unordered) JSON, unlike the books.
+using Json = nlohmann::json;
 
 constexpr std::string_view kBase = "/api/backup";
 
@@ -22,15 +23,10 @@ constexpr std::array<std::string_view, 6> kWithBody{
     "/api/backup/check", "/api/backup/settings", "/api/backup/restore", "/api/backup/restore-upload",
     "/api/backup/now", "/api/backup/update-seen"};
 
-std::int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-void jsonReply(Reply& reply, http::status status, const json& body) {
+void jsonReply(Reply& reply, http::status status, const Json& body) {
   reply.result(status);
   reply.set(http::field::content_type, "application/json");
-  reply.body().own(body.dump(-1, ' ', false, json::error_handler_t::replace));
+  reply.body().own(body.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 http::status statusOf(BackupReason reason) {
@@ -46,16 +42,16 @@ void faultReply(Reply& reply, const BackupFault& fault) {
   jsonReply(reply, statusOf(fault.reason), {{"error", reasonCode(fault.reason)}, {"detail", fault.detail}});
 }
 
-json summaryJson(const BackupSummary& s) {
+Json summaryJson(const BackupSummary& s) {
   return {{"business", s.business}, {"lastSale", s.lastSale}, {"sales", s.sales}, {"customers", s.customers},
           {"pictures", s.pictures}};
 }
 
-std::optional<json> bodyObject(const Request& request) {
+std::optional<Json> bodyObject(const Request& request) {
   const BodyBytes& body = request.body();
   if (!body.readError.empty() || body.reachedLimit) return std::nullopt;
-  if (body.view().empty()) return json::object();
-  auto parsed = json::parse(body.view(), nullptr, false);
+  if (body.view().empty()) return Json::object();
+  auto parsed = Json::parse(body.view(), nullptr, false);
   if (!parsed.is_object()) return std::nullopt;
   return parsed;
 }
@@ -78,14 +74,14 @@ std::string queryValue(std::string_view target, std::string_view key) {
   return {};
 }
 
-json placesJson() {
-  json places = json::array();
+Json placesJson() {
+  Json places = Json::array();
   for (const auto& place : platform::backupPlaces(platform::getEnv)) {
     places.push_back({{"path", platform::utf8(place.path)},
                       {"label", place.label},
                       {"kind", place.kind},
-                      {"freeBytes", place.freeBytes ? json(*place.freeBytes) : json(nullptr)},
-                      {"totalBytes", place.totalBytes ? json(*place.totalBytes) : json(nullptr)}});
+                      {"freeBytes", place.freeBytes ? Json(*place.freeBytes) : Json(nullptr)},
+                      {"totalBytes", place.totalBytes ? Json(*place.totalBytes) : Json(nullptr)}});
   }
   return places;
 }
@@ -99,7 +95,7 @@ std::string localText(const platform::LocalTime& t) {
 // The host's backup files in the folder, or, without one, in the chosen
 // folder and on every place offered, at its top and one folder down: on a
 // new PC the owner plugs in his USB drive and picks from what is found.
-json backupFiles(const std::string& folderText, const fs::path& dataFolder) {
+Json backupFiles(const std::string& folderText, const fs::path& dataFolder) {
   std::vector<fs::path> folders;
   if (!folderText.empty()) {
     folders.push_back(pathFromUtf8(folderText));
@@ -129,7 +125,7 @@ json backupFiles(const std::string& folderText, const fs::path& dataFolder) {
   });
   found.erase(std::unique(found.begin(), found.end(), [](const OwnBackup& a, const OwnBackup& b) { return a.file == b.file; }),
               found.end());
-  json files = json::array();
+  Json files = Json::array();
   for (const auto& backup : found) {
     if (files.size() >= 200) break;
     files.push_back({{"path", platform::utf8(backup.file)},
@@ -168,7 +164,7 @@ void restoreReply(Reply& reply, std::string_view bytes, bool checkOnly, const fs
   summaryReply(reply, checkOnly ? checkBackupText(bytes) : restoreBackup(dataFolder, bytes), !checkOnly);
 }
 
-void settingsReply(Reply& reply, const json& body, const fs::path& dataFolder) {
+void settingsReply(Reply& reply, const Json& body, const fs::path& dataFolder) {
   std::optional<std::string> folder;
   if (auto it = body.find("folder"); it != body.end()) {
     if (it->is_null()) folder = "";
@@ -185,7 +181,7 @@ void settingsReply(Reply& reply, const json& body, const fs::path& dataFolder) {
     if (auto failed = checkBackupFolder(path, dataFolder)) return faultReply(reply, *failed);
     canonical = platform::utf8(path.lexically_normal());
   }
-  const auto error = updateBackupFile(dataFolder, [&](json& file) {
+  const auto error = updateBackupFile(dataFolder, [&](Json& file) {
     if (folder) file["folder"] = canonical;
     for (const char* key : {"keepDays", "keepMonths"})
       if (auto it = body.find(key); it != body.end()) file[key] = *it;
@@ -263,7 +259,7 @@ void backupReply(Reply& reply, const Request& request, std::string_view path, co
     const bool measured = !platform::spaceOf(chosen, free, total);
     return jsonReply(reply, http::status::ok, {{"ok", true},
                                                {"folder", platform::utf8(chosen.lexically_normal())},
-                                               {"freeBytes", measured ? json(free) : json(nullptr)}});
+                                               {"freeBytes", measured ? Json(free) : Json(nullptr)}});
   }
   if (path == "/api/backup/settings") return settingsReply(reply, *body, dataFolder);
   if (path == "/api/backup/now") {
@@ -287,7 +283,7 @@ void backupReply(Reply& reply, const Request& request, std::string_view path, co
     return restoreReply(reply, bytes, body->value("check", false), dataFolder);
   }
   if (path == "/api/backup/update-seen") {
-    if (const auto error = updateBackupFile(dataFolder, [](json& file) {
+    if (const auto error = updateBackupFile(dataFolder, [](Json& file) {
           if (file.contains("update") && file["update"].is_object()) file["update"]["seen"] = true;
         }))
       return setErrorReply(reply, http::status::internal_server_error, *error);

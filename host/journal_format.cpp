@@ -10,12 +10,6 @@ namespace {
 
 constexpr std::string_view kJournalMagic = "sawmill-journal 1";
 
-std::string hex(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 // Splits the line at its first `count - 1` spaces; the last part is the rest.
 bool words(std::string_view line, std::string_view* out, std::size_t count) {
   for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -35,10 +29,16 @@ std::optional<JournalBase> readBase(std::string_view seq, std::string_view size,
 }
 
 std::string baseText(const JournalBase& base) {
-  return std::to_string(base.sequence) + " " + std::to_string(base.size) + " " + hex(base.hash);
+  return std::to_string(base.sequence) + " " + std::to_string(base.size) + " " + hex16(base.hash);
 }
 
 }  // namespace
+
+std::string hex16(std::uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
 
 std::uint64_t contentHash(std::string_view bytes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
@@ -78,9 +78,9 @@ bool isChangeId(std::string_view id) {
 
 std::string journalEntryLine(std::uint64_t sequence, std::string_view patchText, std::string_view change) {
   if (change.empty())
-    return std::to_string(sequence) + " " + hex(contentHash(patchText)) + " " + std::string(patchText) + "\n";
+    return std::to_string(sequence) + " " + hex16(contentHash(patchText)) + " " + std::string(patchText) + "\n";
   const std::string covered = std::string(change) + " " + std::string(patchText);
-  return std::to_string(sequence) + ":" + std::string(change) + " " + hex(contentHash(covered)) + " " +
+  return std::to_string(sequence) + ":" + std::string(change) + " " + hex16(contentHash(covered)) + " " +
          std::string(patchText) + "\n";
 }
 

@@ -35,6 +35,10 @@ namespace host {
 // ten years of books.
 std::uint64_t contentHash(std::string_view bytes);
 
+// Sixteen lowercase hex digits, as hashes and sequences are written in the
+// journal (and the nonce of a new journal generation).
+std::string hex16(std::uint64_t value);
+
 // Which state.json a journal, or a fold in it, goes on from.
 struct JournalBase {
   std::uint64_t sequence = 0;  // the change that state.json holds

@@ -33,12 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string hex(std::uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 using Base = JournalBase;
 
 std::string failure(std::string_view operation, const fs::path& file, std::string_view reason) {
@@ -262,7 +256,7 @@ void refresh(LiveState& s) {
 
 std::string randomGeneration() {
   std::random_device random;
-  return "n" + hex((static_cast<std::uint64_t>(random()) << 32) ^ random());
+  return "n" + hex16((static_cast<std::uint64_t>(random()) << 32) ^ random());
 }
 
 // The background thread that folds each served folder's journal into its

@@ -1,6 +1,7 @@
 #include "revisions.h"
 
 #include "document_store.h"
+#include "header_values.h"
 #include "history_pruning.h"
 #include "platform/platform.h"
 #include "platform/links.h"
@@ -16,21 +17,15 @@ namespace {
 
 constexpr std::string_view kNoDocument = "\"0\"";
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Whether an If-Match or If-None-Match value names `current`: "*" while a
 // document exists, or a list of tags holding it. A weak tag ("W/" before
 // it) counts only for `weakMatches`.
 bool tagListNames(std::string_view list, std::string_view current, bool weakMatches) {
-  list = trim(list);
+  list = trimOws(list);
   if (list == "*") return current != kNoDocument;
   while (!list.empty()) {
     const auto comma = list.find(',');
-    std::string_view tag = trim(list.substr(0, comma));
+    std::string_view tag = trimOws(list.substr(0, comma));
     if (weakMatches && tag.substr(0, 2) == "W/") tag.remove_prefix(2);
     if (tag == current) return true;
     if (comma == std::string_view::npos) break;

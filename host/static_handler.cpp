@@ -1,5 +1,6 @@
 #include "static_handler.h"
 
+#include "header_values.h"
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -50,12 +51,6 @@ struct ByteRange {
 
 enum class RangeOutcome { Whole, One, Invalid, NoOverlap };
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool parseNumber(std::string_view s, std::uint64_t& out) {
   if (s.empty()) return false;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -72,12 +67,12 @@ RangeOutcome parseRange(std::string_view header, std::uint64_t size, ByteRange& 
   bool noOverlap = false;
   while (true) {
     const auto comma = rest.find(',');
-    const std::string_view spec = trim(rest.substr(0, comma));
+    const std::string_view spec = trimOws(rest.substr(0, comma));
     if (!spec.empty()) {
       const auto dash = spec.find('-');
       if (dash == std::string_view::npos) return RangeOutcome::Invalid;
-      const std::string_view first = trim(spec.substr(0, dash));
-      const std::string_view last = trim(spec.substr(dash + 1));
+      const std::string_view first = trimOws(spec.substr(0, dash));
+      const std::string_view last = trimOws(spec.substr(dash + 1));
       ByteRange r;
       if (first.empty()) {
         std::uint64_t suffix;

@@ -141,7 +141,7 @@ std::error_code writeFileDurably(const fs::path& p, std::string_view bytes, Crea
   }
   if (events) events->wrote(p, 0, bytes);
   failedStep = "flush";
-  if (!faultOn(Fault::NoFlushBeforeRename) && !faultOn(Fault::BackupUnflushed)) {
+  if (!faultOn(host::Fault::NoFlushBeforeRename) && !faultOn(host::Fault::BackupUnflushed)) {
     if (::fsync(fd.get()) != 0) return lastError();
     if (events) events->flushedFile(p);
   }
@@ -179,7 +179,7 @@ std::error_code writeAtDurably(const fs::path& p, std::uint64_t offset, std::str
   if (events) events->wrote(p, offset, bytes);
   // fdatasync carries the file's new length too: the entry reads back
   // after a power cut.
-  if (!faultOn(Fault::ReplyBeforeFlush) && !faultOn(Fault::BackupUnflushed)) {
+  if (!faultOn(host::Fault::ReplyBeforeFlush) && !faultOn(host::Fault::BackupUnflushed)) {
     if (::fdatasync(fd.get()) != 0) return lastError();
     if (events) events->flushedFile(p);
   }
@@ -239,7 +239,7 @@ std::error_code replaceFile(const fs::path& from, const fs::path& to) {
     if (auto* events = fileEvents()) events->flushedFile(to);
   }
   // The rename is only durable once the folder that records it is synced.
-  if (!faultOn(Fault::NoFolderFlush))
+  if (!faultOn(host::Fault::NoFolderFlush))
     if (auto ec = flushFolder(folderOf(to))) return ec;
   return {};
 }

@@ -17,7 +17,7 @@ namespace host::platform {
 std::error_code linkFile(const std::filesystem::path& existing, const std::filesystem::path& link) {
   if (::link(existing.c_str(), link.c_str()) != 0) return {errno, std::generic_category()};
   if (auto* events = fileEvents()) events->linked(existing, link);
-  if (faultOn(Fault::VersionLinkNotFlushed)) return {};
+  if (faultOn(host::Fault::VersionLinkNotFlushed)) return {};
   const std::filesystem::path folder = link.parent_path();
   return flushFolder(folder.empty() ? std::filesystem::path(".") : folder);
 }

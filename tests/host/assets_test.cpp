@@ -1,4 +1,5 @@
 #include "assets.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@
 
 namespace {
 
-std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing_support::readFile;
 
 // The embedded tree is the staged site byte for byte, sorted by name.
 TEST(SiteAssets, MatchStagedSiteExactly) {

@@ -25,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using host::BackupReason;
-using nlohmann::json;
+// backup.json and the replies are plain (unordered) JSON, unlike the books.
+using Json = nlohmann::json;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -90,12 +91,12 @@ class Backups : public ::testing::Test {
   std::string storeBooks() {
     const auto a = host::storePicture(data_, jpeg(3000, 'a'));
     const auto b = host::storePicture(data_, jpeg(5000, 'b'));
-    json doc = {{"version", 2},
+    Json doc = {{"version", 2},
                 {"settings", {{"businessName", "রহিম স মিল"}, {"logo", b.name}}},
-                {"products", json::array({{{"id", "w1"}, {"image", a.name}}, {{"id", "w2"}, {"image", a.name}}})},
-                {"logs", json::array({{{"id", "l1"}, {"image", "sample-log-1.svg"}}})},
-                {"customers", json::array({{{"id", "c1"}}, {{"id", "c2"}}})},
-                {"sales", json::array({{{"id", "s1"}, {"date", "2026-09-22"}}, {{"id", "s2"}, {"date", "2026-11-03"}},
+                {"products", Json::array({{{"id", "w1"}, {"image", a.name}}, {{"id", "w2"}, {"image", a.name}}})},
+                {"logs", Json::array({{{"id", "l1"}, {"image", "sample-log-1.svg"}}})},
+                {"customers", Json::array({{{"id", "c1"}}, {{"id", "c2"}}})},
+                {"sales", Json::array({{{"id", "s1"}, {"date", "2026-09-22"}}, {{"id", "s2"}, {"date", "2026-11-03"}},
                                        {{"id", "s3"}, {"date", "2026-10-30"}}})}};
     const std::string text = doc.dump();
     EXPECT_EQ(host::storeState(data_, text, std::nullopt).outcome, host::StoreResult::Outcome::Stored);
@@ -244,7 +245,7 @@ TEST_F(Backups, TemporariesLeftByBackupsCutShortGoAtTheNextStartAndBeforeEachBac
   const auto expectKept = [&](const std::vector<std::pair<std::string, bool>>& planted) {
     for (const auto& [name, kept] : planted) EXPECT_EQ(fs::exists(usb_ / name), kept) << name;
   };
-  ASSERT_FALSE(host::updateBackupFile(data_, [&](json& file) { file["folder"] = usb_.string(); }));
+  ASSERT_FALSE(host::updateBackupFile(data_, [&](Json& file) { file["folder"] = usb_.string(); }));
   auto planted = plantAll();
   host::tidyBackupFolder(data_);
   expectKept(planted);
@@ -316,7 +317,7 @@ TEST_F(Backups, ABackupRestoresOnAnotherPcWithItsPictures) {
   EXPECT_EQ(written.missingPictures, 0u);
   const std::string file = readFile(written.file);
   // The pictures are inside, as the page's own backup has them.
-  const json inside = json::parse(file);
+  const Json inside = Json::parse(file);
   EXPECT_EQ(inside["products"][0]["image"].get<std::string>().rfind("data:image/jpeg;base64,", 0), 0u);
   EXPECT_EQ(file.find("pictures/"), std::string::npos);
 
@@ -334,7 +335,7 @@ TEST_F(Backups, ABackupRestoresOnAnotherPcWithItsPictures) {
   fs::create_directories(fresh);
   ASSERT_TRUE(std::holds_alternative<host::BackupSummary>(host::restoreBackup(fresh, file)));
   host::waitForPruning();
-  EXPECT_EQ(json::parse(readFile(fresh / "state.json")), json::parse(books));
+  EXPECT_EQ(Json::parse(readFile(fresh / "state.json")), Json::parse(books));
   EXPECT_EQ(namesIn(fresh / "pictures"), namesIn(data_ / "pictures"));
   for (const auto& name : namesIn(data_ / "pictures"))
     EXPECT_EQ(readFile(fresh / "pictures" / name), readFile(data_ / "pictures" / name));
@@ -343,10 +344,10 @@ TEST_F(Backups, ABackupRestoresOnAnotherPcWithItsPictures) {
 TEST_F(Backups, ATransitPassPhotoTravelsInsideTheBackupAndBackBesideTheBooks) {
   const std::string photoBytes = jpeg(4000, 'p');
   const auto photo = host::storePicture(data_, photoBytes);
-  const json books = {{"version", 2},
+  const Json books = {{"version", 2},
                       {"settings", {{"businessName", "মিল"}}},
-                      {"products", json::array()},
-                      {"logs", json::array({{{"id", "l1"}, {"image", ""}, {"pass", {{"number", "TP-7"}, {"image", photo.name}}}},
+                      {"products", Json::array()},
+                      {"logs", Json::array({{{"id", "l1"}, {"image", ""}, {"pass", {{"number", "TP-7"}, {"image", photo.name}}}},
                                             {{"id", "l2"}, {"pass", "not a pass"}}})}};
   ASSERT_EQ(host::storeState(data_, books.dump(), std::nullopt).outcome, host::StoreResult::Outcome::Stored);
   host::waitForPruning();
@@ -354,7 +355,7 @@ TEST_F(Backups, ATransitPassPhotoTravelsInsideTheBackupAndBackBesideTheBooks) {
   ASSERT_TRUE(std::holds_alternative<host::BackupWritten>(result));
   EXPECT_EQ(std::get<host::BackupWritten>(result).pictures, 1u);
   const std::string file = readFile(std::get<host::BackupWritten>(result).file);
-  EXPECT_EQ(json::parse(file)["logs"][0]["pass"]["image"], "data:image/jpeg;base64," + host::base64(photoBytes));
+  EXPECT_EQ(Json::parse(file)["logs"][0]["pass"]["image"], "data:image/jpeg;base64," + host::base64(photoBytes));
   EXPECT_EQ(file.find("pictures/"), std::string::npos);
 
   const fs::path fresh = root_.path() / "new-pc";
@@ -363,7 +364,7 @@ TEST_F(Backups, ATransitPassPhotoTravelsInsideTheBackupAndBackBesideTheBooks) {
   ASSERT_TRUE(std::holds_alternative<host::BackupSummary>(restored));
   EXPECT_EQ(std::get<host::BackupSummary>(restored).pictures, 1u);
   host::waitForPruning();
-  EXPECT_EQ(json::parse(readFile(fresh / "state.json")), books);
+  EXPECT_EQ(Json::parse(readFile(fresh / "state.json")), books);
   EXPECT_EQ(readFile(fresh / photo.name), photoBytes);
 }
 
@@ -386,7 +387,7 @@ TEST_F(Backups, RestoreChecksTheFileWholeBeforeReplacingAnything) {
   const auto restored = host::restoreBackup(data_, old);
   ASSERT_TRUE(std::holds_alternative<host::BackupSummary>(restored));
   EXPECT_EQ(std::get<host::BackupSummary>(restored).business, "পুরনো মিল");
-  EXPECT_EQ(json::parse(readFile(data_ / "state.json"))["products"][0]["image"], "data:image/jpeg;base64,/9j/AAAA");
+  EXPECT_EQ(Json::parse(readFile(data_ / "state.json"))["products"][0]["image"], "data:image/jpeg;base64,/9j/AAAA");
 }
 
 TEST_F(Backups, MissingOrDamagedPicturesAreCountedNotCarried) {
@@ -434,7 +435,7 @@ TEST_F(Backups, ABackupTakenWhileChangesArriveHoldsOneWholeRevision) {
     for (const int before = made; made == before && made < 5000;) std::this_thread::yield();
     const auto result = host::writeBackup(data_, usb_, {3650, 0}, 1'800'000'000'000 + i * 1000LL);
     ASSERT_TRUE(std::holds_alternative<host::BackupWritten>(result)) << std::get<host::BackupFault>(result).detail;
-    const json doc = json::parse(readFile(std::get<host::BackupWritten>(result).file));
+    const Json doc = Json::parse(readFile(std::get<host::BackupWritten>(result).file));
     const int count = doc["count"].get<int>();
     ASSERT_EQ(doc["sales"].size(), static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) ASSERT_EQ(doc["sales"][k]["n"].get<int>(), k + 1);
@@ -479,26 +480,26 @@ TEST_F(BackupApi, ChooseAFolderBackUpNowAndSeeIt) {
   // Another site's page cannot point the backups anywhere or start one.
   for (const auto& headers : {testing_support::Headers{{"Origin", "http://evil.example"}},
                               testing_support::Headers{{"Sec-Fetch-Site", "cross-site"}}}) {
-    EXPECT_EQ(exchange("POST", "/api/backup/settings", json{{"folder", usb_.string()}}.dump(), headers).status, 403);
+    EXPECT_EQ(exchange("POST", "/api/backup/settings", Json{{"folder", usb_.string()}}.dump(), headers).status, 403);
     EXPECT_EQ(exchange("POST", "/api/backup/now", "", headers).status, 403);
   }
   EXPECT_FALSE(fs::exists(data_ / "backup.json"));
 
-  EXPECT_EQ(json::parse(exchange("POST", "/api/backup/now", "").body)["error"], "no-folder");
-  const auto refused = exchange("POST", "/api/backup/settings", json{{"folder", (root_.path() / "gone").string()}}.dump());
+  EXPECT_EQ(Json::parse(exchange("POST", "/api/backup/now", "").body)["error"], "no-folder");
+  const auto refused = exchange("POST", "/api/backup/settings", Json{{"folder", (root_.path() / "gone").string()}}.dump());
   EXPECT_EQ(refused.status, 422);
-  EXPECT_EQ(json::parse(refused.body)["error"], "not-found");
+  EXPECT_EQ(Json::parse(refused.body)["error"], "not-found");
 
-  const auto chosen = exchange("POST", "/api/backup/settings", json{{"folder", usb_.string()}, {"keepDays", 10}}.dump());
+  const auto chosen = exchange("POST", "/api/backup/settings", Json{{"folder", usb_.string()}, {"keepDays", 10}}.dump());
   ASSERT_EQ(chosen.status, 200) << chosen.body;
-  EXPECT_EQ(json::parse(chosen.body)["keepDays"], 10);
-  EXPECT_EQ(json::parse(chosen.body)["warnings"], json::array({"stale"}));
+  EXPECT_EQ(Json::parse(chosen.body)["keepDays"], 10);
+  EXPECT_EQ(Json::parse(chosen.body)["warnings"], Json::array({"stale"}));
   // The keeping rule's limits are the host's, handed on for the page's
   // boxes; a number past them in backup.json is held to them.
-  EXPECT_EQ(json::parse(chosen.body)["keepLimits"],
-            json::parse(R"({"keepDays":{"min":1,"max":3660,"default":30},"keepMonths":{"min":0,"max":1200,"default":24}})"));
-  for (const auto& [file, days, months] : std::vector<std::tuple<json, int, int>>{
-           {json::object(), 30, 24}, {{{"keepDays", 0}, {"keepMonths", 5000}}, 1, 1200},
+  EXPECT_EQ(Json::parse(chosen.body)["keepLimits"],
+            Json::parse(R"({"keepDays":{"min":1,"max":3660,"default":30},"keepMonths":{"min":0,"max":1200,"default":24}})"));
+  for (const auto& [file, days, months] : std::vector<std::tuple<Json, int, int>>{
+           {Json::object(), 30, 24}, {{{"keepDays", 0}, {"keepMonths", 5000}}, 1, 1200},
            {{{"keepDays", 4000}, {"keepMonths", -3}}, 3660, 0}, {{{"keepDays", "9"}, {"keepMonths", 2.5}}, 30, 24}}) {
     const host::KeepRule rule = host::settingsOf(file).rule;
     EXPECT_EQ(rule.days, days) << file.dump();
@@ -507,26 +508,26 @@ TEST_F(BackupApi, ChooseAFolderBackUpNowAndSeeIt) {
 
   const auto now = exchange("POST", "/api/backup/now", "");
   ASSERT_EQ(now.status, 200) << now.body;
-  const json reply = json::parse(now.body);
+  const Json reply = Json::parse(now.body);
   EXPECT_TRUE(fs::exists(usb_ / host::pathFromUtf8(reply["file"].get<std::string>())));
   EXPECT_EQ(reply["status"]["last"]["file"], reply["file"]);
-  EXPECT_EQ(reply["status"]["warnings"], json::array());
+  EXPECT_EQ(reply["status"]["warnings"], Json::array());
 
-  const json files = json::parse(exchange("GET", "/api/backup/files?folder=" + usb_.string(), "").body)["files"];
+  const Json files = Json::parse(exchange("GET", "/api/backup/files?folder=" + usb_.string(), "").body)["files"];
   ASSERT_EQ(files.size(), 1u);
-  const auto checked = exchange("POST", "/api/backup/restore", json{{"path", files[0]["path"]}, {"check", true}}.dump());
+  const auto checked = exchange("POST", "/api/backup/restore", Json{{"path", files[0]["path"]}, {"check", true}}.dump());
   ASSERT_EQ(checked.status, 200) << checked.body;
-  EXPECT_EQ(json::parse(checked.body)["summary"]["sales"], 3);
-  EXPECT_EQ(json::parse(checked.body)["restored"], false);
+  EXPECT_EQ(Json::parse(checked.body)["summary"]["sales"], 3);
+  EXPECT_EQ(Json::parse(checked.body)["restored"], false);
 
   // The folder pulled out: the dashboard's warning says so.
   fs::remove_all(usb_);
-  const json status = json::parse(exchange("GET", "/api/backup", "").body);
+  const Json status = Json::parse(exchange("GET", "/api/backup", "").body);
   EXPECT_EQ(status["folderState"], "missing");
-  EXPECT_EQ(status["warnings"], json::array({"missing"}));
+  EXPECT_EQ(status["warnings"], Json::array({"missing"}));
   const auto failed = exchange("POST", "/api/backup/now", "");
-  EXPECT_EQ(json::parse(failed.body)["error"], "not-found");
-  EXPECT_EQ(json::parse(exchange("GET", "/api/backup", "").body)["warnings"], json::array({"missing", "failed"}));
+  EXPECT_EQ(Json::parse(failed.body)["error"], "not-found");
+  EXPECT_EQ(Json::parse(exchange("GET", "/api/backup", "").body)["warnings"], Json::array({"missing", "failed"}));
 }
 
 }  // namespace

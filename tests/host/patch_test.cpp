@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace http = host::http;
-using json = nlohmann::ordered_json;
+using host::json;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;

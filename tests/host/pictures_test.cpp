@@ -117,7 +117,7 @@ TEST(Pictures, RecognisesWholeJpegStreams) {
   }
 }
 
-struct Answer {
+struct PictureAnswer {
   int status;
   std::string type;
   std::string cache;
@@ -133,7 +133,7 @@ class PictureRoutes : public ::testing::Test {
     settings_.port = 28741;
   }
 
-  Answer send(http::verb method, const std::string& target, const std::optional<std::string>& body = {},
+  PictureAnswer send(http::verb method, const std::string& target, const std::optional<std::string>& body = {},
               const std::vector<std::pair<std::string, std::string>>& headers = {}) const {
     host::Request request{method, target, 11};
     request.set(http::field::host, "127.0.0.1:28741");
@@ -144,7 +144,7 @@ class PictureRoutes : public ::testing::Test {
             std::string(reply[http::field::cache_control]), std::string(reply.body().view()),
             std::string(reply[http::field::content_length])};
   }
-  Answer post(const std::string& body, const std::vector<std::pair<std::string, std::string>>& headers = {}) const {
+  PictureAnswer post(const std::string& body, const std::vector<std::pair<std::string, std::string>>& headers = {}) const {
     return send(http::verb::post, "/api/pictures", body, headers);
   }
 
@@ -163,7 +163,7 @@ class PictureRoutes : public ::testing::Test {
 
 TEST_F(PictureRoutes, StoredOnceAndServedByteForByte) {
   const std::string hex = host::sha256Hex(kPlank);
-  const Answer stored = post(kPlank, {{"Origin", "http://127.0.0.1:28741"}, {"Sec-Fetch-Site", "same-origin"}});
+  const PictureAnswer stored = post(kPlank, {{"Origin", "http://127.0.0.1:28741"}, {"Sec-Fetch-Site", "same-origin"}});
   EXPECT_EQ(stored.status, 200);
   EXPECT_EQ(stored.type, "application/json");
   EXPECT_EQ(stored.cache, "no-store");
@@ -181,18 +181,18 @@ TEST_F(PictureRoutes, StoredOnceAndServedByteForByte) {
   EXPECT_EQ(storedFiles(), std::vector<std::string>{hex + ".jpg"});
 
   const std::string url = "/pictures/" + hex + ".jpg";
-  const Answer got = send(http::verb::get, url);
+  const PictureAnswer got = send(http::verb::get, url);
   EXPECT_EQ(got.status, 200);
   EXPECT_EQ(got.type, "image/jpeg");
   EXPECT_EQ(got.cache, "public, max-age=31536000, immutable");
   EXPECT_EQ(got.body, kPlank);
 
-  const Answer head = send(http::verb::head, url);
+  const PictureAnswer head = send(http::verb::head, url);
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.length, std::to_string(kPlank.size()));
   EXPECT_TRUE(head.body.empty());
 
-  const Answer part = send(http::verb::get, url, std::nullopt, {{"Range", "bytes=2-5"}});
+  const PictureAnswer part = send(http::verb::get, url, std::nullopt, {{"Range", "bytes=2-5"}});
   EXPECT_EQ(part.status, 206);
   EXPECT_EQ(part.body, kPlank.substr(2, 4));
   EXPECT_EQ(send(http::verb::get, url, std::nullopt, {{"Range", "bytes=99999-"}}).status, 416);
@@ -220,7 +220,7 @@ TEST_F(PictureRoutes, RefusedUploadsStoreNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Answer a = send(c.method, "/api/pictures", c.body, c.headers);
+    const PictureAnswer a = send(c.method, "/api/pictures", c.body, c.headers);
     EXPECT_EQ(a.status, c.status);
     EXPECT_EQ(a.type, "text/plain; charset=utf-8");
     EXPECT_EQ(a.body, c.text);
@@ -267,7 +267,7 @@ TEST_F(PictureRoutes, OnlyExactPictureNamesAreServed) {
   };
   for (const auto& target : targets) {
     SCOPED_TRACE(target);
-    const Answer a = send(http::verb::get, target);
+    const PictureAnswer a = send(http::verb::get, target);
     EXPECT_EQ(a.status, 404);
     EXPECT_EQ(a.body, "404 page not found\n");
   }

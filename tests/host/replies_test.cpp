@@ -25,6 +25,7 @@ namespace http = boost::beast::http;
 using testing_support::Answer;
 using testing_support::lower;
 using testing_support::readFile;
+using testing_support::siteDir;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
@@ -77,7 +78,6 @@ class Replies : public ::testing::Test {
   host::ServeSettings settings_;
 };
 
-const fs::path siteDir = SITE_DIR;
 
 TEST_F(Replies, RepliesFollowTheTable) {
   const std::string appHtml = readFile(siteDir / "app.html");
@@ -93,7 +93,7 @@ TEST_F(Replies, RepliesFollowTheTable) {
     std::string location = "";
   };
   const std::string text = "text/plain; charset=utf-8";
-  const std::string json = "application/json";
+  const std::string jsonType = "application/json";
   const std::vector<Case> cases = {
       {"root is app.html", request("GET", "/"), 200, "text/html; charset=utf-8", "no-cache", appHtml},
       {"app.html", request("GET", "/app.html"), 200, "text/html; charset=utf-8", "no-cache", appHtml},
@@ -112,9 +112,9 @@ TEST_F(Replies, RepliesFollowTheTable) {
       {"api slash added", request("GET", "/api/state/"), 404, text, "no-store", "404 page not found\n"},
       {"api unknown", request("POST", "/api/other", {}, "{}"), 404, text, "no-store", "404 page not found\n"},
       {"api unknown js", request("GET", "/api/app.js"), 404, text, "no-store", "404 page not found\n"},
-      {"state before a write", request("GET", "/api/state"), 200, json, "no-store", "null"},
-      {"account before a write", request("GET", "/api/account"), 200, json, "no-store", "null"},
-      {"state with query", request("GET", "/api/state?x=1"), 200, json, "no-store", "null"},
+      {"state before a write", request("GET", "/api/state"), 200, jsonType, "no-store", "null"},
+      {"account before a write", request("GET", "/api/account"), 200, jsonType, "no-store", "null"},
+      {"state with query", request("GET", "/api/state?x=1"), 200, jsonType, "no-store", "null"},
       {"api redirect", request("GET", "/api"), 301, "text/html; charset=utf-8", "", std::nullopt, "/api/"},
       {"api redirect keeps query", request("GET", "/api?a=b"), 301, "text/html; charset=utf-8", "", std::nullopt, "/api/?a=b"},
       {"dot dot", request("GET", "/x/../app.html"), 301, "text/html; charset=utf-8", "", std::nullopt, "/app.html"},
@@ -138,7 +138,7 @@ TEST_F(Replies, RepliesFollowTheTable) {
       {"foreign host", request("GET", "/", {}, std::nullopt, std::string("evil.example:" + std::to_string(port()))), 403, text, "no-store", "forbidden\n"},
       {"other port", request("GET", "/api/state", {}, std::nullopt, std::string("127.0.0.1:1")), 403, text, "no-store", "forbidden\n"},
       {"no host", request("GET", "/app.html", {}, std::nullopt, std::nullopt), 403, text, "no-store", "forbidden\n"},
-      {"localhost host", request("GET", "/api/state", {}, std::nullopt, std::string("localhost:" + std::to_string(port()))), 200, json, "no-store", "null"},
+      {"localhost host", request("GET", "/api/state", {}, std::nullopt, std::string("localhost:" + std::to_string(port()))), 200, jsonType, "no-store", "null"},
       {"foreign origin", request("POST", "/api/state", {{"Origin", "http://evil.example"}}, "{}"), 403, text, "no-store", "forbidden\n"},
       {"null origin", request("POST", "/api/state", {{"Origin", "null"}}, "{}"), 403, text, "no-store", "forbidden\n"},
       {"https origin", request("POST", "/api/state", {{"Origin", "https://" + host()}}, "{}"), 403, text, "no-store", "forbidden\n"},

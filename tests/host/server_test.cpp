@@ -37,6 +37,7 @@ using tcp = net::ip::tcp;
 using testing_support::Answer;
 using testing_support::lower;
 using testing_support::readFile;
+using testing_support::siteDir;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
@@ -101,7 +102,6 @@ class ServerTest : public ::testing::Test {
   host::Server server_{settingsFor(dataDir_)};
 };
 
-const fs::path siteDir = SITE_DIR;
 
 TEST_F(ServerTest, ChunkedBodiesAndKeepAlive) {
   net::io_context io;
@@ -408,21 +408,21 @@ TEST_F(BackupUploadTest, ABackupLargerThanTheMemoryLimitRestoresWhole) {
   std::vector<std::string> names;
   const std::string backup = backupWithPictures(60, 1'200'000, names);
   ASSERT_GT(backup.size(), host::kBodyLimit + host::kBodyLimit / 8);
-  const Headers json = {{"Content-Type", "application/json"}};
+  const Headers jsonBody = {{"Content-Type", "application/json"}};
 
-  const Answer cut = post(kUpload, backup.substr(0, backup.size() - 3), json);
+  const Answer cut = post(kUpload, backup.substr(0, backup.size() - 3), jsonBody);
   EXPECT_EQ(cut.status, 422);
   EXPECT_NE(cut.body.find("not-a-backup"), std::string::npos) << cut.body;
   EXPECT_EQ(scratchFiles(), 0);
 
-  const Answer checked = post(kUpload + "?check=1", backup, json);
+  const Answer checked = post(kUpload + "?check=1", backup, jsonBody);
   ASSERT_EQ(checked.status, 200) << checked.body;
   EXPECT_NE(checked.body.find(R"("pictures":60)"), std::string::npos) << checked.body;
   EXPECT_NE(checked.body.find(R"("restored":false)"), std::string::npos) << checked.body;
   EXPECT_FALSE(fs::exists(dataDir_ / "state.json"));
   EXPECT_EQ(scratchFiles(), 0);
 
-  const Answer restored = post(kUpload, backup, json);
+  const Answer restored = post(kUpload, backup, jsonBody);
   ASSERT_EQ(restored.status, 200) << restored.body;
   EXPECT_NE(restored.body.find(R"("lastSale":"2026-12-01")"), std::string::npos) << restored.body;
   const std::string state = readFile(dataDir_ / "state.json");

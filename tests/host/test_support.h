@@ -38,6 +38,11 @@ inline std::string readFile(const fs::path& p) {
   return bytes;
 }
 
+#ifdef SITE_DIR
+// The site as the build staged it, beside the tests that read it.
+inline const fs::path siteDir = SITE_DIR;
+#endif
+
 inline void writeFile(const fs::path& p, const std::string& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << bytes;
