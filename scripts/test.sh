@@ -56,9 +56,16 @@ summary() {
   [ -z "$failed" ]
 }
 
-build() { cmake --preset "$1" "${@:2}" >/dev/null && cmake --build --preset "$1" --parallel "$jobs"; }
+# Each target in as many batches of files as there are jobs (see the top
+# CMakeLists.txt): on two cores the heavy headers are read least often.
+build() {
+  cmake --preset "$1" -DSAWMILL_UNITY_BATCHES="$jobs" "${@:2}" >/dev/null && cmake --build --preset "$1" --parallel "$jobs"
+}
 # The same at a lower priority, beside tests that must stay responsive.
-build_beside() { nice -n 10 cmake --preset "$1" >/dev/null && nice -n 10 cmake --build --preset "$1" --parallel "$jobs"; }
+build_beside() {
+  nice -n 10 cmake --preset "$1" -DSAWMILL_UNITY_BATCHES="$jobs" >/dev/null &&
+    nice -n 10 cmake --build --preset "$1" --parallel "$jobs"
+}
 
 # Without the programs nothing else can run: a failed build ends the run.
 stage "build native" build native -DBUILD_TESTING=ON || { summary; exit 1; }
