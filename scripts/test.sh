@@ -64,7 +64,7 @@ build() {
 # The same at a lower priority, beside tests that must stay responsive.
 build_beside() {
   nice -n 10 cmake --preset "$1" -DSAWMILL_UNITY_BATCHES="$jobs" >/dev/null &&
-    nice -n 10 cmake --build --preset "$1" --parallel "$jobs"
+    nice -n 10 cmake --build --preset "$1" --parallel "$jobs" "${@:2}"
 }
 
 # Without the programs nothing else can run: a failed build ends the run.
@@ -91,17 +91,19 @@ fuzz() {
 # One clang build with address and undefined-behaviour sanitizers serves
 # three things: the host's tests, the power-cut test once more with the
 # write path's deliberate faults switchable (each fault switched on in turn
-# is caught; the output says by which cut), and the fuzz target. After it,
-# the sanitized tests and the minute of fuzzing run side by side, each
-# keeping its own log and its own verdict.
+# is caught; the output says by which cut), and the fuzz target. The fuzz
+# target is built first (the host library and one file), so that the
+# minute of fuzzing goes on while the tests are built and run, each keeping
+# its own log and its own verdict: with many cores that minute would
+# otherwise be the end of the run.
 sanitized_tests() {
   scripts/isolated.sh env ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --preset sanitize --parallel "$jobs"
 }
 (
-  stage "build sanitize and fuzz" build_beside sanitize || exit 1
+  stage "build fuzz target" build_beside sanitize --target patch_request_fuzz || exit 1
   (stage "fuzz" fuzz) >"$results/fuzz.log" 2>&1 &
-  stage "sanitized host tests" sanitized_tests
+  stage "build sanitized tests" build_beside sanitize && stage "sanitized host tests" sanitized_tests
   wait
 ) >"$results/sanitize.log" 2>&1 &
 sanitize_chain=$!
