@@ -20,11 +20,11 @@ export async function openApp(context, url) {
 // them through here. `reply(dialog)`, or `reply` itself, says how: false
 // dismisses, a string accepts a prompt with that text, anything else accepts.
 // `once` answers the next dialog alone. Returns a function that stops
-// answering. The answer's promise is never left to reject after its page
-// is gone: a dialog still open when the test closes its page or context
-// closes with it, and Playwright then fails the answer with "Target page,
-// context or browser has been closed", which is no fault of the test. Any
-// other failure still surfaces.
+// answering. The answer's promise never rejects: a dialog still open when
+// the test closes its page or context closes with it, and Playwright then
+// fails the answer with "Target page, context or browser has been closed",
+// which is no fault of the test. Any other failure is kept by its page and
+// thrown by closeContext, inside the test that closes it, never later.
 export function answerDialogs(page, reply = true, { once = false } = {}) {
   const listener = (dialog) => {
     if (once) page.off('dialog', listener);
@@ -45,11 +45,19 @@ export function answerDialogs(page, reply = true, { once = false } = {}) {
 
 const closedTarget = (e) => e?.name === 'TargetClosedError' || /Target page, context or browser has been closed|Target closed/.test(e?.message ?? '');
 
+// Answers that failed while their page was open, by page.
+const failedAnswers = new WeakMap();
+
 function settle(page, answer) {
   answer.catch((e) => {
     if (page.isClosed() || closedTarget(e)) return;
-    throw e;
+    failedAnswers.set(page, [...(failedAnswers.get(page) ?? []), e]);
   });
+}
+
+// The answers to `page`'s dialogs that failed while it was open.
+export function failedDialogAnswers(page) {
+  return failedAnswers.get(page) ?? [];
 }
 
 export async function waitStarted(page) {
@@ -111,11 +119,14 @@ export async function signIn(page) {
 
 // Closes a browser context whose pages may hold request routes: a route's
 // handler still running when its page closes would otherwise fail after the
-// test has ended.
+// test has ended. Then throws what failed in answering its pages' dialogs.
 export async function closeContext(context) {
-  for (const page of context.pages()) await page.unrouteAll({ behavior: 'ignoreErrors' });
+  const pages = context.pages();
+  for (const page of pages) await page.unrouteAll({ behavior: 'ignoreErrors' });
   await context.unrouteAll({ behavior: 'ignoreErrors' });
   await context.close();
+  const failed = pages.flatMap(failedDialogAnswers);
+  if (failed.length) throw new AggregateError(failed, `answering a dialog failed: ${failed.map((e) => e.message).join('; ')}`);
 }
 
 // A host of its own (its data folder holding `files`) and a signed-in app

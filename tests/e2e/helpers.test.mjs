@@ -1,12 +1,12 @@
 // The dialog helper's promise: an answer that fails because the page or its
-// context closed first never rejects after the test, any other failure
-// still does, and `once` answers one dialog alone. A stand-in page shows the
-// order of events that real pages make only by chance.
+// context closed first is let go, any other failure is thrown when the
+// test closes the context, never as a late rejection, and `once` answers
+// one dialog alone. A stand-in page shows the order of events that real
+// pages make only by chance.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { EventEmitter } from 'node:events';
-import { answerDialogs } from './client-helpers.mjs';
+import { answerDialogs, closeContext, failedDialogAnswers } from './client-helpers.mjs';
 
 class ClosedError extends Error {
   name = 'TargetClosedError';
@@ -67,7 +67,7 @@ test('answers: true, false, a prompt text, and once', () => {
   assert.equal(page.listenerCount('dialog'), 0);
 });
 
-test('an answer cut off by the page closing never rejects; any other failure does', async () => {
+test('an answer cut off by the page closing is let go; any other failure is thrown by closeContext', async () => {
   const closing = [
     ['closed by name', () => Promise.reject(new ClosedError('boom')), false],
     ['closed by message', () => Promise.reject(new Error('dialog.accept: Target page, context or browser has been closed')), false],
@@ -82,25 +82,22 @@ test('an answer cut off by the page closing never rejects; any other failure doe
     });
     assert.deepEqual(seen, [], what);
   }
-  // Any other failure is left to reject, which ends a process (here one of
-  // its own, since this runner would count it against this test).
-  const other = spawnSync(
-    process.execPath,
-    [
-      '--input-type=module',
-      '-e',
-      `import { spawnSync } from 'node:child_process';
-import { EventEmitter } from 'node:events';
-       import { answerDialogs } from ${JSON.stringify(new URL('./client-helpers.mjs', import.meta.url).href)};
-       const page = new EventEmitter();
-       page.isClosed = () => false;
-       answerDialogs(page, true);
-       page.emit('dialog', { accept: () => Promise.reject(new Error('already handled')) });`,
-    ],
-    { encoding: 'utf8' },
-  );
-  assert.notEqual(other.status, 0);
-  assert.match(other.stderr, /already handled/);
+  // Any other failure never rejects either: it is kept by its page and
+  // thrown by closeContext, inside the test.
+  const page = fakePage();
+  answerDialogs(page, true);
+  const seen = await unhandledDuring(() => page.emit('dialog', fakeDialog(() => Promise.reject(new Error('already handled')))));
+  assert.deepEqual(seen, []);
+  assert.deepEqual(failedDialogAnswers(page).map((e) => e.message), ['already handled']);
+  const calls = [];
+  const context = {
+    pages: () => [page],
+    unrouteAll: async () => calls.push('context routes'),
+    close: async () => calls.push('close'),
+  };
+  page.unrouteAll = async () => calls.push('page routes');
+  await assert.rejects(closeContext(context), /answering a dialog failed: already handled/);
+  assert.deepEqual(calls, ['page routes', 'context routes', 'close'], 'closed before the failure is thrown');
 });
 
 test('a failed check in the reply still answers the dialog and throws', () => {
